@@ -1,0 +1,20 @@
+#include "data/date_key.h"
+
+#include "data/host_services.h"
+#include "data/number.h"
+#include "data/text.h"
+
+namespace kq {
+
+std::string format_date_key(Datetime value) {
+  const CivilTime fields = to_civil(value);
+  return join({integer_to_text(fields.year), fields.month >= 10 ? "-" : "-0", integer_to_text(fields.month),
+               fields.day >= 10 ? "-" : "-0", integer_to_text(fields.day)});
+}
+
+std::string date_key(Datetime value, const char* operator_id) {
+  host::report_location(host::Location::date_key, operator_id);
+  return format_date_key(value);
+}
+
+}  // namespace kq

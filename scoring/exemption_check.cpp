@@ -1,0 +1,18 @@
+#include "scoring/exemption_check.h"
+
+#include "data/host_services.h"
+#include "data/query.h"
+#include "data/schema.h"
+#include "data/text.h"
+
+namespace kq {
+
+bool is_exempt(std::string_view employee, int32_t handle, const char* report_operator) {
+  host::report_location(host::Location::exemption_check, report_operator);
+  const std::string statement =
+      join({"select * from ", schema::exempt, " where `", schema::exempt_employee, "`=",
+            string_literal(host::resolve_connection(handle), employee)});
+  return host::count_records(handle, statement) != 0;
+}
+
+}  // namespace kq

@@ -1,0 +1,123 @@
+#include "scoring/late_early_counts.h"
+
+#include <optional>
+
+#include "data/number.h"
+#include "data/query.h"
+#include "data/schema.h"
+#include "data/text.h"
+
+namespace kq {
+namespace {
+
+// A punch counts only when it lies more than this many minutes past (or before) its moment.
+constexpr double minute_threshold = 1e-7;
+
+std::string category_statement() {
+  return join({"select * from ", schema::categories, " where `", schema::category_key, "`='",
+               schema::punch_category_key, "'"});
+}
+
+// The category ids, in server order; nothing when the server refuses the statement.
+std::optional<TextList> read_categories(RunContext& run) {
+  const std::string statement = category_statement();
+  host::report_log(run.in.handle, run.in.operator_id.c_str(), join({schema::categories, "|", statement}));
+  run.report();
+  if (!execute(run.in.connection, statement)) return std::nullopt;
+  ResultSet rows(run.in.connection);
+  TextList categories;
+  const std::uint64_t row_count = rows.row_count();
+  for (std::uint64_t i = 0; i < row_count; ++i, rows.next()) categories.push_back(rows.text(schema::category_id));
+  return categories;
+}
+
+std::string punch_statement(const RunContext& run, const std::string& category) {
+  const std::string start_key = run.date_key(run.in.period_start);
+  const std::string end_key = run.date_key(text_to_datetime(run.values.period_end_text));
+  return join({"select * from ", schema::punches, " where `", schema::punch_category, "`=", run.literal(category),
+               " and `", schema::punch_employee, "`=", run.literal(run.in.employee), " and `", schema::punch_time,
+               "` between ", run.literal(start_key), " and ", run.literal(join({end_key, " 23:59:59"}))});
+}
+
+// The time after the comma of the first entry whose category (the text before its first comma)
+// equals the punch's category; nothing when no entry has it.
+std::optional<std::string> expected_time(const std::string& shift_content, const std::string& punch_category) {
+  for (const std::string& entry : split_text(shift_content, ":")) {
+    const int32_t comma = find_text(entry, ",");
+    if (comma == -1) continue;
+    if (text_equal(std::string_view(entry).substr(0, static_cast<std::size_t>(comma - 1)), punch_category)) {
+      return right_part(entry, text_length(entry) - comma);
+    }
+  }
+  return std::nullopt;
+}
+
+// The punch day at the expected time, written as 2007年1月5日8时30分; nothing when unusable.
+std::optional<Datetime> expected_moment(Datetime punch, const std::optional<std::string>& time, std::string& text) {
+  if (!time || time->empty()) return std::nullopt;
+  text = join({integer_to_text(year_of(punch)), "年", integer_to_text(month_of(punch)), "月",
+               integer_to_text(day_of(punch)), "日", *time});
+  return parse_datetime(text);
+}
+
+PunchVerdict judge(const CheckedPunch& punch, std::optional<Datetime> punched, std::optional<Datetime> expected) {
+  if (!punched || !expected) return PunchVerdict::not_checked;
+  if (text_equal(punch.remark, "上班")) {
+    return interval_minutes(*punched, *expected) > minute_threshold ? PunchVerdict::late : PunchVerdict::on_time;
+  }
+  if (text_equal(punch.remark, "下班")) {
+    return interval_minutes(*expected, *punched) > minute_threshold ? PunchVerdict::early : PunchVerdict::on_time;
+  }
+  return PunchVerdict::not_checked;
+}
+
+void check_punch(RunContext& run, CheckedPunch& punch) {
+  const std::string shift_content =
+      run.single_value(join({"select * from ", schema::shifts, " where `", schema::shift_id, "`=",
+                             run.literal(punch.shift_id)}),
+                       schema::shift_content);
+  run.report();
+  const std::optional<std::string> time = expected_time(shift_content, punch.punch_category);
+  const std::optional<Datetime> punched = parse_datetime(punch.punch_time);
+  std::string moment_text;
+  const std::optional<Datetime> expected = punched ? expected_moment(*punched, time, moment_text) : std::nullopt;
+  punch.remark = run.single_value(join({"select * from ", schema::categories, " where `", schema::category_id,
+                                        "`=", run.literal(punch.punch_category), " and `", schema::category_key,
+                                        "`=", run.literal(schema::punch_category_key)}),
+                                  schema::category_remark);
+  run.report();
+  if (expected) punch.expected_moment = moment_text;
+  punch.verdict = judge(punch, punched, expected);
+  if (punch.verdict == PunchVerdict::late) ++run.values.late;
+  if (punch.verdict == PunchVerdict::early) ++run.values.early;
+}
+
+PhaseEnd check_category(RunContext& run, const std::string& category) {
+  if (!execute(run.in.connection, punch_statement(run, category))) return run.refusal();
+  ResultSet rows(run.in.connection);
+  const std::uint64_t row_count = rows.row_count();
+  for (std::uint64_t i = 0; i < row_count; ++i, rows.next()) {
+    CheckedPunch punch;
+    punch.walked_category = category;
+    punch.shift_id = rows.text(schema::punch_shift);
+    punch.punch_category = rows.text(schema::punch_category);
+    punch.punch_time = rows.text(schema::punch_time);
+    check_punch(run, punch);
+    if (run.lost()) return PhaseEnd::connection_lost;
+    run.tell(&RunObserver::checked_punch, punch);
+  }
+  return PhaseEnd::completed;
+}
+
+}  // namespace
+
+PhaseEnd count_late_and_early(RunContext& run) {
+  const std::optional<TextList> categories = read_categories(run);
+  if (!categories) return run.refusal();
+  for (const std::string& category : *categories) {
+    if (const PhaseEnd end = check_category(run, category); end != PhaseEnd::completed) return end;
+  }
+  return PhaseEnd::completed;
+}
+
+}  // namespace kq

@@ -1,0 +1,35 @@
+#include "scoring/run_context.h"
+
+#include "data/date_key.h"
+#include "data/query.h"
+
+namespace kq {
+
+int32_t RunContext::count_records(const std::string& statement) {
+  const int32_t count = host::count_records(in.handle, statement);
+  watch_connection();
+  return count;
+}
+
+std::string RunContext::single_value(const std::string& statement, const char* column) {
+  std::string value = host::single_value(in.handle, statement, column);
+  watch_connection();
+  return value;
+}
+
+void RunContext::report() const { host::report_location(host::Location::scoring_run, in.operator_id.c_str()); }
+
+std::string RunContext::literal(std::string_view text) const { return string_literal(in.connection, text); }
+
+std::string RunContext::date_key(Datetime value) const { return kq::date_key(value, in.operator_id.c_str()); }
+
+PhaseEnd RunContext::refusal() {
+  watch_connection();
+  return lost_ ? PhaseEnd::connection_lost : PhaseEnd::refused;
+}
+
+void RunContext::watch_connection() {
+  if (connection_lost(in.connection)) lost_ = true;
+}
+
+}  // namespace kq

@@ -1,0 +1,52 @@
+#include "scoring/scoring_run.h"
+
+#include "boundary/slots.h"
+#include "data/query.h"
+#include "scoring/daily_walk.h"
+#include "scoring/exemption_check.h"
+#include "scoring/holiday_calendar.h"
+#include "scoring/late_early_counts.h"
+#include "scoring/score_rules.h"
+
+namespace kq {
+namespace {
+
+std::string answer_for(PhaseEnd end) {
+  switch (end) {
+    case PhaseEnd::exempt: return "免签人员";
+    case PhaseEnd::unscheduled: return "未排班";
+    case PhaseEnd::completed:
+    case PhaseEnd::refused:
+    case PhaseEnd::connection_lost: break;
+  }
+  return "";
+}
+
+PhaseEnd check_exemption(RunContext& run) {
+  const bool exempt = is_exempt(run.in.employee, run.in.handle, run.in.operator_id.c_str());
+  if (connection_lost(run.in.connection)) return PhaseEnd::connection_lost;
+  return exempt ? PhaseEnd::exempt : PhaseEnd::completed;
+}
+
+PhaseEnd run_phases(RunContext& run) {
+  if (const PhaseEnd end = read_holiday_calendar(run); end != PhaseEnd::completed) return end;
+  if (const PhaseEnd end = check_exemption(run); end != PhaseEnd::completed) return end;
+  run.values.period_end_text = datetime_to_text(run.in.period_end);
+  if (const PhaseEnd end = walk_daily_schedule(run); end != PhaseEnd::completed) return end;
+  if (const PhaseEnd end = count_late_and_early(run); end != PhaseEnd::completed) return end;
+  return apply_score_rules(run);
+}
+
+}  // namespace
+
+std::string score_attendance(int32_t handle, const std::string& employee, const std::string& operator_id,
+                             Datetime period_start, Datetime period_end, RunObserver* observer) {
+  host::report_location(host::Location::scoring_run, operator_id.c_str());
+  record_operator(operator_id);
+  RunContext run({handle, host::resolve_connection(handle), employee, operator_id, period_start, period_end},
+                 observer);
+  const PhaseEnd end = run_phases(run);
+  return end == PhaseEnd::completed ? run.values.score : answer_for(end);
+}
+
+}  // namespace kq

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "data/datetime.h"
+#include "scoring/run_observer.h"
+
+namespace kq {
+
+// The body of 外部接口_统计考勤分数: one employee's attendance score over a period. Answers the
+// score text, "免签人员" for an exempt employee, "未排班" for a day without a shift, and "" when the
+// server refused a statement or the connection was lost. Records the operator id as the current
+// operator id right after its first report.
+std::string score_attendance(int32_t handle, const std::string& employee, const std::string& operator_id,
+                             Datetime period_start, Datetime period_end, RunObserver* observer = nullptr);
+
+}  // namespace kq

@@ -174,7 +174,11 @@ class Reader {
   // Reads a number followed by `unit` when the text holds one here; false leaves the cursor.
   bool unit_part(int32_t& out, std::string_view unit) noexcept {
     const std::size_t start = pos_;
-    if (number(out, 4) && literal(unit)) return true;
+    int32_t value = 0;
+    if (number(value, 4) && literal(unit)) {
+      out = value;
+      return true;
+    }
     pos_ = start;
     return false;
   }

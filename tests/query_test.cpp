@@ -1,0 +1,100 @@
+// Query access on a host connection: walks, lookups beside an open result, reads and literals.
+#include <gtest/gtest.h>
+
+#include "data/host_services.h"
+#include "data/query.h"
+#include "tests/support/test_database.h"
+
+namespace kq {
+namespace {
+
+class QueryTest : public ::testing::Test {
+ protected:
+  test::TestDatabase db;
+  MYSQL* connection() { return host::resolve_connection(db.handle()); }
+};
+
+TEST_F(QueryTest, HandleResolvesToTheHostsConnection) {
+  EXPECT_EQ(connection(), db.connection());
+  EXPECT_EQ(host::resolve_connection(db.handle() + 1000), nullptr);
+  EXPECT_FALSE(execute(host::resolve_connection(db.handle() + 1000), "select 1"));
+}
+
+TEST_F(QueryTest, WalksRowsInServerOrderWhileLookupsRunOnTheSameConnection) {
+  db.shift("S1", "23456", "1,8时");
+  for (const char* time : {"2007-01-02 08:00:00", "2007-01-03 08:05:00", "2007-01-04 07:55:00"}) {
+    db.punch("E1", time, "S1", "1");
+  }
+  ASSERT_TRUE(execute(connection(), "select * from kqgl_sxb order by `打卡时间`"));
+  ResultSet rows(connection());
+  ASSERT_EQ(rows.row_count(), 3u);
+  std::vector<std::string> seen;
+  for (std::uint64_t i = 0; i < rows.row_count(); ++i, rows.next()) {
+    seen.push_back(rows.text("打卡时间"));
+    EXPECT_EQ(host::single_value(db.handle(), "select * from kqgl_bx where `id`='S1'", "班型内容"), "1,8时");
+    EXPECT_EQ(host::count_records(db.handle(), "select * from kqgl_sxb"), 3);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"2007-01-02 08:00:00", "2007-01-03 08:05:00", "2007-01-04 07:55:00"}));
+  EXPECT_EQ(rows.text("打卡时间"), "");  // past the last row
+}
+
+TEST_F(QueryTest, WalkOverAnEmptyTableReadsNothing) {
+  ASSERT_TRUE(execute(connection(), "select * from kqgl_fsgz where `类别名称`='迟到'"));
+  ResultSet rows(connection());
+  EXPECT_EQ(rows.row_count(), 0u);
+  EXPECT_EQ(rows.text("符号表达式"), "");
+  EXPECT_EQ(rows.integer("符号表达式"), 0);
+}
+
+TEST_F(QueryTest, EvaluationStatementsReadIntegers) {
+  const struct {
+    const char* expression;
+    int32_t value;
+  } cases[] = {{"1", 1}, {"0", 0}, {"3>2", 1}, {"2.9", 2}, {"-2.9", -2}, {"NULL", 0}, {"'abc'", 0},
+               {"'12x'", 12}, {"99999999999", INT32_MAX}, {"CASE WHEN 4>2 THEN 5 ELSE 0 END", 5}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(execute(connection(), std::string("select ") + c.expression + " as '是否成立'")) << c.expression;
+    ResultSet result(connection());
+    EXPECT_EQ(result.integer("是否成立"), c.value) << c.expression;
+    EXPECT_EQ(result.integer("no such column"), 0);
+  }
+}
+
+TEST_F(QueryTest, RefusedStatementTakesNoResult) {
+  EXPECT_FALSE(execute(connection(), "select 4>=3 A4D 4<5 as '是否成立'"));
+  EXPECT_FALSE(connection_lost(connection()));
+  EXPECT_FALSE(execute(connection(), "select 1; drop table kqgl_sxb"));
+  EXPECT_TRUE(execute(connection(), "select 1 as x"));
+  EXPECT_EQ(ResultSet(connection()).integer("x"), 1);
+  EXPECT_EQ(db.value("select count(*) from information_schema.tables where table_schema=database()"), "8");
+}
+
+TEST_F(QueryTest, LiteralsAreComparedByTheServerAsTheWholeValue) {
+  const std::string values[] = {"O'Brien", "a\\", "\\'", "''", "tab\there", "line\nbreak", "\xd7\x5c'", "\x95\x5c", ""};
+  for (const std::string& value : values) {
+    ASSERT_TRUE(execute(connection(), "select " + string_literal(connection(), value) + " as v")) << value;
+    ResultSet result(connection());
+    EXPECT_EQ(result.text("v"), value);
+  }
+  db.exempt("O'Brien");
+  EXPECT_EQ(host::count_records(db.handle(), "select * from kqgl_mqry where `免签人员编号`=" +
+                                                 string_literal(connection(), "O'Brien")),
+            1);
+  EXPECT_EQ(host::count_records(db.handle(), "select * from kqgl_mqry where `免签人员编号`=" +
+                                                 string_literal(connection(), "O'")),
+            0);
+  EXPECT_EQ(string_literal(nullptr, "x"), "NULL");
+}
+
+TEST_F(QueryTest, LookupsAnswerNothingOnMissingRowsColumnsAndErrors) {
+  db.shift("S1", "", "x");
+  EXPECT_EQ(host::single_value(db.handle(), "select * from kqgl_bx where `id`='none'", "班型内容"), "");
+  EXPECT_EQ(host::single_value(db.handle(), "select * from kqgl_bx", "no such column"), "");
+  EXPECT_EQ(host::single_value(db.handle(), "select NULL as v", "v"), "");
+  EXPECT_EQ(host::single_value(db.handle(), "select broken(", "v"), "");
+  EXPECT_EQ(host::count_records(db.handle(), "select broken("), 0);
+  EXPECT_EQ(host::count_records(db.handle() + 1000, "select 1"), 0);
+}
+
+}  // namespace
+}  // namespace kq

@@ -1,0 +1,81 @@
+#include "tests/support/host_trace.h"
+
+#include <iconv.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace kq::test {
+namespace {
+
+std::string utf8_to_gbk(const std::string& utf8) {
+  iconv_t converter = iconv_open("GBK", "UTF-8");
+  std::string gbk(utf8.size() + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  std::size_t in_left = utf8.size();
+  char* out = gbk.data();
+  std::size_t out_left = gbk.size();
+  const std::size_t converted = iconv(converter, &in, &in_left, &out, &out_left);
+  iconv_close(converter);
+  if (converted == static_cast<std::size_t>(-1)) return utf8;
+  gbk.resize(gbk.size() - out_left);
+  return gbk;
+}
+
+// A text as the stand-ins write it into a trace line.
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+HostTrace::HostTrace() {
+  char name[] = "/tmp/kq035-trace.XXXXXX";
+  const int file = mkstemp(name);
+  if (file >= 0) close(file);
+  path_ = name;
+  setenv("KQ_HOST_TRACE", path_.c_str(), 1);
+}
+
+HostTrace::~HostTrace() {
+  unsetenv("KQ_HOST_TRACE");
+  std::remove(path_.c_str());
+}
+
+std::vector<std::string> HostTrace::calls() const {
+  std::ifstream file(path_, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(utf8_to_gbk(line));
+  return lines;
+}
+
+void HostTrace::clear() const { std::ofstream(path_, std::ios::trunc); }
+
+std::string report(const std::string& routine, const char* operator_id) {
+  return "外部接口_错误报告\t001_035_2030_" + routine + "\t" + (operator_id ? operator_id : "<null>") +
+         "\t2.0.00.07.0123";
+}
+
+std::string count_call(const std::string& statement) { return "外部接口_记录是否存在\t" + escaped(statement); }
+
+std::string lookup_call(const std::string& statement, const std::string& column) {
+  return "外部接口_单项查询\t" + escaped(statement) + "\t" + column;
+}
+
+std::string log_call(const std::string& operator_id, const std::string& text) {
+  return "外部接口_日志报告\t" + operator_id + "\t035\t00007\t" + escaped(text);
+}
+
+}  // namespace kq::test

@@ -1,0 +1,52 @@
+// A fresh attendance database on the tests' private server, connected as a host connects (GBK,
+// then registered with the common-service library), with builders for its rows.
+#pragma once
+
+#include <mysql.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kq::test {
+
+// Opens a GBK connection to the tests' server, on `database` when it is not empty.
+MYSQL* connect_to_test_server(const std::string& database = "");
+
+class TestDatabase {
+ public:
+  TestDatabase();
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+
+  int32_t handle() const noexcept { return handle_; }
+  MYSQL* connection() const noexcept { return connection_; }
+  const std::string& name() const noexcept { return name_; }
+
+  // Runs a statement that must succeed.
+  void exec(std::string_view sql) const;
+  // The first column of the first row, or "<none>".
+  std::string value(std::string_view sql) const;
+  // A quoted literal escaped for this connection.
+  std::string quote(std::string_view text) const;
+
+  // Rows of the attendance tables.
+  void holiday(std::string_view start, std::string_view end) const;
+  void exempt(std::string_view employee) const;
+  void shift(std::string_view id, std::string_view workdays, std::string_view content) const;
+  void assign(std::string_view employee, std::string_view shift) const;
+  void punch(std::string_view employee, std::string_view time, std::string_view shift,
+             std::string_view category) const;
+  void category(std::string_view id, std::string_view remark, std::string_view key = "bxlb") const;
+  void full_score(std::string_view score) const;
+  void rule(std::string_view kind, std::string_view condition, std::string_view sign,
+            std::string_view amount) const;
+
+ private:
+  std::string name_;
+  MYSQL* connection_ = nullptr;
+  int32_t handle_ = 0;
+};
+
+}  // namespace kq::test

@@ -121,5 +121,20 @@ TEST(Slots, UnknownHandleAnswersWithoutReadingAnything) {
                                                      report("001", "OP")}));
 }
 
+TEST(Lifecycle, UnloadReleasesTheSlotsAndReportsNothing) {
+  HostTrace trace;
+  { Module unused; }
+  EXPECT_TRUE(trace.calls().empty());
+  {
+    Module module;
+    module.score(0, "E1", "OP1", 0, 0);
+    trace.clear();
+  }
+  EXPECT_TRUE(trace.calls().empty());
+  Module reloaded;
+  reloaded.version_info();
+  EXPECT_EQ(trace.calls(), std::vector<std::string>{report("004", nullptr)});
+}
+
 }  // namespace
 }  // namespace kq::test

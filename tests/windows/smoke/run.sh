@@ -32,7 +32,8 @@ run_logged() {  # run_logged LOGNAME cmd...
 # ------------------------------------------------------------------ build
 say "building"
 : >"$LOGS/build.log"
-run_logged build cmake -S "$HERE" -B "$BUILD/cmake" \
+gen=(); command -v ninja >/dev/null && [ ! -f "$BUILD/cmake/Makefile" ] && gen=(-G Ninja)
+run_logged build cmake "${gen[@]}" -S "$HERE" -B "$BUILD/cmake" \
     -DCMAKE_TOOLCHAIN_FILE="$REPO_ROOT/cmake/mingw-i686.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DMARIADB_PREFIX="$DEPS"
 run_logged build cmake --build "$BUILD/cmake" -j"$(nproc)"

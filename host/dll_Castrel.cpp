@@ -1,10 +1,18 @@
 // Stand-in of the host's common-service library: the record count and the single-value lookup
 // on the host's connection. Both run their own statement with a stored result, so they never
 // disturb a result set that the module holds open on the same connection.
+//
+// For speed both let the server do the work: the count asks for `count(*)` over the statement
+// (no rows cross the connection, and the server may answer from an index alone), the lookup asks
+// for its one column of the first row only. Where the server refuses such a wrapped statement
+// (not a SELECT, a trailing ';', duplicate column names…) the statement runs as it is.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "data/client_api.h"
 #include "host/host_export.h"
@@ -41,6 +49,39 @@ Result run(int32_t handle, const char* statement) {
   return Result(api.store_result(connection));
 }
 
+// `statement` as a derived table: " from (<statement>) as kq_lookup".
+std::string derived(const char* statement) { return std::string(" from (") + statement + ") as kq_lookup"; }
+
+// The count of rows the server reports for `select count(*)` over the statement, or nothing
+// when the server refuses it.
+std::optional<int32_t> counted_by_server(int32_t handle, const char* statement) {
+  const std::string counting = "select count(*)" + derived(statement);
+  const Result result = run(handle, counting.c_str());
+  if (result == nullptr) return std::nullopt;
+  MYSQL_ROW row = kq::client_api().fetch_row(result.get());
+  if (row == nullptr || row[0] == nullptr) return std::nullopt;
+  const long long rows = std::strtoll(row[0], nullptr, 10);
+  return rows > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rows);
+}
+
+// The row count of the statement's whole stored result.
+int32_t counted_by_fetching(int32_t handle, const char* statement) {
+  const Result result = run(handle, statement);
+  if (result == nullptr) return 0;
+  const auto rows = kq::client_api().num_rows(result.get());
+  return rows > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rows);
+}
+
+// "select `column` from (<statement>) as kq_lookup limit 1", the column's backquotes doubled.
+std::string first_value_statement(const char* statement, const char* column) {
+  std::string quoted = "`";
+  for (const char* c = column; *c != '\0'; ++c) quoted += *c == '`' ? std::string("``") : std::string(1, *c);
+  return "select " + quoted + "`" + derived(statement) + " limit 1";
+}
+
+// The value of `column` in the first row of a result, or null (also when it has no such column).
+const char* column_value(const Result& result, const char* column);
+
 // The last value a lookup answered: valid until the next lookup.
 std::string last_value;
 
@@ -61,10 +102,9 @@ int32_t KQ_STDCALL castrel_count_records(int32_t handle, const char* statement) 
   kq::host_trace::record("外部接口_记录是否存在", {statement});
 #endif
   try {
-    const Result result = run(handle, statement);
-    if (result == nullptr) return 0;
-    const auto rows = kq::client_api().num_rows(result.get());
-    return rows > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rows);
+    if (statement == nullptr) return 0;
+    if (const std::optional<int32_t> rows = counted_by_server(handle, statement)) return *rows;
+    return counted_by_fetching(handle, statement);
   } catch (...) {
     return 0;
   }
@@ -75,24 +115,35 @@ const char* KQ_STDCALL castrel_single_value(int32_t handle, const char* statemen
   kq::host_trace::record("外部接口_单项查询", {statement, column});
 #endif
   try {
-    const kq::ClientApi& api = kq::client_api();
-    const Result result = run(handle, statement);
-    if (result == nullptr || column == nullptr) return nullptr;
-    MYSQL_ROW row = api.fetch_row(result.get());
-    if (row == nullptr) return nullptr;
-    const unsigned long* lengths = api.fetch_lengths(result.get());
-    const unsigned int fields = api.num_fields(result.get());
-    for (unsigned int i = 0; i < fields; ++i) {
-      const MYSQL_FIELD* field = api.fetch_field_direct(result.get(), i);
-      if (field == nullptr || field->name == nullptr || std::string_view(field->name) != column) continue;
-      if (row[i] == nullptr) return nullptr;
-      last_value.assign(row[i], lengths[i]);
-      return last_value.c_str();
+    if (statement == nullptr || column == nullptr) return nullptr;
+    if (const Result first = run(handle, first_value_statement(statement, column).c_str())) {
+      return column_value(first, column);
     }
-    return nullptr;
+    return column_value(run(handle, statement), column);
   } catch (...) {
     return nullptr;
   }
 }
 
 }  // extern "C"
+
+namespace {
+
+const char* column_value(const Result& result, const char* column) {
+  const kq::ClientApi& api = kq::client_api();
+  if (result == nullptr) return nullptr;
+  MYSQL_ROW row = api.fetch_row(result.get());
+  if (row == nullptr) return nullptr;
+  const unsigned long* lengths = api.fetch_lengths(result.get());
+  const unsigned int fields = api.num_fields(result.get());
+  for (unsigned int i = 0; i < fields; ++i) {
+    const MYSQL_FIELD* field = api.fetch_field_direct(result.get(), i);
+    if (field == nullptr || field->name == nullptr || std::string_view(field->name) != column) continue;
+    if (row[i] == nullptr) return nullptr;
+    last_value.assign(row[i], lengths[i]);
+    return last_value.c_str();
+  }
+  return nullptr;
+}
+
+}  // namespace

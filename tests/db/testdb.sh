@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The tests' private MariaDB server: `testdb.sh start DIR` installs a fresh data directory under
 # DIR and starts mariadbd on a Unix socket only (no TCP); `testdb.sh stop DIR` stops it.
-# The socket's path is written to DIR/socket.
+# The socket's path is written to DIR/socket. `testdb.sh start DIR --port N` also listens on TCP
+# port N of 127.0.0.1 (for clients that cannot reach the socket, such as Windows builds under Wine).
 set -euo pipefail
 
 command=$1
 dir=$2
+network_args=(--skip-networking)
+if [ "${3:-}" = --port ]; then network_args=(--port="${4:?--port needs a number}" --bind-address=127.0.0.1); fi
 mariadbd=$(command -v mariadbd || echo /usr/sbin/mariadbd)
 user_args=()
 [ "$(id -u)" = 0 ] && user_args=(--user=root)
@@ -31,7 +34,7 @@ start() {
   mariadb-install-db --no-defaults "${user_args[@]}" --auth-root-authentication-method=normal \
     --skip-test-db --datadir="$dir/data" > "$dir/install.log" 2>&1
   setsid "$mariadbd" --no-defaults "${user_args[@]}" --datadir="$dir/data" --socket="$socket" \
-    --skip-networking --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" \
+    "${network_args[@]}" --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" \
     --character-set-server=gbk --collation-server=gbk_chinese_ci --innodb-buffer-pool-size=128M \
     --innodb-flush-log-at-trx-commit=0 --skip-log-bin --max-connections=500 \
     < /dev/null > "$dir/mariadbd.out" 2>&1 &
@@ -47,5 +50,5 @@ start() {
 case $command in
   start) start ;;
   stop) stop ;;
-  *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
+  *) echo "usage: $0 start DIR [--port N] | stop DIR" >&2; exit 2 ;;
 esac

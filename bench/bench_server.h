@@ -1,0 +1,36 @@
+// The benchmark's private MariaDB server: a fresh data directory in a temporary folder, served on
+// a Unix socket only, stopped (and its folder removed) when this object goes, on SIGINT/SIGTERM,
+// and by the kernel when the benchmark itself dies.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace kq::bench {
+
+class PrivateServer {
+ public:
+  PrivateServer();
+  ~PrivateServer();
+  PrivateServer(const PrivateServer&) = delete;
+  PrivateServer& operator=(const PrivateServer&) = delete;
+
+  const std::string& socket() const noexcept { return socket_; }
+  pid_t pid() const noexcept { return pid_; }
+
+ private:
+  void install_data_directory() const;
+  void start_server();
+  void wait_until_ready() const;
+  void stop() noexcept;
+
+  std::string folder_;
+  std::string socket_;
+  pid_t pid_ = -1;
+};
+
+// The server process behind `socket`, read from its pid file (-1 when unknown).
+pid_t server_pid_of_running(const std::string& pid_file);
+
+}  // namespace kq::bench

@@ -1,0 +1,90 @@
+#include "bench/bench_text.h"
+
+#include <iconv.h>
+
+#include <cctype>
+#include <memory>
+
+namespace kq::bench {
+namespace {
+
+struct CloseConverter {
+  void operator()(void* converter) const noexcept { iconv_close(static_cast<iconv_t>(converter)); }
+};
+
+bool starts_with_select_without_table(std::string_view statement) {
+  return statement.substr(0, 7) == "select " && statement.find(" from ") == std::string_view::npos;
+}
+
+// The statement with its literals replaced, up to `end`.
+std::string literals_replaced(std::string_view statement) {
+  std::string shape;
+  for (std::size_t i = 0; i < statement.size(); ++i) {
+    const char c = statement[i];
+    if (c == '\'') {
+      const std::size_t close = statement.find('\'', i + 1);
+      shape += "'?'";
+      if (close == std::string_view::npos) break;
+      i = close;
+    } else if (std::isdigit(static_cast<unsigned char>(c)) != 0 &&
+               (shape.empty() || std::isalnum(static_cast<unsigned char>(shape.back())) == 0)) {
+      while (i + 1 < statement.size() &&
+             (std::isdigit(static_cast<unsigned char>(statement[i + 1])) != 0 || statement[i + 1] == '.')) {
+        ++i;
+      }
+      shape += 'N';
+    } else {
+      shape += c;
+    }
+  }
+  return shape;
+}
+
+}  // namespace
+
+std::string gbk_to_utf8(std::string_view gbk) {
+  const std::unique_ptr<void, CloseConverter> converter(iconv_open("UTF-8", "GBK"));
+  if (converter.get() == reinterpret_cast<void*>(-1)) return std::string(gbk);
+  std::string out(gbk.size() * 2 + 4, '\0');
+  char* in_bytes = const_cast<char*>(gbk.data());
+  std::size_t in_left = gbk.size();
+  char* out_bytes = out.data();
+  std::size_t out_left = out.size();
+  while (in_left > 0) {
+    if (iconv(static_cast<iconv_t>(converter.get()), &in_bytes, &in_left, &out_bytes, &out_left) != std::size_t(-1)) {
+      break;
+    }
+    if (out_left == 0) break;
+    *out_bytes++ = '?';  // an invalid byte: skip it
+    --out_left;
+    ++in_bytes;
+    --in_left;
+  }
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+std::string statement_shape(std::string_view statement) {
+  if (starts_with_select_without_table(statement)) {
+    const std::size_t alias = statement.rfind(" as '");
+    if (alias != std::string_view::npos) return "select <expression>" + std::string(statement.substr(alias));
+  }
+  return literals_replaced(statement);
+}
+
+std::string json_string(std::string_view utf8) {
+  std::string out = "\"";
+  for (const char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace kq::bench

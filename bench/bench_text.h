@@ -1,0 +1,19 @@
+// Text helpers of the benchmark: statements are GBK bytes, the report is printed in UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kq::bench {
+
+// The UTF-8 text of GBK bytes (bytes that do not convert are shown as '?').
+std::string gbk_to_utf8(std::string_view gbk);
+
+// A statement's shape: quoted literals become '?' and numbers N, except the alias of a
+// "select <expression> as '<alias>'" statement, which names the kind of evaluation.
+std::string statement_shape(std::string_view statement);
+
+// A JSON string literal of UTF-8 text.
+std::string json_string(std::string_view utf8);
+
+}  // namespace kq::bench

@@ -1,0 +1,71 @@
+// kq035-bench: the performance figures of the attendance module's scoring run, measured against
+// a private MariaDB server (or a running one) filled by the demo generator. Prints each figure
+// with its median and interquartile range; --json adds one JSON object on stdout.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "bench/bench_figures.h"
+#include "bench/bench_options.h"
+#include "bench/bench_server.h"
+#include "host/demo/demo_data.h"
+
+namespace {
+
+using namespace kq::bench;
+
+constexpr char main_database[] = "kq_bench";
+
+void print_json(const Figures& figures) {
+  std::printf("{\"statements_per_run\": %ld, \"floor_ratio\": %.4f, \"round_trip_ratio\": %.4f, "
+              "\"scale_ratio\": %.4f, \"speedup\": {",
+              figures.statements_per_run, figures.floor_ratio, figures.round_trip_ratio, figures.scale_ratio);
+  const char* separator = "";
+  for (const auto& [jobs, speedup] : figures.speedup) {
+    std::printf("%s\"%d\": %.3f", separator, jobs, speedup);
+    separator = ", ";
+  }
+  std::printf("}, \"peak_rss_mib\": %.3f, \"rss_growth_pct\": %.4f}\n", figures.peak_rss_mib, figures.rss_growth_pct);
+}
+
+void run_benchmark(const Options& options) {
+  std::unique_ptr<PrivateServer> server;
+  if (options.socket.empty()) server = std::make_unique<PrivateServer>();
+  const std::string socket = server ? server->socket() : options.socket;
+  const int server_pid = server ? server->pid() : server_pid_of_running(options.pid_file);
+  report("kq035-bench: server %s (pid %d), %u cores%s\n", socket.c_str(), server_pid,
+         std::thread::hardware_concurrency(), options.quick ? ", quick sizes" : "");
+
+  const Connection admin(socket, "");
+  kq::demo::DemoOptions demo;
+  demo.employees = options.employees;
+  build_demo_database(admin, socket, main_database, demo);
+  const Workload workload{socket, main_database, kq::demo::employee_id(options.employee), first_day_of(2007, 1),
+                          last_day_of(2007, 1)};
+
+  Figures figures;
+  {
+    ScoringModule module(default_module_path());
+    measure_single_runs(module, workload, admin, options.runs, figures);
+    measure_data_scale(module, workload, admin, options, figures);
+  }
+  measure_month_report(options, socket, server_pid, main_database, figures);
+  measure_memory(options, workload, figures);
+  if (options.json) print_json(figures);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const Options options = parse_options(argc, argv);
+    if (options.memory_child) return run_memory_child(options);
+    report_to_stderr(options.json);
+    run_benchmark(options);
+    return 0;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "kq035-bench: %s\n", error.what());
+    return 1;
+  }
+}

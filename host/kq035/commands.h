@@ -1,0 +1,42 @@
+// The tool's commands, each answering its exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/demo/demo_data.h"
+#include "host/kq035/connection_options.h"
+#include "host/kq035/period.h"
+
+namespace kq::tool {
+
+struct CommonOptions {
+  ConnectionOptions connection;
+  std::string module_path;   // empty: libkq035.so beside the tool
+  std::string operator_id = "kq035";
+};
+
+enum class ExplainFormat { text, json };
+enum class MonthFormat { table, csv, json };
+
+int score_command(const CommonOptions& options, const std::string& employee, const Period& period);
+int explain_command(const CommonOptions& options, const std::string& employee, const Period& period,
+                    ExplainFormat format);
+int exempt_command(const CommonOptions& options, const std::string& employee);
+
+int month_command(const CommonOptions& options, const Period& period, int jobs, MonthFormat format);
+int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_options);
+int db_command(const std::string& action);
+
+int call_command(const CommonOptions& options, const std::string& name, const std::vector<std::string>& items,
+                 const std::string& menu);
+int datekey_command(const CommonOptions& options, const std::string& datetime);
+int version_command(const CommonOptions& options);
+int interface_command(const CommonOptions& options);
+
+// The module's path: the option, else libkq035.so beside the tool.
+std::string module_path_of(const CommonOptions& options);
+// Writes text to stdout as it is.
+void print(const std::string& text);
+
+}  // namespace kq::tool

@@ -1,0 +1,49 @@
+// The database connection the tool opens itself, as a host does (GBK client charset), and
+// registers with the common-service library under a database handle.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+typedef struct st_mysql MYSQL;
+
+namespace kq::tool {
+
+// Where to connect. Empty fields are left to the option file or the client library's defaults.
+struct ConnectionTarget {
+  std::string host, socket, user, database, defaults_file;
+  unsigned port = 0;
+  std::string fallback_database;        // used when neither `database` nor the option file names one
+  std::optional<std::string> password;  // never printed
+  std::string description;              // for messages: "socket /run/…", "host:3306"
+};
+
+class Connection {
+ public:
+  // Connects, on `target.database` when it is not empty; a failure throws one clear line.
+  explicit Connection(const ConnectionTarget& target);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  MYSQL* get() const noexcept { return connection_.get(); }
+  // The handle registered with dll_Castrel.so.
+  int32_t handle();
+
+  // Runs a statement (GBK) whose result, if any, is dropped; throws when it is refused.
+  void execute(std::string_view statement) const;
+  // A quoted literal escaped for this connection.
+  std::string quote(std::string_view text) const;
+  void use_database(const std::string& name) const;
+
+ private:
+  struct Close {
+    void operator()(MYSQL* connection) const noexcept;
+  };
+  std::unique_ptr<MYSQL, Close> connection_;
+  int32_t handle_ = 0;
+};
+
+}  // namespace kq::tool

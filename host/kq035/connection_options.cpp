@@ -1,0 +1,59 @@
+#include "host/kq035/connection_options.h"
+
+#include <mysql.h>
+
+#include <cstdlib>
+
+#include "host/demo/demo_data.h"
+#include "host/kq035/demo_server.h"
+#include "host/kq035/password_prompt.h"
+
+namespace kq::tool {
+namespace {
+
+std::string describe(const ConnectionOptions& options) {
+  if (!options.socket.empty()) return "socket " + options.socket;
+  if (!options.host.empty()) return options.host + (options.port != 0 ? ":" + std::to_string(options.port) : "");
+  if (!options.defaults_file.empty()) return "the server of " + options.defaults_file;
+  return "the local server";
+}
+
+ConnectionTarget named_server(const ConnectionOptions& options) {
+  ConnectionTarget target{options.host,          options.socket, options.user,      options.database,
+                          options.defaults_file, options.port,   demo_database_name, std::nullopt,
+                          describe(options)};
+  if (options.ask_password) {
+    target.password = prompt_password("Enter password: ");
+  } else if (const char* password = std::getenv("MYSQL_PWD")) {
+    target.password = password;
+  }
+  return target;
+}
+
+// The demo database, created and filled with the default demo data when it is missing.
+void ensure_demo_database(const ConnectionTarget& target) {
+  ConnectionTarget server = target;
+  server.database.clear();
+  Connection connection(server);
+  if (mysql_select_db(connection.get(), target.database.c_str()) == 0) return;
+  connection.execute("CREATE DATABASE IF NOT EXISTS `" + target.database + "` CHARACTER SET gbk");
+  connection.use_database(target.database);
+  demo::write_demo_database({}, [&connection](std::string_view statement) { connection.execute(statement); });
+}
+
+}  // namespace
+
+bool ConnectionOptions::names_a_server() const {
+  return !host.empty() || port != 0 || !socket.empty() || !user.empty() || !database.empty() ||
+         !defaults_file.empty();
+}
+
+ConnectionTarget resolve_target(const ConnectionOptions& options, DemoDatabase demo_database) {
+  if (options.names_a_server()) return named_server(options);
+  ensure_demo_server_running();
+  ConnectionTarget target = demo_server_target();
+  if (demo_database == DemoDatabase::fill_on_first_use) ensure_demo_database(target);
+  return target;
+}
+
+}  // namespace kq::tool

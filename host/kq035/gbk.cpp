@@ -1,0 +1,76 @@
+#include "host/kq035/gbk.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+#include "host/kq035/tool_error.h"
+
+namespace kq::tool {
+namespace {
+
+// One iconv conversion descriptor, closed with its owner.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : descriptor_(iconv_open(to, from)) {
+    if (descriptor_ == reinterpret_cast<iconv_t>(-1)) {
+      throw ToolError(std::string("iconv cannot convert from ") + from + " to " + to);
+    }
+  }
+  ~Converter() { iconv_close(descriptor_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  std::string convert(std::string_view text) const {
+    iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
+    std::string out(text.size() * 2 + 16, '\0');
+    char* in_at = const_cast<char*>(text.data());
+    std::size_t in_left = text.size();
+    char* out_at = out.data();
+    std::size_t out_left = out.size();
+    while (in_left > 0) {
+      if (iconv(descriptor_, &in_at, &in_left, &out_at, &out_left) != static_cast<std::size_t>(-1)) break;
+      if (errno == E2BIG) {
+        const std::size_t used = static_cast<std::size_t>(out_at - out.data());
+        out.resize(out.size() * 2);
+        out_at = out.data() + used;
+        out_left = out.size() - used;
+      } else {
+        replace_unconvertible_byte(in_at, in_left, out, out_at, out_left);
+      }
+    }
+    out.resize(static_cast<std::size_t>(out_at - out.data()));
+    return out;
+  }
+
+ private:
+  static void replace_unconvertible_byte(char*& in_at, std::size_t& in_left, std::string& out, char*& out_at,
+                                         std::size_t& out_left) {
+    if (out_left == 0) {
+      const std::size_t used = static_cast<std::size_t>(out_at - out.data());
+      out.resize(out.size() + 16);
+      out_at = out.data() + used;
+      out_left = out.size() - used;
+    }
+    *out_at++ = '?';
+    --out_left;
+    ++in_at;
+    --in_left;
+  }
+
+  iconv_t descriptor_;
+};
+
+}  // namespace
+
+std::string to_gbk(std::string_view utf8) {
+  static const Converter converter("GBK", "UTF-8");
+  return converter.convert(utf8);
+}
+
+std::string to_utf8(std::string_view gbk) {
+  static const Converter converter("UTF-8", "GBK");
+  return converter.convert(gbk);
+}
+
+}  // namespace kq::tool

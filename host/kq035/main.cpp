@@ -1,0 +1,159 @@
+// kq035: the command-line host of the attendance module. Parses the command line and runs the
+// chosen command; every failure ends in one line on stderr.
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <cstring>
+#include <functional>
+
+#include "host/kq035/commands.h"
+#include "host/kq035/tool_error.h"
+
+namespace {
+
+using namespace kq::tool;
+
+struct PeriodOptions {
+  std::string month, from, to;
+
+  void add_to(CLI::App& command) {
+    auto* month_option = command.add_option("--month", month, "the month, YYYY-MM");
+    auto* from_option = command.add_option("--from", from, "the first date, YYYY-MM-DD");
+    auto* to_option = command.add_option("--to", to, "the last date, YYYY-MM-DD");
+    month_option->excludes(from_option)->excludes(to_option);
+    from_option->needs(to_option);
+    to_option->needs(from_option);
+  }
+
+  Period period() const {
+    if (!month.empty()) return month_period(month);
+    if (!from.empty()) return date_period(from, to);
+    throw ToolError("give the period with --month YYYY-MM or --from DATE --to DATE");
+  }
+};
+
+void add_connection_options(CLI::App& app, CommonOptions& options) {
+  ConnectionOptions& connection = options.connection;
+  app.add_option("--host", connection.host, "the server's host (no demo server then)");
+  app.add_option("--port", connection.port, "the server's TCP port");
+  app.add_option("--socket", connection.socket, "the server's Unix socket");
+  app.add_option("--user", connection.user, "the user name");
+  app.add_option("--database", connection.database, "the attendance database");
+  app.add_option("--defaults-file", connection.defaults_file, "an option file read by the client library");
+  app.add_flag("-p,--password", connection.ask_password, "ask for the password (else MYSQL_PWD or the option file)");
+  app.add_option("--module", options.module_path, "the module to load (default: ../lib/libkq035.so)");
+  app.add_option("--operator", options.operator_id, "the operator id passed to the module");
+}
+
+// A password given on the command line would be visible to every user: refused before parsing.
+void refuse_password_values(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") return;
+    if (argument.substr(0, 11) == "--password=" || (argument.size() > 2 && argument.substr(0, 2) == "-p")) {
+      throw ToolError("-p/--password takes no value: it asks for the password (or set MYSQL_PWD, or use --defaults-file)");
+    }
+  }
+}
+
+using Runner = std::function<int()>;
+
+struct Cli {
+  CLI::App app{"kq035: the command-line host of the attendance module 035"};
+  CommonOptions options;
+  PeriodOptions period;
+  std::string employee, format = "text", month_format = "table", action, name, datetime, menu;
+  std::vector<std::string> items;
+  int jobs = 0;
+  kq::demo::DemoOptions demo;
+  std::vector<std::pair<CLI::App*, Runner>> commands;
+
+  Cli() {
+    app.require_subcommand(1);
+    app.fallthrough();
+    add_connection_options(app, options);
+    add_scoring_commands();
+    add_database_commands();
+    add_routine_commands();
+  }
+
+  CLI::App* command(const char* command_name, const char* description, Runner runner) {
+    CLI::App* sub = app.add_subcommand(command_name, description);
+    commands.emplace_back(sub, std::move(runner));
+    return sub;
+  }
+
+  void add_scoring_commands() {
+    CLI::App* score = command("score", "an employee's attendance score, as the module answers it",
+                              [this] { return score_command(options, employee, period.period()); });
+    score->add_option("EMPLOYEE", employee, "the employee id")->required();
+    period.add_to(*score);
+    CLI::App* explain = command("explain", "why the score is what it is", [this] {
+      return explain_command(options, employee, period.period(), format == "json" ? ExplainFormat::json : ExplainFormat::text);
+    });
+    explain->add_option("EMPLOYEE", employee, "the employee id")->required();
+    explain->add_option("--format", format, "text or json")->check(CLI::IsMember({"text", "json"}));
+    period.add_to(*explain);
+    CLI::App* exempt = command("exempt", "whether an employee is exempt from clocking (1 or 0)",
+                               [this] { return exempt_command(options, employee); });
+    exempt->add_option("EMPLOYEE", employee, "the employee id")->required();
+  }
+
+  void add_database_commands() {
+    CLI::App* month = command("month", "every employee's score over the period, in parallel", [this] {
+      const MonthFormat chosen = month_format == "csv" ? MonthFormat::csv : month_format == "json" ? MonthFormat::json : MonthFormat::table;
+      return month_command(options, period.period(), jobs, chosen);
+    });
+    period.add_to(*month);
+    month->add_option("--jobs", jobs, "worker processes (default: the number of cores)")->check(CLI::PositiveNumber);
+    month->add_option("--format", month_format, "table, csv or json")->check(CLI::IsMember({"table", "csv", "json"}));
+    CLI::App* demo_command_line = command("demo", "(re)creates the demo database", [this] { return demo_command(options, demo); });
+    demo_command_line->add_option("--employees", demo.employees, "employees")->check(CLI::Range(1, 1000000));
+    demo_command_line->add_option("--months", demo.months, "months from January 2007")->check(CLI::Range(1, 1200));
+    demo_command_line->add_option("--seed", demo.seed, "the random seed");
+    CLI::App* db = command("db", "the private demo server: start, stop or status", [this] { return db_command(action); });
+    db->add_option("ACTION", action, "start, stop or status")->required()->check(CLI::IsMember({"start", "stop", "status"}));
+  }
+
+  void add_routine_commands() {
+    CLI::App* call = command("call", "the module's dispatcher: a service by name with its items",
+                             [this] { return call_command(options, name, items, menu); });
+    call->add_option("NAME", name, "the service name")->required();
+    call->add_option("ITEM", items, "the service's items");
+    call->add_option("--menu", menu, "the menu text passed along");
+    CLI::App* datekey = command("datekey", "the module's date key of a datetime",
+                                [this] { return datekey_command(options, datetime); });
+    datekey->add_option("DATETIME", datetime, "\"2007-01-23 08:30:00\" or 2007-01-23")->required();
+    command("version", "the module's version text", [this] { return version_command(options); });
+    command("interface", "the module's interface declarations", [this] { return interface_command(options); });
+  }
+
+  int run() {
+    for (auto& [sub, runner] : commands) {
+      if (sub->parsed()) return runner();
+    }
+    return 1;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    refuse_password_values(argc, argv);
+    Cli cli;
+    try {
+      cli.app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+      const int status = cli.app.exit(error);
+      return status == 0 ? 0 : 1;
+    }
+    return cli.run();
+  } catch (const std::exception& error) {
+    fmt::print(stderr, "kq035: {}\n", error.what());
+    return 1;
+  } catch (...) {
+    fmt::print(stderr, "kq035: an unexpected error\n");
+    return 1;
+  }
+}

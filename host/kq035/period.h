@@ -1,0 +1,21 @@
+// The scoring period of the command line: a month, or a first and a last date; it runs from
+// the first day 00:00:00 to the last day 00:00:00, as OLE Automation dates.
+#pragma once
+
+#include <string>
+
+namespace kq::tool {
+
+struct Period {
+  double start = 0, end = 0;
+};
+
+// "2007-01".
+Period month_period(const std::string& month);
+// Two dates such as "2007-01-05" (a time of day is dropped).
+Period date_period(const std::string& first, const std::string& last);
+
+// A datetime of the command line: "2007-01-23 08:30:00" or "2007-01-23".
+double command_line_datetime(const std::string& text);
+
+}  // namespace kq::tool

@@ -1,0 +1,41 @@
+// score, explain and exempt: one employee, through the module or the in-process core.
+#include <fmt/format.h>
+
+#include "host/kq035/answer.h"
+#include "host/kq035/commands.h"
+#include "host/kq035/explain.h"
+#include "host/kq035/gbk.h"
+#include "host/kq035/module.h"
+
+namespace kq::tool {
+
+int score_command(const CommonOptions& options, const std::string& employee, const Period& period) {
+  const Module module(module_path_of(options));
+  Connection connection(resolve_target(options.connection));
+  const std::string answer = to_utf8(
+      module.score(connection.handle(), to_gbk(employee), to_gbk(options.operator_id), period.start, period.end));
+  print(answer + "\n");
+  const AnswerKind kind = classify_answer(answer);
+  if (kind != AnswerKind::score) fmt::print(stderr, "kq035: {}: {}\n", employee, explanation(kind));
+  return exit_code(kind);
+}
+
+int explain_command(const CommonOptions& options, const std::string& employee, const Period& period,
+                    ExplainFormat format) {
+  Connection connection(resolve_target(options.connection));
+  const nlohmann::json explanation =
+      explain_score(connection.handle(), to_gbk(employee), to_gbk(options.operator_id), period);
+  print(format == ExplainFormat::json ? explanation.dump(2) + "\n" : explanation_text(explanation));
+  return exit_code(classify_answer(explanation["answer"].get<std::string>()));
+}
+
+int exempt_command(const CommonOptions& options, const std::string& employee) {
+  const Module module(module_path_of(options));
+  Connection connection(resolve_target(options.connection));
+  const bool exempt = module.is_exempt(to_gbk(employee), connection.handle());
+  print(exempt ? "1\n" : "0\n");
+  fmt::print(stderr, "kq035: {} {}\n", employee, exempt ? "is exempt from clocking" : "is not exempt from clocking");
+  return 0;
+}
+
+}  // namespace kq::tool

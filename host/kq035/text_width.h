@@ -1,0 +1,11 @@
+// How many terminal columns a UTF-8 text takes: East Asian wide characters take two.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace kq::tool {
+
+std::size_t display_width(std::string_view utf8);
+
+}  // namespace kq::tool

@@ -1,0 +1,181 @@
+#include "host/kq035/worker_pool.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "host/kq035/file_descriptor.h"
+#include "host/kq035/tool_error.h"
+
+namespace kq::tool {
+namespace {
+
+struct Worker {
+  pid_t pid = -1;
+  FileDescriptor tasks, results;
+  std::optional<std::uint32_t> current;
+};
+
+// A result on the pipe: task number, ok flag, text length, text.
+struct FrameHead {
+  std::uint32_t task;
+  std::uint32_t ok;
+  std::uint32_t length;
+};
+
+bool write_result(int fd, std::uint32_t task, const TaskResult& result) {
+  const FrameHead head{task, result.ok ? 1u : 0u, static_cast<std::uint32_t>(result.text.size())};
+  return write_exactly(fd, &head, sizeof head) && write_exactly(fd, result.text.data(), result.text.size());
+}
+
+TaskResult answer_task(const TaskFunction& function, const std::string& setup_error, std::size_t task) {
+  if (!function) return {false, setup_error};
+  try {
+    return function(task);
+  } catch (const std::exception& error) {
+    return {false, error.what()};
+  }
+}
+
+void serve_tasks(int tasks, int results, const WorkerSetup& setup) {
+  TaskFunction function;
+  std::string setup_error;
+  try {
+    function = setup();
+  } catch (const std::exception& error) {
+    setup_error = error.what();
+  }
+  std::uint32_t task = 0;
+  while (read_exactly(tasks, &task, sizeof task)) {
+    if (!write_result(results, task, answer_task(function, setup_error, task))) break;
+  }
+}
+
+std::string ending_of(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return "the worker process ended";
+  if (WIFSIGNALED(status)) return fmt::format("the worker process was killed by signal {}", WTERMSIG(status));
+  return fmt::format("the worker process ended with status {}", WEXITSTATUS(status));
+}
+
+class Pool {
+ public:
+  Pool(std::size_t task_count, const WorkerSetup& setup) : setup_(setup), results_(task_count) {}
+
+  std::vector<TaskResult> run(int jobs, const std::function<void(std::size_t)>& progress) {
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), results_.size());
+    workers_.resize(count);
+    for (Worker& worker : workers_) start(worker);
+    while (std::any_of(workers_.begin(), workers_.end(), [](const Worker& w) { return w.pid > 0; })) {
+      wait_for_results(progress);
+    }
+    return std::move(results_);
+  }
+
+ private:
+  void start(Worker& worker) {
+    Pipe tasks = make_pipe(), results = make_pipe();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) throw ToolError("cannot start a worker process");
+    if (pid == 0) {
+      for (Worker& other : workers_) {
+        other.tasks.reset();
+        other.results.reset();
+      }
+      tasks.write_end.reset();
+      results.read_end.reset();
+      serve_tasks(tasks.read_end.get(), results.write_end.get(), setup_);
+      _exit(0);
+    }
+    worker = Worker{pid, std::move(tasks.write_end), std::move(results.read_end), std::nullopt};
+    hand_out(worker);
+  }
+
+  void hand_out(Worker& worker) {
+    if (next_ >= results_.size()) {
+      worker.tasks.reset();
+      return;
+    }
+    worker.current = static_cast<std::uint32_t>(next_++);
+    write_exactly(worker.tasks.get(), &*worker.current, sizeof *worker.current);
+  }
+
+  void wait_for_results(const std::function<void(std::size_t)>& progress) {
+    std::vector<pollfd> polled;
+    for (const Worker& worker : workers_) polled.push_back({worker.pid > 0 ? worker.results.get() : -1, POLLIN, 0});
+    if (poll(polled.data(), polled.size(), -1) < 0) {
+      if (errno == EINTR) return;
+      throw ToolError("cannot wait for the worker processes");
+    }
+    for (std::size_t i = 0; i < workers_.size(); ++i) {
+      if (polled[i].revents != 0) receive(workers_[i], progress);
+    }
+  }
+
+  void receive(Worker& worker, const std::function<void(std::size_t)>& progress) {
+    FrameHead head{};
+    std::string text;
+    const bool got = read_exactly(worker.results.get(), &head, sizeof head) &&
+                     (text.resize(head.length), read_exactly(worker.results.get(), text.data(), text.size()));
+    if (!got || !worker.current || head.task != *worker.current) return retire(worker, progress);
+    results_[head.task] = {head.ok != 0, std::move(text)};
+    worker.current.reset();
+    progress(++done_);
+    hand_out(worker);
+  }
+
+  // The worker has gone: its current task fails, and a new worker takes over the rest.
+  void retire(Worker& worker, const std::function<void(std::size_t)>& progress) {
+    worker.tasks.reset();
+    worker.results.reset();
+    const std::string ending = ending_of(worker.pid);
+    worker.pid = -1;
+    if (worker.current) {
+      results_[*worker.current] = {false, ending};
+      worker.current.reset();
+      progress(++done_);
+    }
+    if (next_ < results_.size()) start(worker);
+  }
+
+  const WorkerSetup& setup_;
+  std::vector<TaskResult> results_;
+  std::vector<Worker> workers_;
+  std::size_t next_ = 0, done_ = 0;
+};
+
+// SIGPIPE ignored while it lives: a worker that has died is noticed on its result pipe.
+class IgnoreBrokenPipes {
+ public:
+  IgnoreBrokenPipes() { sigaction(SIGPIPE, &ignore_, &saved_); }
+  ~IgnoreBrokenPipes() { sigaction(SIGPIPE, &saved_, nullptr); }
+  IgnoreBrokenPipes(const IgnoreBrokenPipes&) = delete;
+  IgnoreBrokenPipes& operator=(const IgnoreBrokenPipes&) = delete;
+
+ private:
+  struct sigaction ignore_ = [] {
+    struct sigaction action{};
+    action.sa_handler = SIG_IGN;
+    return action;
+  }();
+  struct sigaction saved_{};
+};
+
+}  // namespace
+
+std::vector<TaskResult> run_in_workers(std::size_t task_count, int jobs, const WorkerSetup& setup,
+                                       const std::function<void(std::size_t)>& progress) {
+  if (task_count == 0) return {};
+  const IgnoreBrokenPipes ignore;
+  return Pool(task_count, setup).run(jobs, progress);
+}
+
+}  // namespace kq::tool

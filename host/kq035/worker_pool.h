@@ -1,0 +1,26 @@
+// Numbered tasks answered in forked worker processes, handed out one at a time over pipes so
+// that fast workers take more. A worker that dies fails only its current task; another takes
+// its place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kq::tool {
+
+struct TaskResult {
+  bool ok = false;
+  std::string text;  // the answer, or what went wrong
+};
+
+using TaskFunction = std::function<TaskResult(std::size_t task)>;
+// Runs in each new worker: prepares what its tasks need and answers the task function.
+using WorkerSetup = std::function<TaskFunction()>;
+
+std::vector<TaskResult> run_in_workers(std::size_t task_count, int jobs, const WorkerSetup& setup,
+                                       const std::function<void(std::size_t done)>& progress);
+
+}  // namespace kq::tool

@@ -1,0 +1,219 @@
+// The kq035 tool run as a user runs it, against the tests' server and a fresh demo database:
+// its score agrees with its explanation, its month report does not depend on the number of
+// workers, and a failed connection gives one line on stderr without the password.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "host/demo/demo_data.h"
+#include "tests/support/test_database.h"
+
+extern char** environ;
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// A temporary file, removed with its owner.
+struct TempFile {
+  std::string path = "/tmp/kq035_tool_test_XXXXXX";
+  TempFile() { close(mkstemp(path.data())); }
+  ~TempFile() { unlink(path.c_str()); }
+};
+
+// The environment without MYSQL_PWD, plus `extra`.
+std::vector<std::string> environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::string_view(*variable).substr(0, 10) != "MYSQL_PWD=") variables.emplace_back(*variable);
+  }
+  variables.insert(variables.end(), extra.begin(), extra.end());
+  return variables;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  for (std::string& text : texts) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+ToolRun run_tool(std::vector<std::string> arguments, const std::vector<std::string>& extra_environment = {}) {
+  arguments.insert(arguments.begin(), KQ_TOOL_PATH);
+  std::vector<std::string> variables = environment(extra_environment);
+  const TempFile out, err;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.path.c_str(), O_WRONLY | O_TRUNC, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err.path.c_str(), O_WRONLY | O_TRUNC, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, KQ_TOOL_PATH, &actions, nullptr, pointers(arguments).data(),
+                                  pointers(variables).data());
+  posix_spawn_file_actions_destroy(&actions);
+  ToolRun run;
+  if (spawned != 0) return run;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = read_file(out.path);
+  run.err = read_file(err.path);
+  return run;
+}
+
+std::string test_socket() {
+  std::ifstream file(std::string(std::getenv("KQ_TEST_DB_DIR")) + "/socket");
+  std::string socket;
+  std::getline(file, socket);
+  return socket;
+}
+
+std::string last_line_starting(const std::string& text, const std::string& start) {
+  std::istringstream lines(text);
+  std::string found;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(start, 0) == 0) found = line.substr(start.size());
+  }
+  return found;
+}
+
+constexpr int demo_employees = 20;  // the last one, E0020, has no shift
+
+// A fresh database holding small demo data, and the tool's options to reach it.
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kq::demo::write_demo_database({demo_employees, 2, 2007, 2007, 1},
+                                  [this](std::string_view statement) { database.exec(statement); });
+  }
+
+  std::vector<std::string> with_server(std::vector<std::string> arguments) const {
+    for (const std::string& option : {std::string("--socket"), test_socket(), std::string("--user"),
+                                      std::string("root"), std::string("--database"), database.name()}) {
+      arguments.push_back(option);
+    }
+    return arguments;
+  }
+
+  kq::test::TestDatabase database;
+};
+
+TEST_F(ToolTest, ScoreAgreesWithExplanation) {
+  struct Case {
+    std::vector<std::string> period;
+    std::string employee, status;
+    int exit_code;
+  };
+  const std::vector<Case> cases{
+      {{"--month", "2007-01"}, "E0001", "score", 0},
+      {{"--month", "2007-01"}, "E0005", "score", 0},  // two-break shift
+      {{"--month", "2007-02"}, "E0006", "score", 0},  // shift from the punches only
+      {{"--from", "2007-01-04", "--to", "2007-02-20"}, "E0002", "score", 0},
+      {{"--month", "2007-01"}, "E0003", "exempt", 3},
+      {{"--month", "2007-01"}, "E0020", "unscheduled", 4},
+      {{"--month", "2007-01"}, "E9999", "unscheduled", 4},  // unknown employee
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.employee);
+    std::vector<std::string> score{"score", c.employee}, explain{"explain", c.employee};
+    score.insert(score.end(), c.period.begin(), c.period.end());
+    explain.insert(explain.end(), c.period.begin(), c.period.end());
+    const ToolRun scored = run_tool(with_server(score));
+    const ToolRun explained = run_tool(with_server(explain));
+    EXPECT_EQ(scored.status, c.exit_code) << scored.err;
+    EXPECT_EQ(explained.status, c.exit_code) << explained.err;
+    ASSERT_FALSE(scored.out.empty());
+    const std::string answer = scored.out.substr(0, scored.out.size() - 1);
+    EXPECT_EQ(last_line_starting(explained.out, "Answer: "), answer + " (" + c.status + ")");
+  }
+}
+
+TEST_F(ToolTest, RefusedStatementAnswersEmpty) {
+  database.exec("DROP TABLE kqgl_fsgz");  // the rules, which the module reads itself
+  const ToolRun scored = run_tool(with_server({"score", "E0001", "--month", "2007-01"}));
+  EXPECT_EQ(scored.status, 5);
+  EXPECT_EQ(scored.out, "\n");
+  const ToolRun month = run_tool(with_server({"month", "--month", "2007-01", "--format", "csv", "--jobs", "2"}));
+  EXPECT_NE(month.out.find("\nE0001,,empty\n"), std::string::npos) << month.out;
+}
+
+TEST_F(ToolTest, MonthReportDoesNotDependOnWorkers) {
+  const ToolRun one = run_tool(with_server({"month", "--month", "2007-01", "--format", "csv", "--jobs", "1"}));
+  const ToolRun two = run_tool(with_server({"month", "--month", "2007-01", "--format", "csv", "--jobs", "2"}));
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(two.status, 0) << two.err;
+  EXPECT_EQ(one.out, two.out);
+  EXPECT_EQ(one.out.rfind("employee,answer,status\nE0001,", 0), 0u) << one.out;
+  EXPECT_NE(one.out.find("\nE0003,"), std::string::npos);
+  EXPECT_NE(one.out.find(",exempt\n"), std::string::npos);
+  EXPECT_NE(one.out.find("\nE0020,"), std::string::npos);
+  EXPECT_NE(one.out.find(",unscheduled\n"), std::string::npos);
+  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), demo_employees + 1);
+}
+
+TEST_F(ToolTest, FailedConnectionGivesOneLineWithoutThePassword) {
+  const std::string user = "kq_tool_" + std::to_string(getpid());
+  const std::string right = "right-horse-7741", wrong = "wrong-staple-5523";
+  database.exec("CREATE USER '" + user + "'@'localhost' IDENTIFIED BY '" + right + "'");
+  database.exec("GRANT ALL ON " + database.name() + ".* TO '" + user + "'@'localhost'");
+  const std::vector<std::string> as_user{"score",  "E0001",          "--month",    "2007-01", "--socket",
+                                         test_socket(), "--user", user, "--database", database.name()};
+  EXPECT_EQ(run_tool(as_user, {"MYSQL_PWD=" + right}).status, 0);
+
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments, environment;
+  };
+  const std::vector<Case> cases{
+      {"wrong password", as_user, {"MYSQL_PWD=" + wrong}},
+      {"no such socket", {"score", "E0001", "--month", "2007-01", "--socket", "/nonexistent/kq035.sock"},
+       {"MYSQL_PWD=" + wrong}},
+      {"password on the command line", {"score", "E0001", "--month", "2007-01", "--password=" + wrong}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun run = run_tool(c.arguments, c.environment);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("kq035: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find(wrong), std::string::npos) << run.err;
+  }
+  database.exec("DROP USER '" + user + "'@'localhost'");
+}
+
+// The same options give the same statements; each stays under 512 KB even for many rows.
+TEST(DemoDataTest, StatementsAreDeterministicAndBounded) {
+  const auto statements_of = [](const kq::demo::DemoOptions& options) {
+    std::vector<std::string> statements;
+    kq::demo::write_demo_database(options, [&statements](std::string_view s) { statements.emplace_back(s); });
+    return statements;
+  };
+  const kq::demo::DemoOptions large{300, 12, 7, 2007, 1};
+  const auto first = statements_of(large);
+  EXPECT_EQ(first, statements_of(large));
+  EXPECT_NE(first, statements_of({300, 12, 8, 2007, 1}));
+  for (const std::string& statement : first) EXPECT_LT(statement.size(), 512u * 1024u);
+  EXPECT_GT(first.size(), 20u);  // the punches took several statements
+}
+
+}  // namespace

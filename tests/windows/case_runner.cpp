@@ -1,0 +1,331 @@
+// Plays the case table through the built module exactly as the host application does: it loads
+// the client library, then the module, finds the six routines by their GBK names and calls them
+// on connections of its own. For each call it prints the answer (bytes outside printable ASCII
+// as \xHH; <null> for no text) and the host calls traced since the previous call. The same source
+// runs on Linux (dlopen, Unix socket) and under Wine (LoadLibraryA, TCP on 127.0.0.1), and the two
+// outputs must be byte for byte the same. Exits 1 when an answer differs from the table.
+//
+//   case_runner MODULE socket PATH      (Linux: MODULE is the path of libkq035.so)
+//   case_runner MODULE tcp PORT         (Windows: MODULE is kq035.dll)
+#include <mysql.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "data/platform.h"
+#include "data/shared_library.h"
+#include "host/attendance_schema.h"
+#include "tests/windows/case_table.h"
+
+namespace kq::cases {
+namespace {
+
+#if defined(_WIN32)
+constexpr char client_library_name[] = "libmariadb.dll";
+constexpr char common_library_name[] = "dll_Castrel.dll";
+#else
+constexpr char client_library_name[] = "libmariadb.so.3";
+constexpr char common_library_name[] = "dll_Castrel.so";
+#endif
+constexpr char trace_file[] = "case_runner.trace";
+
+// Points `function` at the library's export `name`, which must exist.
+template <typename Pointer>
+void resolve(const SharedLibrary& library, Pointer& function, const char* name) {
+  function = reinterpret_cast<Pointer>(library.symbol(name));
+  if (function == nullptr) throw std::runtime_error(std::string("missing export ") + name);
+}
+
+// The client library's functions that the runner itself calls, from the library it loaded.
+struct Client {
+  Client() {
+    if (!library.loaded()) throw std::runtime_error(std::string("cannot load ") + client_library_name);
+    resolve(library, init, "mysql_init");
+    resolve(library, options, "mysql_options");
+    resolve(library, real_connect, "mysql_real_connect");
+    resolve(library, real_query, "mysql_real_query");
+    resolve(library, store_result, "mysql_store_result");
+    resolve(library, free_result, "mysql_free_result");
+    resolve(library, error, "mysql_error");
+    resolve(library, close, "mysql_close");
+  }
+  SharedLibrary library{client_library_name};
+  decltype(&mysql_init) init = nullptr;
+  decltype(&mysql_options) options = nullptr;
+  decltype(&mysql_real_connect) real_connect = nullptr;
+  decltype(&mysql_real_query) real_query = nullptr;
+  decltype(&mysql_store_result) store_result = nullptr;
+  decltype(&mysql_free_result) free_result = nullptr;
+  decltype(&mysql_error) error = nullptr;
+  decltype(&mysql_close) close = nullptr;
+};
+
+// The six routines, found by their GBK names, with the host's calling convention.
+struct Module {
+  explicit Module(const std::string& path) : library(path.c_str()) {
+    if (!library.loaded()) throw std::runtime_error("cannot load " + path);
+    resolve(library, is_exempt, "方法_判断是否是免签人员");
+    resolve(library, date_key, "方法_取格式年月日");
+    resolve(library, call, "外部接口_调用dll");
+    resolve(library, score, "外部接口_统计考勤分数");
+    resolve(library, version_info, "系统接口_取版本信息");
+    resolve(library, interface_info, "系统接口_取接口信息");
+  }
+  SharedLibrary library;
+  int32_t(KQ_STDCALL* is_exempt)(const char*, int32_t) = nullptr;
+  const char*(KQ_STDCALL* date_key)(double) = nullptr;
+  const char*(KQ_STDCALL* call)(int32_t, const char*, const char*, const char*, intptr_t, int32_t) = nullptr;
+  const char*(KQ_STDCALL* score)(int32_t, const char*, const char*, double, double) = nullptr;
+  const char*(KQ_STDCALL* version_info)() = nullptr;
+  const char*(KQ_STDCALL* interface_info)() = nullptr;
+};
+
+// Where the test server listens.
+struct Server {
+  std::string socket;  // empty: TCP
+  unsigned int port = 0;
+};
+
+Server server_of(int argc, char** argv) {
+  const std::string how = argc == 4 ? argv[2] : "";
+  if (how == "socket") return {argv[3], 0};
+  if (how == "tcp") return {"", static_cast<unsigned int>(std::stoul(argv[3]))};
+  throw std::invalid_argument("usage: case_runner MODULE socket PATH | case_runner MODULE tcp PORT");
+}
+
+// The handle that names a connection to the module: the common-service library's registry where
+// it has one (Linux), else, as a Windows host does, the MYSQL* itself.
+int32_t host_handle(MYSQL* connection) {
+  static const SharedLibrary common{common_library_name};
+  if (auto* registered = common.function<int32_t(MYSQL*)>("kq_connection_register")) return registered(connection);
+  return static_cast<int32_t>(reinterpret_cast<intptr_t>(connection));
+}
+
+class Connection {
+ public:
+  Connection(const Client& client, const Server& server, const char* database) : client_(client) {
+    connection_ = client.init(nullptr);
+    client.options(connection_, MYSQL_SET_CHARSET_NAME, "gbk");
+    if (client.real_connect(connection_, server.socket.empty() ? "127.0.0.1" : nullptr, "root", "", database,
+                            server.port, server.socket.empty() ? nullptr : server.socket.c_str(), 0) == nullptr) {
+      const std::string error = client.error(connection_);
+      client.close(connection_);
+      throw std::runtime_error("cannot connect to the test server: " + error);
+    }
+  }
+  ~Connection() { client_.close(connection_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void exec(const std::string& sql) const {
+    if (client_.real_query(connection_, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+      throw std::runtime_error("statement failed: " + std::string(client_.error(connection_)) + ": " + sql);
+    }
+    if (MYSQL_RES* result = client_.store_result(connection_)) client_.free_result(result);
+  }
+  MYSQL* get() const noexcept { return connection_; }
+
+ private:
+  const Client& client_;
+  MYSQL* connection_ = nullptr;
+};
+
+// A fresh attendance database holding the case's rows; dropped again afterwards.
+class CaseDatabase {
+ public:
+  CaseDatabase(const Client& client, const Server& server, const Case& c)
+      : admin_(client, server, nullptr), name_(recreate(admin_)), connection_(client, server, name_.c_str()) {
+    for (const std::string& statement : attendance_schema_statements()) connection_.exec(statement);
+    for (const std::string& statement : c.setup) connection_.exec(statement);
+    handle_ = host_handle(connection_.get());
+  }
+  ~CaseDatabase() {
+    try {
+      admin_.exec("DROP DATABASE IF EXISTS " + name_);
+    } catch (...) {
+      // A database left behind goes with the test server.
+    }
+  }
+  CaseDatabase(const CaseDatabase&) = delete;
+  CaseDatabase& operator=(const CaseDatabase&) = delete;
+
+  int32_t handle() const noexcept { return handle_; }
+
+ private:
+  static std::string recreate(const Connection& admin) {
+    const std::string name = "kq_cases";
+    admin.exec("DROP DATABASE IF EXISTS " + name);
+    admin.exec("CREATE DATABASE " + name + " CHARACTER SET gbk");
+    return name;
+  }
+  Connection admin_;
+  std::string name_;
+  Connection connection_;
+  int32_t handle_ = 0;
+};
+
+// The host-call trace that the stand-ins append to; read and emptied after every call.
+class Trace {
+ public:
+  Trace() {
+    clear();
+#if defined(_WIN32)
+    _putenv_s("KQ_HOST_TRACE", trace_file);
+#else
+    setenv("KQ_HOST_TRACE", trace_file, 1);
+#endif
+  }
+  ~Trace() { std::remove(trace_file); }
+  Trace(const Trace&) = delete;
+  Trace& operator=(const Trace&) = delete;
+
+  std::string take() const {
+    std::ifstream file(trace_file, std::ios::binary);
+    std::string lines{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    file.close();
+    clear();
+    return lines;
+  }
+
+ private:
+  static void clear() { std::ofstream(trace_file, std::ios::binary | std::ios::trunc); }
+};
+
+std::string escaped(const std::string& bytes) {
+  std::string out;
+  for (unsigned char byte : bytes) {
+    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+      out += static_cast<char>(byte);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// An answer as printed: its escaped bytes in quotes, or <null>.
+std::string printed(const std::optional<std::string>& answer) {
+  return answer ? "\"" + escaped(*answer) + "\"" : "<null>";
+}
+
+// Plays the calls of one case, printing each answer and its host calls.
+class CasePlayer {
+ public:
+  CasePlayer(const Module& module, const Trace& trace, int32_t database_handle)
+      : module_(module), trace_(trace), database_handle_(database_handle) {}
+
+  // The number of answers that differ from the table.
+  int play(const Case& c) {
+    std::printf("== %s\n", escaped(c.name).c_str());
+    int mismatches = 0;
+    for (const Step& step : c.steps) {
+      const char* answer = std::visit([this](const auto& call) { return run(call); }, step.call);
+      answers_.push_back(answer);
+      texts_.push_back(answer == nullptr ? std::nullopt : std::optional<std::string>(answer));
+      const bool as_expected = matches(step.expected, texts_.back());
+      std::printf("call %zu: %s%s\n", answers_.size() - 1, printed(texts_.back()).c_str(),
+                  as_expected ? "" : "   <-- NOT AS EXPECTED");
+      std::fputs(trace_.take().c_str(), stdout);
+      if (!as_expected) ++mismatches;
+    }
+    return mismatches;
+  }
+
+ private:
+  bool matches(const Expected& expected, const std::optional<std::string>& answer) const {
+    switch (expected.kind) {
+      case Expected::Kind::null: return !answer;
+      case Expected::Kind::exact: return answer == expected.text;
+      case Expected::Kind::starts_with:
+        return answer && answer->rfind(expected.text, 0) == 0 &&
+               (expected.length == 0 || answer->size() == expected.length);
+      case Expected::Kind::same_as: return answer && answer == texts_.at(expected.call);
+    }
+    return false;
+  }
+
+  int32_t handle(Handle which) const {
+    switch (which) {
+      case Handle::database: return database_handle_;
+      case Handle::zero: return 0;
+    }
+    return 0;
+  }
+  const char* text(const Text& argument) const {
+    if (const auto* bytes = std::get_if<std::string>(&argument)) return bytes->c_str();
+    if (const auto* earlier = std::get_if<AnswerOf>(&argument)) return answers_.at(earlier->call);
+    return nullptr;
+  }
+
+  const char* run(const IsExempt& c) {
+    return module_.is_exempt(text(c.employee), handle(c.handle)) != 0 ? "1" : "0";
+  }
+  const char* run(const DateKey& c) { return module_.date_key(c.datetime); }
+  const char* run(const Score& c) {
+    return module_.score(handle(c.handle), text(c.employee), text(c.operator_id), c.period_start, c.period_end);
+  }
+  const char* run(const Dispatch& c) {
+    block_.clear();
+    for (const std::string& item : c.items) block_.append(item).push_back('\0');
+    const bool own_block = std::holds_alternative<std::monostate>(c.block);
+    const char* block = own_block ? block_.data() : text(std::get<AnswerOf>(c.block));
+    const int32_t count = own_block ? static_cast<int32_t>(c.items.size()) : c.count;
+    return module_.call(handle(c.handle), text(c.operator_id), text(c.menu), text(c.service),
+                        reinterpret_cast<intptr_t>(block), count);
+  }
+  const char* run(const VersionInfo&) { return module_.version_info(); }
+  const char* run(const InterfaceInfo&) { return module_.interface_info(); }
+  const char* run(const Reread& c) { return answers_.at(c.call); }
+
+  const Module& module_;
+  const Trace& trace_;
+  int32_t database_handle_;
+  std::vector<const char*> answers_;               // the pointers returned, for passing back in
+  std::vector<std::optional<std::string>> texts_;  // the texts as they were answered
+  std::string block_;
+};
+
+int run_all(int argc, char** argv) {
+  const Server server = server_of(argc, argv);
+  const Trace trace;
+  const Client client;              // the host's client library, loaded before the module
+  const Module module(argv[1]);
+  int mismatches = 0;
+  for (const Case& c : all_cases()) {
+    const CaseDatabase database(client, server, c);
+    trace.take();  // setting up the case calls no host service; start each case empty anyway
+    mismatches += CasePlayer(module, trace, database.handle()).play(c);
+  }
+  std::printf("%d answer(s) not as expected\n", mismatches);
+  return mismatches == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace kq::cases
+
+int main(int argc, char** argv) {
+#if defined(_WIN32)
+  _setmode(_fileno(stdout), _O_BINARY);  // the same bytes as on Linux: no CR before each LF
+#endif
+  try {
+    return kq::cases::run_all(argc, argv);
+  } catch (const std::exception& error) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "case_runner: %s\n", error.what());
+    return 2;
+  }
+}

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The Windows DLLs, proven under Wine against a real MariaDB server: builds the cross build
+# (build-win) and the Linux runner (build), starts a private server on a Unix socket and on a free
+# TCP port of 127.0.0.1, checks the DLLs' export tables, then plays the case table through the
+# Linux module (socket) and through the Windows DLLs under Wine (TCP). Fails when an answer
+# differs from the table or the two outputs differ in any byte. Server and wineserver are stopped
+# on exit.
+#
+# Usage (as root, from anywhere): bash tests/windows/run.sh
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+win_build=$repo/build-win
+linux_build=$repo/build
+out=$win_build/cases
+start_ms=$(date +%s%3N)
+
+say() { local ms=$(($(date +%s%3N) - start_ms)); printf '[windows %d.%03ds] %s\n' $((ms / 1000)) $((ms % 1000)) "$*"; }
+fail() { echo "windows: FAIL: $*" >&2; exit 1; }
+# Runs a step quietly; its output is shown when it fails.
+quietly() {
+  local log=$1; shift
+  "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; fail "'$*' failed; see $log"; }
+}
+
+# A TCP port of 127.0.0.1 that nothing answers on.
+free_port() {
+  local port
+  for _ in $(seq 50); do
+    port=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
+  done
+  fail "no free TCP port found"
+}
+
+export WINEPREFIX=$win_build/wineprefix WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+db_dir=$win_build/testdb
+cleanup() {
+  "$repo/tests/db/testdb.sh" stop "$db_dir" || true
+  [ -d "$WINEPREFIX" ] && wineserver -k >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+mkdir -p "$out"
+"$repo/.ci/windows-deps.sh" "$win_build/deps"
+
+say "cross build (build-win)"
+quietly "$out/cross-build.log" cmake -S "$repo" -B "$win_build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" -DKQ_WIN_DEPS="$win_build/deps"
+quietly "$out/cross-build.log" cmake --build "$win_build"
+
+say "export tables"
+"$repo/tests/windows/check_exports.sh" "$win_build"
+
+say "Linux runner (build)"
+quietly "$out/linux-build.log" cmake -S "$repo" -B "$linux_build" -G Ninja
+quietly "$out/linux-build.log" cmake --build "$linux_build" --target case_runner kq035 dll_Halvorn dll_Castrel_recording
+
+port=$(free_port)
+say "test server on a Unix socket and 127.0.0.1:$port"
+"$repo/tests/db/testdb.sh" start "$db_dir" --port "$port"
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  say "creating the Wine prefix"
+  quietly "$out/wineboot.log" wineboot -i
+fi
+
+say "cases through the Linux module"
+(cd "$out" && LD_LIBRARY_PATH="$linux_build/lib/recording:$linux_build/lib" \
+  "$linux_build/tests/windows/case_runner" "$linux_build/lib/libkq035.so" socket "$(cat "$db_dir/socket")") \
+  >"$out/linux.out" || fail "the Linux module's answers differ from the case table; see $out/linux.out"
+
+say "cases through the Windows DLLs under Wine"
+(cd "$win_build/wine-host" && wine ./case_runner.exe kq035.dll tcp "$port") >"$out/wine.out" ||
+  fail "the Windows DLLs' answers differ from the case table; see $out/wine.out"
+
+cmp -s "$out/linux.out" "$out/wine.out" ||
+  { diff "$out/linux.out" "$out/wine.out" | head -n 40 >&2; fail "the Linux and Windows outputs differ"; }
+say "PASS: $(grep -c '^call ' "$out/wine.out") calls in $(grep -c '^== ' "$out/wine.out") cases, the same bytes on Linux and under Wine"

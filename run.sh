@@ -5,22 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(build-essential cmake ninja-build pkg-config libmariadb-dev mariadb-server libgtest-dev
-          libcli11-dev libfmt-dev nlohmann-json3-dev)
-
-install_missing_packages() {
-  local missing=() package
-  for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=()
-  [ "$(id -u)" = 0 ] || sudo=(sudo)
-  echo "run.sh: installing ${missing[*]}" >&2
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
-}
-
 # Configures on first use, then builds the tool and the libraries it loads; output only on failure.
 build_tool() {
   local log=build/run-build.log
@@ -38,7 +22,7 @@ build_tool() {
   fi
 }
 
-install_missing_packages
+bash .ci/install-deps.sh
 build_tool
 [ "${1:-}" = kq035 ] && shift
 exec build/bin/kq035 "$@"

@@ -22,7 +22,7 @@ std::vector<std::string> attendance_schema_statements() {
       join({"CREATE TABLE ", exempt, " (", id, ", ", column(exempt_employee, text), ", KEY (`", exempt_employee,
             "`)", table_options}),
       join({"CREATE TABLE ", punches, " (", id, ", ", column(punch_employee, text), ", ",
-            column(punch_time, "DATETIME NOT NULL"), ", ", column(punch_shift, text), ", ",
+            column(punch_time, "CHAR(19) NOT NULL"), ", ", column(punch_shift, text), ", ",
             column(punch_category, text), ", KEY employee_time (`", punch_employee, "`, `", punch_time,
             "`), KEY employee_category_time (`", punch_employee, "`, `", punch_category, "`, `", punch_time, "`)",
             table_options}),

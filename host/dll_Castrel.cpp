@@ -2,11 +2,14 @@
 // on the host's connection. Both run their own statement with a stored result, so they never
 // disturb a result set that the module holds open on the same connection.
 //
-// For speed both let the server do the work: the count asks for `count(*)` over the statement
-// (no rows cross the connection, and the server may answer from an index alone), the lookup asks
-// for its one column of the first row only. Where the server refuses such a wrapped statement
-// (not a SELECT, a trailing ';', duplicate column names…) the statement runs as it is.
+// For speed the count asks the server for `count(*)` in place of `*` where that cannot change
+// the answer (a plain "select * from …" without grouping, limits, unions or the like), so no
+// rows cross the connection and the server may answer from an index alone; any other statement,
+// or one the server refuses so rewritten, runs as it is. The lookup runs its statement as it is:
+// wrapping it (a derived table with one column, limit 1) measured slower on the server.
 
+#include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -49,14 +52,33 @@ Result run(int32_t handle, const char* statement) {
   return Result(api.store_result(connection));
 }
 
-// `statement` as a derived table: " from (<statement>) as kq_lookup".
-std::string derived(const char* statement) { return std::string(" from (") + statement + ") as kq_lookup"; }
+// Words after which `count(*)` in place of `*` could count something else than the result's rows.
+constexpr std::array<std::string_view, 9> words_that_keep_the_rows{
+    "group by", "limit", "having", "union", "distinct", "into", "procedure", "window", "for update"};
 
-// The count of rows the server reports for `select count(*)` over the statement, or nothing
-// when the server refuses it.
+std::string lower_case(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// "select count(*) from …" for a plain "select * from …", or nothing.
+std::optional<std::string> counting_statement(std::string_view statement) {
+  constexpr std::string_view plain = "select * from ";
+  constexpr std::string_view all_columns = "select *";
+  const std::string lower = lower_case(statement);
+  if (lower.compare(0, plain.size(), plain) != 0) return std::nullopt;
+  for (const std::string_view word : words_that_keep_the_rows) {
+    if (lower.find(word) != std::string::npos) return std::nullopt;
+  }
+  return "select count(*)" + std::string(statement.substr(all_columns.size()));
+}
+
+// The count the server reports for the counting form of the statement, or nothing.
 std::optional<int32_t> counted_by_server(int32_t handle, const char* statement) {
-  const std::string counting = "select count(*)" + derived(statement);
-  const Result result = run(handle, counting.c_str());
+  const std::optional<std::string> counting = counting_statement(statement);
+  if (!counting) return std::nullopt;
+  const Result result = run(handle, counting->c_str());
   if (result == nullptr) return std::nullopt;
   MYSQL_ROW row = kq::client_api().fetch_row(result.get());
   if (row == nullptr || row[0] == nullptr) return std::nullopt;
@@ -70,13 +92,6 @@ int32_t counted_by_fetching(int32_t handle, const char* statement) {
   if (result == nullptr) return 0;
   const auto rows = kq::client_api().num_rows(result.get());
   return rows > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rows);
-}
-
-// "select `column` from (<statement>) as kq_lookup limit 1", the column's backquotes doubled.
-std::string first_value_statement(const char* statement, const char* column) {
-  std::string quoted = "`";
-  for (const char* c = column; *c != '\0'; ++c) quoted += *c == '`' ? std::string("``") : std::string(1, *c);
-  return "select " + quoted + "`" + derived(statement) + " limit 1";
 }
 
 // The value of `column` in the first row of a result, or null (also when it has no such column).
@@ -116,9 +131,6 @@ const char* KQ_STDCALL castrel_single_value(int32_t handle, const char* statemen
 #endif
   try {
     if (statement == nullptr || column == nullptr) return nullptr;
-    if (const Result first = run(handle, first_value_statement(statement, column).c_str())) {
-      return column_value(first, column);
-    }
     return column_value(run(handle, statement), column);
   } catch (...) {
     return nullptr;

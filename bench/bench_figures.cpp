@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "bench/bench_text.h"
+#include "host/text_encoding.h"
 
 namespace kq::bench {
 namespace {
@@ -58,7 +59,7 @@ void print_shape_costs(const std::vector<ShapeTimings>& shapes, double select_on
     const Summary timing = summarize(shape.seconds);
     report("  %8ld %10.1f %10.1f %10.3f  %s\n", shape.per_run, timing.median * microseconds,
            (timing.median - select_one) * microseconds, timing.median * static_cast<double>(shape.per_run) * milliseconds,
-           gbk_to_utf8(statement_shape(shape.example)).c_str());
+           to_utf8(statement_shape(shape.example)).c_str());
   }
 }
 
@@ -87,7 +88,7 @@ void measure_single_runs(ScoringModule& module, const Workload& workload, const 
   const ScoringSession session(module, workload);
   for (int warm_up = 0; warm_up < 3; ++warm_up) session.run();
   report("== one scoring run: employee %s, database %s\n", workload.employee.c_str(), workload.database.c_str());
-  report("  answer: %s\n", gbk_to_utf8(session.run()).c_str());
+  report("  answer: %s\n", to_utf8(session.run()).c_str());
   const std::vector<std::string> statements = capture_run_statements(admin, session);
   figures.statements_per_run = count_run_statements(session);
   long refused = 0;
@@ -120,7 +121,7 @@ void print_explain_of_shapes(const Connection& connection, const std::vector<std
   report("\n  EXPLAIN of each statement shape that reads a table:\n");
   for (const ShapeTimings& shape : group_by_shape(statements)) {
     if (shape.example.find(" from ") == std::string::npos) continue;
-    report("  %s\n", gbk_to_utf8(statement_shape(shape.example)).c_str());
+    report("  %s\n", to_utf8(statement_shape(shape.example)).c_str());
     const std::vector<std::string> names = connection.columns("EXPLAIN " + shape.example);
     for (const Row& row : connection.rows("EXPLAIN " + shape.example)) {
       std::string line = "     ";
@@ -128,7 +129,7 @@ void print_explain_of_shapes(const Connection& connection, const std::vector<std
         if (names[i] == "id" || names[i] == "select_type" || row[i] == "NULL") continue;
         line += " " + names[i] + "=" + row[i];
       }
-      report("%s\n", gbk_to_utf8(line).c_str());
+      report("%s\n", to_utf8(line).c_str());
     }
   }
 }

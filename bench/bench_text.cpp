@@ -1,16 +1,9 @@
 #include "bench/bench_text.h"
 
-#include <iconv.h>
-
 #include <cctype>
-#include <memory>
 
 namespace kq::bench {
 namespace {
-
-struct CloseConverter {
-  void operator()(void* converter) const noexcept { iconv_close(static_cast<iconv_t>(converter)); }
-};
 
 bool starts_with_select_without_table(std::string_view statement) {
   return statement.substr(0, 7) == "select " && statement.find(" from ") == std::string_view::npos;
@@ -41,28 +34,6 @@ std::string literals_replaced(std::string_view statement) {
 }
 
 }  // namespace
-
-std::string gbk_to_utf8(std::string_view gbk) {
-  const std::unique_ptr<void, CloseConverter> converter(iconv_open("UTF-8", "GBK"));
-  if (converter.get() == reinterpret_cast<void*>(-1)) return std::string(gbk);
-  std::string out(gbk.size() * 2 + 4, '\0');
-  char* in_bytes = const_cast<char*>(gbk.data());
-  std::size_t in_left = gbk.size();
-  char* out_bytes = out.data();
-  std::size_t out_left = out.size();
-  while (in_left > 0) {
-    if (iconv(static_cast<iconv_t>(converter.get()), &in_bytes, &in_left, &out_bytes, &out_left) != std::size_t(-1)) {
-      break;
-    }
-    if (out_left == 0) break;
-    *out_bytes++ = '?';  // an invalid byte: skip it
-    --out_left;
-    ++in_bytes;
-    --in_left;
-  }
-  out.resize(out.size() - out_left);
-  return out;
-}
 
 std::string statement_shape(std::string_view statement) {
   if (starts_with_select_without_table(statement)) {

@@ -1,13 +1,11 @@
-// Text helpers of the benchmark: statements are GBK bytes, the report is printed in UTF-8.
+// Text helpers of the benchmark: statements are GBK bytes, the report is printed in UTF-8
+// (host/text_encoding.h converts).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace kq::bench {
-
-// The UTF-8 text of GBK bytes (bytes that do not convert are shown as '?').
-std::string gbk_to_utf8(std::string_view gbk);
 
 // A statement's shape: quoted literals become '?' and numbers N, except the alias of a
 // "select <expression> as '<alias>'" statement, which names the kind of evaluation.

@@ -8,7 +8,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <iconv.h>
+#include "host/text_encoding.h"
 #endif
 
 namespace kq::host_trace {
@@ -32,20 +32,7 @@ std::string gbk_to_utf8(const std::string& gbk) {
 #else
 
 // GBK to UTF-8; the bytes unchanged when they are not valid GBK.
-std::string gbk_to_utf8(const std::string& gbk) {
-  iconv_t converter = iconv_open("UTF-8", "GBK");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return gbk;
-  std::string utf8(gbk.size() * 3 / 2 + 4, '\0');
-  char* in = const_cast<char*>(gbk.data());
-  std::size_t in_left = gbk.size();
-  char* out = utf8.data();
-  std::size_t out_left = utf8.size();
-  const std::size_t converted = iconv(converter, &in, &in_left, &out, &out_left);
-  iconv_close(converter);
-  if (converted == static_cast<std::size_t>(-1)) return gbk;
-  utf8.resize(utf8.size() - out_left);
-  return utf8;
-}
+std::string gbk_to_utf8(const std::string& gbk) { return exactly_to_utf8(gbk).value_or(gbk); }
 
 #endif
 

@@ -9,7 +9,7 @@
 
 #include "host/kq035/commands.h"
 #include "host/kq035/demo_server.h"
-#include "host/kq035/gbk.h"
+#include "host/text_encoding.h"
 #include "host/kq035/month_output.h"
 #include "host/kq035/month_report.h"
 

@@ -4,7 +4,7 @@
 
 #include "data/datetime.h"
 #include "host/kq035/answer.h"
-#include "host/kq035/gbk.h"
+#include "host/text_encoding.h"
 #include "scoring/scoring_run.h"
 
 namespace kq::tool {

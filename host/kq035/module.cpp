@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "host/kq035/gbk.h"
+#include "host/text_encoding.h"
 #include "host/kq035/tool_error.h"
 
 namespace kq::tool {

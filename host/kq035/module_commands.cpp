@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "host/kq035/commands.h"
-#include "host/kq035/gbk.h"
+#include "host/text_encoding.h"
 #include "host/kq035/module.h"
 
 namespace kq::tool {

@@ -7,7 +7,7 @@
 
 #include "data/datetime.h"
 #include "host/kq035/answer.h"
-#include "host/kq035/gbk.h"
+#include "host/text_encoding.h"
 #include "host/kq035/module.h"
 #include "host/kq035/progress_bar.h"
 #include "host/kq035/tool_error.h"

@@ -4,7 +4,7 @@
 #include "host/kq035/answer.h"
 #include "host/kq035/commands.h"
 #include "host/kq035/explain.h"
-#include "host/kq035/gbk.h"
+#include "host/text_encoding.h"
 #include "host/kq035/module.h"
 
 namespace kq::tool {

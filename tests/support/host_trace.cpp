@@ -1,28 +1,15 @@
 #include "tests/support/host_trace.h"
 
-#include <iconv.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 
+#include "host/text_encoding.h"
+
 namespace kq::test {
 namespace {
-
-std::string utf8_to_gbk(const std::string& utf8) {
-  iconv_t converter = iconv_open("GBK", "UTF-8");
-  std::string gbk(utf8.size() + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t in_left = utf8.size();
-  char* out = gbk.data();
-  std::size_t out_left = gbk.size();
-  const std::size_t converted = iconv(converter, &in, &in_left, &out, &out_left);
-  iconv_close(converter);
-  if (converted == static_cast<std::size_t>(-1)) return utf8;
-  gbk.resize(gbk.size() - out_left);
-  return gbk;
-}
 
 // A text as the stand-ins write it into a trace line.
 std::string escaped(const std::string& text) {
@@ -57,7 +44,7 @@ HostTrace::~HostTrace() {
 std::vector<std::string> HostTrace::calls() const {
   std::ifstream file(path_, std::ios::binary);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) lines.push_back(utf8_to_gbk(line));
+  for (std::string line; std::getline(file, line);) lines.push_back(exactly_to_gbk(line).value_or(line));
   return lines;
 }
 

@@ -1,12 +1,11 @@
-#include "host/kq035/gbk.h"
+#include "host/text_encoding.h"
 
 #include <iconv.h>
 
 #include <cerrno>
+#include <stdexcept>
 
-#include "host/kq035/tool_error.h"
-
-namespace kq::tool {
+namespace kq {
 namespace {
 
 // One iconv conversion descriptor, closed with its owner.
@@ -14,14 +13,16 @@ class Converter {
  public:
   Converter(const char* to, const char* from) : descriptor_(iconv_open(to, from)) {
     if (descriptor_ == reinterpret_cast<iconv_t>(-1)) {
-      throw ToolError(std::string("iconv cannot convert from ") + from + " to " + to);
+      throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
     }
   }
   ~Converter() { iconv_close(descriptor_); }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  std::string convert(std::string_view text) const {
+  // The converted text; a byte that does not convert becomes "?", or ends the conversion with
+  // nothing when `exact`.
+  std::optional<std::string> convert(std::string_view text, bool exact) const {
     iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
     std::string out(text.size() * 2 + 16, '\0');
     char* in_at = const_cast<char*>(text.data());
@@ -35,6 +36,8 @@ class Converter {
         out.resize(out.size() * 2);
         out_at = out.data() + used;
         out_left = out.size() - used;
+      } else if (exact) {
+        return std::nullopt;
       } else {
         replace_unconvertible_byte(in_at, in_left, out, out_at, out_left);
       }
@@ -61,16 +64,22 @@ class Converter {
   iconv_t descriptor_;
 };
 
+// One descriptor per thread: an iconv descriptor holds conversion state.
+const Converter& utf8_to_gbk() {
+  thread_local const Converter converter("GBK", "UTF-8");
+  return converter;
+}
+
+const Converter& gbk_to_utf8() {
+  thread_local const Converter converter("UTF-8", "GBK");
+  return converter;
+}
+
 }  // namespace
 
-std::string to_gbk(std::string_view utf8) {
-  static const Converter converter("GBK", "UTF-8");
-  return converter.convert(utf8);
-}
+std::string to_gbk(std::string_view utf8) { return *utf8_to_gbk().convert(utf8, false); }
+std::string to_utf8(std::string_view gbk) { return *gbk_to_utf8().convert(gbk, false); }
+std::optional<std::string> exactly_to_gbk(std::string_view utf8) { return utf8_to_gbk().convert(utf8, true); }
+std::optional<std::string> exactly_to_utf8(std::string_view gbk) { return gbk_to_utf8().convert(gbk, true); }
 
-std::string to_utf8(std::string_view gbk) {
-  static const Converter converter("UTF-8", "GBK");
-  return converter.convert(gbk);
-}
-
-}  // namespace kq::tool
+}  // namespace kq

@@ -10,9 +10,6 @@
 namespace kq::bench {
 namespace {
 
-// 外部接口_统计考勤分数
-constexpr char score_symbol[] = "\xcd\xe2\xb2\xbf\xbd\xd3\xbf\xda\x5f\xcd\xb3\xbc\xc6\xbf\xbc\xc7\xda\xb7\xd6\xca\xfd";
-
 void* open_library(const std::string& name) {
   void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) throw std::runtime_error("cannot load " + name + ": " + dlerror());
@@ -29,15 +26,13 @@ Function* symbol(void* library, const char* name) {
 }  // namespace
 
 ScoringModule::ScoringModule(const std::string& path)
-    : module_(open_library(path)), common_service_(open_library("dll_Castrel.so")) {
-  score_ = symbol<Score>(module_, score_symbol);
+    : module_(path), common_service_(open_library("dll_Castrel.so")) {
   register_ = symbol<Register>(common_service_, "kq_connection_register");
   unregister_ = symbol<Unregister>(common_service_, "kq_connection_unregister");
 }
 
 ScoringModule::~ScoringModule() {
   for (const int32_t handle : registered_) unregister_(handle);
-  dlclose(module_);
   dlclose(common_service_);
 }
 
@@ -47,7 +42,7 @@ int32_t ScoringModule::register_connection(MYSQL* connection) {
 }
 
 std::string ScoringModule::score(int32_t handle, const std::string& employee, double start, double end) const {
-  const char* answer = score_(handle, employee.c_str(), "BENCH", start, end);
+  const char* answer = module_.score(handle, employee.c_str(), "BENCH", start, end);
   return answer == nullptr ? std::string() : std::string(answer);
 }
 

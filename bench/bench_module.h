@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/module_exports.h"
+
 namespace kq::bench {
 
 class ScoringModule {
@@ -24,13 +26,11 @@ class ScoringModule {
   std::string score(int32_t handle, const std::string& employee, double start, double end) const;
 
  private:
-  using Score = const char*(int32_t, const char*, const char*, double, double);
   using Register = int32_t(MYSQL*);
   using Unregister = void(int32_t);
 
-  void* module_ = nullptr;
+  ModuleExports module_;
   void* common_service_ = nullptr;
-  Score* score_ = nullptr;
   Register* register_ = nullptr;
   Unregister* unregister_ = nullptr;
   std::vector<int32_t> registered_;

@@ -1,5 +1,5 @@
-// The attendance module loaded by path with dlopen, its six exported routines found by their
-// GBK names. Texts pass in and out as GBK.
+// The attendance module loaded by path, its six exported routines found by their GBK names, with
+// their answers copied into strings. Texts pass in and out as GBK.
 #pragma once
 
 #include <cstdint>
@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "host/module_exports.h"
+
 namespace kq::tool {
 
 class Module {
  public:
-  explicit Module(const std::string& path);
-  ~Module();
-  Module(const Module&) = delete;
-  Module& operator=(const Module&) = delete;
+  explicit Module(const std::string& path) : exports_(path) {}
 
   bool is_exempt(const std::string& employee, int32_t handle) const;
   std::string date_key(double datetime) const;
@@ -27,16 +26,7 @@ class Module {
   std::string interface_info() const;
 
  private:
-  void* symbol(const char* utf8_name) const;
-
-  std::string path_;
-  void* library_ = nullptr;
-  int32_t (*is_exempt_)(const char*, int32_t) = nullptr;
-  const char* (*date_key_)(double) = nullptr;
-  const char* (*call_)(int32_t, const char*, const char*, const char*, intptr_t, int32_t) = nullptr;
-  const char* (*score_)(int32_t, const char*, const char*, double, double) = nullptr;
-  const char* (*version_info_)() = nullptr;
-  const char* (*interface_info_)() = nullptr;
+  ModuleExports exports_;
 };
 
 // libkq035.so in the lib folder beside the tool's bin folder.

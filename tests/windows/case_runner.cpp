@@ -27,6 +27,7 @@
 #include "data/platform.h"
 #include "data/shared_library.h"
 #include "host/attendance_schema.h"
+#include "host/module_exports.h"
 #include "tests/windows/case_table.h"
 
 namespace kq::cases {
@@ -70,26 +71,6 @@ struct Client {
   decltype(&mysql_free_result) free_result = nullptr;
   decltype(&mysql_error) error = nullptr;
   decltype(&mysql_close) close = nullptr;
-};
-
-// The six routines, found by their GBK names, with the host's calling convention.
-struct Module {
-  explicit Module(const std::string& path) : library(path.c_str()) {
-    if (!library.loaded()) throw std::runtime_error("cannot load " + path);
-    resolve(library, is_exempt, "方法_判断是否是免签人员");
-    resolve(library, date_key, "方法_取格式年月日");
-    resolve(library, call, "外部接口_调用dll");
-    resolve(library, score, "外部接口_统计考勤分数");
-    resolve(library, version_info, "系统接口_取版本信息");
-    resolve(library, interface_info, "系统接口_取接口信息");
-  }
-  SharedLibrary library;
-  int32_t(KQ_STDCALL* is_exempt)(const char*, int32_t) = nullptr;
-  const char*(KQ_STDCALL* date_key)(double) = nullptr;
-  const char*(KQ_STDCALL* call)(int32_t, const char*, const char*, const char*, intptr_t, int32_t) = nullptr;
-  const char*(KQ_STDCALL* score)(int32_t, const char*, const char*, double, double) = nullptr;
-  const char*(KQ_STDCALL* version_info)() = nullptr;
-  const char*(KQ_STDCALL* interface_info)() = nullptr;
 };
 
 // Where the test server listens.
@@ -225,7 +206,7 @@ std::string printed(const std::optional<std::string>& answer) {
 // Plays the calls of one case, printing each answer and its host calls.
 class CasePlayer {
  public:
-  CasePlayer(const Module& module, const Trace& trace, int32_t database_handle)
+  CasePlayer(const ModuleExports& module, const Trace& trace, int32_t database_handle)
       : module_(module), trace_(trace), database_handle_(database_handle) {}
 
   // The number of answers that differ from the table.
@@ -291,7 +272,7 @@ class CasePlayer {
   const char* run(const InterfaceInfo&) { return module_.interface_info(); }
   const char* run(const Reread& c) { return answers_.at(c.call); }
 
-  const Module& module_;
+  const ModuleExports& module_;
   const Trace& trace_;
   int32_t database_handle_;
   std::vector<const char*> answers_;               // the pointers returned, for passing back in
@@ -303,7 +284,7 @@ int run_all(int argc, char** argv) {
   const Server server = server_of(argc, argv);
   const Trace trace;
   const Client client;              // the host's client library, loaded before the module
-  const Module module(argv[1]);
+  const ModuleExports module(argv[1]);
   int mismatches = 0;
   for (const Case& c : all_cases()) {
     const CaseDatabase database(client, server, c);

@@ -58,7 +58,6 @@ class RunContext {
   void tell(void (RunObserver::*handler)(const Event&), const Event& event) const {
     if (observer_ != nullptr) (observer_->*handler)(event);
   }
-  bool observed() const noexcept { return observer_ != nullptr; }
 
  private:
   void watch_connection();

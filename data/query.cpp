@@ -1,7 +1,5 @@
 #include "data/query.h"
 
-#include <cstring>
-
 #include "data/number.h"
 
 namespace kq {

@@ -43,8 +43,7 @@ void find_shift(RunContext& run, const DayStatements& statements, std::string& s
 }
 
 void read_shift(RunContext& run, WalkedDay& day) {
-  const std::string statement =
-      join({"select * from ", schema::shifts, " where `", schema::shift_id, "`=", run.literal(day.shift_id)});
+  const std::string statement = run.shift_statement(day.shift_id);
   day.workdays = run.single_value(statement, schema::shift_workdays);
   run.report();
   day.shift_content = run.single_value(statement, schema::shift_content);

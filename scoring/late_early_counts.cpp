@@ -72,10 +72,7 @@ PunchVerdict judge(const CheckedPunch& punch, std::optional<Datetime> punched, s
 }
 
 void check_punch(RunContext& run, CheckedPunch& punch) {
-  const std::string shift_content =
-      run.single_value(join({"select * from ", schema::shifts, " where `", schema::shift_id, "`=",
-                             run.literal(punch.shift_id)}),
-                       schema::shift_content);
+  const std::string shift_content = run.single_value(run.shift_statement(punch.shift_id), schema::shift_content);
   run.report();
   const std::optional<std::string> time = expected_time(shift_content, punch.punch_category);
   const std::optional<Datetime> punched = parse_datetime(punch.punch_time);

@@ -2,6 +2,8 @@
 
 #include "data/date_key.h"
 #include "data/query.h"
+#include "data/schema.h"
+#include "data/text.h"
 
 namespace kq {
 
@@ -20,6 +22,10 @@ std::string RunContext::single_value(const std::string& statement, const char* c
 void RunContext::report() const { host::report_location(host::Location::scoring_run, in.operator_id.c_str()); }
 
 std::string RunContext::literal(std::string_view text) const { return string_literal(in.connection, text); }
+
+std::string RunContext::shift_statement(std::string_view shift_id) const {
+  return join({"select * from ", schema::shifts, " where `", schema::shift_id, "`=", literal(shift_id)});
+}
 
 std::string RunContext::date_key(Datetime value) const { return kq::date_key(value, in.operator_id.c_str()); }
 

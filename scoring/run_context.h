@@ -46,6 +46,8 @@ class RunContext {
   void report() const;
   // An escaped string literal for the run's connection.
   std::string literal(std::string_view text) const;
+  // The statement that selects a shift of kqgl_bx by its id.
+  std::string shift_statement(std::string_view shift_id) const;
   // The date key of a datetime, with its report.
   std::string date_key(Datetime value) const;
 

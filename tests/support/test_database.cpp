@@ -37,18 +37,26 @@ std::string fresh_database_name() {
   return "kq_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
 }
 
-}  // namespace
-
-MYSQL* connect_to_test_server(const std::string& database) {
+// A GBK connection, or null with the server's error in `error`.
+MYSQL* try_connect(const std::string& database, std::string& error) {
   MYSQL* connection = mysql_init(nullptr);
   mysql_options(connection, MYSQL_SET_CHARSET_NAME, "gbk");
   const std::string socket = test_socket();
   if (mysql_real_connect(connection, nullptr, "root", "", database.empty() ? nullptr : database.c_str(), 0,
                          socket.c_str(), 0) == nullptr) {
-    const std::string error = mysql_error(connection);
+    error = mysql_error(connection);
     mysql_close(connection);
-    throw std::runtime_error("cannot connect to the test server: " + error);
+    return nullptr;
   }
+  return connection;
+}
+
+}  // namespace
+
+MYSQL* connect_to_test_server(const std::string& database) {
+  std::string error;
+  MYSQL* connection = try_connect(database, error);
+  if (connection == nullptr) throw std::runtime_error("cannot connect to the test server: " + error);
   return connection;
 }
 
@@ -63,12 +71,22 @@ TestDatabase::TestDatabase() : name_(fresh_database_name()) {
   handle_ = registry_function<int32_t(MYSQL*)>("kq_connection_register")(connection_);
 }
 
+// Also when a test stopped the server: then there is nothing left to drop.
 TestDatabase::~TestDatabase() {
   registry_function<void(int32_t)>("kq_connection_unregister")(handle_);
   mysql_close(connection_);
-  MYSQL* admin = connect_to_test_server();
-  mysql_query(admin, ("DROP DATABASE IF EXISTS " + name_).c_str());
-  mysql_close(admin);
+  std::string error;
+  if (MYSQL* admin = try_connect("", error)) {
+    mysql_query(admin, ("DROP DATABASE IF EXISTS " + name_).c_str());
+    mysql_close(admin);
+  }
+}
+
+void TestDatabase::reconnect() {
+  registry_function<void(int32_t)>("kq_connection_unregister")(handle_);
+  mysql_close(connection_);
+  connection_ = connect_to_test_server(name_);
+  handle_ = registry_function<int32_t(MYSQL*)>("kq_connection_register")(connection_);
 }
 
 void TestDatabase::exec(std::string_view sql) const {

@@ -21,6 +21,8 @@ class TestDatabase {
   TestDatabase& operator=(const TestDatabase&) = delete;
 
   int32_t handle() const noexcept { return handle_; }
+  // Replaces the connection with a new one to the same database, under a new handle.
+  void reconnect();
   MYSQL* connection() const noexcept { return connection_; }
   const std::string& name() const noexcept { return name_; }
 

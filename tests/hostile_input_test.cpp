@@ -1,0 +1,129 @@
+// Hostile ids and rule expressions: ids are only ever compared as whole values, a second
+// statement in a rule is refused by the server and the run answers "", and no table changes.
+#include <gtest/gtest.h>
+#include <mysql.h>
+
+#include <string>
+#include <vector>
+
+#include "data/schema.h"
+#include "tests/support/module.h"
+#include "tests/support/run_statements.h"
+#include "tests/support/test_database.h"
+
+namespace kq::test {
+namespace {
+
+constexpr const char* attendance_tables[] = {schema::holidays, schema::exempt,     schema::punches,
+                                             schema::assignments, schema::shifts, schema::categories,
+                                             schema::full_score,  schema::rules};
+
+// The tables of the database, and the checksum of each of the eight.
+std::string tables_and_checksums(const TestDatabase& db) {
+  std::string state = db.value("SELECT GROUP_CONCAT(table_name ORDER BY table_name) FROM information_schema.tables "
+                               "WHERE table_schema=database()");
+  std::string statement = "CHECKSUM TABLE ";
+  for (const char* table : attendance_tables) statement += std::string(table) + (table == schema::rules ? "" : ", ");
+  if (mysql_query(db.connection(), statement.c_str()) != 0) return "checksums refused: " + state;
+  MYSQL_RES* result = mysql_store_result(db.connection());
+  while (MYSQL_ROW row = mysql_fetch_row(result)) state += std::string(" ") + row[0] + "=" + (row[1] ? row[1] : "NULL");
+  mysql_free_result(result);
+  return state;
+}
+
+class HostileInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    week_with_every_statement(db);
+    checksums_see_changes(db);
+    before = tables_and_checksums(db);
+  }
+  void TearDown() override { EXPECT_EQ(tables_and_checksums(db), before); }
+
+  // The checksums see a changed row.
+  static void checksums_see_changes(const TestDatabase& db) {
+    const std::string now = tables_and_checksums(db);
+    db.exec("UPDATE kqgl_sxb SET `班型类别`='9' WHERE `班型类别`='2'");
+    EXPECT_NE(tables_and_checksums(db), now);
+    db.exec("UPDATE kqgl_sxb SET `班型类别`='2' WHERE `班型类别`='9'");
+    EXPECT_EQ(tables_and_checksums(db), now);
+  }
+
+  std::string score(const std::string& employee, const std::string& operator_id = "OP") {
+    const char* answer = module.score(db.handle(), employee.c_str(), operator_id.c_str(), datetime("2007-01-01"),
+                                      datetime("2007-01-07"));
+    return answer == nullptr ? "<null>" : answer;
+  }
+
+  TestDatabase db;
+  Module module;
+  std::string before;
+};
+
+const std::string mebibyte(1 << 20, 'A');
+std::string repeated(const std::string& piece, size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += piece;
+  return text;
+}
+
+// None of these is E1, and none has a shift: each is unscheduled, however it reads as SQL.
+TEST_F(HostileInputTest, EmployeeIdsAreWholeValues) {
+  const std::vector<std::string> ids{
+      "E1' OR '1'='1", "E1'-- ", "E1\\", "E1\\'", "\\' OR 1=1 -- ", "E%", "E_",
+      "\xD7\x5C' OR 1=1; DROP TABLE kqgl_sxb; -- ", "\xD7\x5C", "E1\xD7", mebibyte,
+      repeated("\xD7\x5C'", 1 << 20), repeated("\\'\"`%_", 1 << 20)};
+  for (const std::string& id : ids) {
+    SCOPED_TRACE(id.substr(0, 40));
+    EXPECT_EQ(score(id), "未排班");
+  }
+  EXPECT_EQ(score("E1", mebibyte), week_score);
+}
+
+// The same week under ids made of quotes, backslashes and GBK characters whose second byte is a
+// backslash, for the employee, the shift and both categories, scores as the plain week does.
+TEST_F(HostileInputTest, HostileIdsFindTheirOwnRows) {
+  for (const std::string id : {"O'Brien\\", "\xD7\x5C'", "\xB5\x5C\"`", "1' or '1'='1"}) {
+    SCOPED_TRACE(id);
+    const std::string employee = "E" + id, shift = "S" + id, in = "1" + id, out = "2" + id;
+    db.shift(shift, "23456", in + ",8时30分:" + out + ",17时30分");
+    db.category(in, "上班");
+    db.category(out, "下班");
+    db.assign(employee, shift);
+    db.punch(employee, "2007-01-02 08:45:00", shift, in);
+    db.punch(employee, "2007-01-02 17:40:00", shift, out);
+    EXPECT_EQ(score(employee), week_score);
+  }
+  before = tables_and_checksums(db);
+}
+
+// Rules are expressions that the server evaluates: a second statement is refused (the run
+// answers ""), a subquery only reads, and nothing changes.
+TEST_F(HostileInputTest, RuleExpressionsCannotChangeTables) {
+  struct Case {
+    const char* condition;
+    const char* amount;
+    const char* answer;
+  };
+  const std::vector<Case> cases{
+      {"1; DROP TABLE kqgl_sxb", "1", ""},
+      {"N>0", "1; DELETE FROM kqgl_sxb", ""},
+      {"N>0", "1 as x; DROP TABLE kqgl_fsgz; select 1", ""},
+      {"N>0; UPDATE kqgl_qqfs SET `全勤分数`='0'", "1", ""},
+      {"(select count(*) from kqgl_mqry)=0", "N*2", week_score},
+      {"N>0 and (select count(*) from mysql.user)>0", "(select count(*) from kqgl_sxb)", "92"},
+      {"N>0 union select `员工编号` from kqgl_sxb", "N*2", ""},  // the alias then ends in a syntax error
+      {"(select `全勤分数` from kqgl_qqfs)=100", "N*2", week_score},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.condition + std::string(" / ") + c.amount);
+    db.exec("DELETE FROM kqgl_fsgz WHERE `类别名称`='迟到'");
+    db.rule("迟到", c.condition, "减", c.amount);
+    before = tables_and_checksums(db);
+    EXPECT_EQ(score("E1"), c.answer);
+    EXPECT_EQ(tables_and_checksums(db), before);
+  }
+}
+
+}  // namespace
+}  // namespace kq::test

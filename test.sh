@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: once as built, once under AddressSanitizer
-# and UndefinedBehaviorSanitizer. Each test run starts its own private MariaDB server.
+# Installs what is needed, builds, and runs every test: once as built, once with the module, the
+# host libraries and the tool under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer.
+# Each test run starts its own private MariaDB server.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -9,10 +10,23 @@ bash .ci/install-deps.sh
 run_tests() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
-  cmake --build "$dir" -j "$(nproc)"
-  (cd "$dir" && ctest -j "$(nproc)" --output-on-failure)
+  cmake -S . -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j "$(nproc)" || return 1
+  (cd "$dir" && ctest -j "$(nproc)" --output-on-failure) || return 1
 }
 
 run_tests build
-run_tests build-asan -DKQ_SANITIZE=ON -DKQ_BUILD_TOOL=OFF
+
+# Sanitizer reports of every process (the tool's workers too) go to files: any file fails the run.
+reports=$PWD/build-asan/sanitizer-reports
+rm -rf "$reports" && mkdir -p "$reports"
+export ASAN_OPTIONS="detect_leaks=1:log_path=$reports/asan"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
+status=0
+run_tests build-asan -DKQ_SANITIZE=ON -DKQ_BUILD_TOOL=ON || status=$?
+if compgen -G "$reports/*" > /dev/null; then
+  cat "$reports"/* >&2
+  echo "sanitizer reports above" >&2
+  exit 1
+fi
+exit "$status"

@@ -1,7 +1,13 @@
 // The module as the host sees it: exported texts, byte for byte, and the slot rules.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "tests/support/host_trace.h"
 #include "tests/support/module.h"
@@ -134,6 +140,28 @@ TEST(Lifecycle, UnloadReleasesTheSlotsAndReportsNothing) {
   Module reloaded;
   reloaded.version_info();
   EXPECT_EQ(trace.calls(), std::vector<std::string>{report("004", nullptr)});
+}
+
+// Every routine answered a text, then the module is unloaded for good: with the leak checker
+// built in, nothing that the module allocated is left behind.
+TEST(Lifecycle, UnloadedAfterEveryRoutineLeavesNoAllocation) {
+  TestDatabase db;
+  db.shift("S1", "23456", "1,8时30分");
+  db.assign("E1", "S1");
+  {
+    Module module;
+    const char block[] = "E1";
+    module.score(db.handle(), "E1", "OP", datetime("2007-01-01"), datetime("2007-01-31"));
+    module.is_exempt("E1", db.handle());
+    module.date_key(datetime("2007-01-05"));
+    module.call(db.handle(), "OP", "", "方法_判断是否是免签人员", reinterpret_cast<intptr_t>(block), 1);
+    module.version_info();
+    module.interface_info();
+  }
+  EXPECT_EQ(dlopen(KQ_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the module stayed loaded";
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 }  // namespace

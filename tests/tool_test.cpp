@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "host/demo/demo_data.h"
@@ -57,27 +58,47 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return result;
 }
 
+// The tool started with its output going to temporary files; finish() waits for it.
+class ToolProcess {
+ public:
+  explicit ToolProcess(std::vector<std::string> arguments, const std::vector<std::string>& extra_environment = {}) {
+    arguments.insert(arguments.begin(), KQ_TOOL_PATH);
+    std::vector<std::string> variables = environment(extra_environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.path.c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.path.c_str(), O_WRONLY | O_TRUNC, 0);
+    if (posix_spawn(&pid_, KQ_TOOL_PATH, &actions, nullptr, pointers(arguments).data(),
+                    pointers(variables).data()) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  ToolRun finish() {
+    ToolRun run;
+    if (pid_ < 0) return run;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = read_file(out_.path);
+    run.err = read_file(err_.path);
+    return run;
+  }
+
+  ~ToolProcess() {
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  const TempFile out_, err_;
+  pid_t pid_ = -1;
+};
+
 ToolRun run_tool(std::vector<std::string> arguments, const std::vector<std::string>& extra_environment = {}) {
-  arguments.insert(arguments.begin(), KQ_TOOL_PATH);
-  std::vector<std::string> variables = environment(extra_environment);
-  const TempFile out, err;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.path.c_str(), O_WRONLY | O_TRUNC, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err.path.c_str(), O_WRONLY | O_TRUNC, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, KQ_TOOL_PATH, &actions, nullptr, pointers(arguments).data(),
-                                  pointers(variables).data());
-  posix_spawn_file_actions_destroy(&actions);
-  ToolRun run;
-  if (spawned != 0) return run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = read_file(out.path);
-  run.err = read_file(err.path);
-  return run;
+  return ToolProcess(std::move(arguments), extra_environment).finish();
 }
 
 std::string test_socket() {
@@ -168,6 +189,20 @@ TEST_F(ToolTest, MonthReportDoesNotDependOnWorkers) {
   EXPECT_NE(one.out.find("\nE0020,"), std::string::npos);
   EXPECT_NE(one.out.find(",unscheduled\n"), std::string::npos);
   EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), demo_employees + 1);
+}
+
+// Eight processes scoring the same month at once on one server answer as one process does.
+TEST_F(ToolTest, EightProcessesAtOnceGiveTheAnswersOfOne) {
+  const std::vector<std::string> month{"month", "--month", "2007-01", "--format", "csv", "--jobs", "1"};
+  const ToolRun alone = run_tool(with_server(month));
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  std::vector<std::unique_ptr<ToolProcess>> processes;
+  for (int i = 0; i < 8; ++i) processes.push_back(std::make_unique<ToolProcess>(with_server(month)));
+  for (auto& process : processes) {
+    const ToolRun together = process->finish();
+    EXPECT_EQ(together.status, 0) << together.err;
+    EXPECT_EQ(together.out, alone.out);
+  }
 }
 
 TEST_F(ToolTest, FailedConnectionGivesOneLineWithoutThePassword) {

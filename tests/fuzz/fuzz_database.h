@@ -1,0 +1,55 @@
+// The fuzzers' attendance database: a fresh GBK database with the eight tables and a small
+// fixture on the server of a Unix socket, connected as a host connects (GBK) and registered with
+// the common-service library that the module loads. Dropped when the object goes.
+#pragma once
+
+#include <mysql.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "data/shared_library.h"
+
+namespace kq::fuzz {
+
+// The fixture's scheduled employee, and one exempt from clocking.
+inline constexpr char fixture_employee[] = "E001";
+inline constexpr char fixture_exempt_employee[] = "E900";
+
+class FuzzDatabase {
+ public:
+  // Throws std::runtime_error when the server or a statement fails.
+  explicit FuzzDatabase(std::string socket);
+  ~FuzzDatabase();
+  FuzzDatabase(const FuzzDatabase&) = delete;
+  FuzzDatabase& operator=(const FuzzDatabase&) = delete;
+
+  int32_t handle() const noexcept { return handle_; }
+
+ private:
+  struct CloseConnection {
+    void operator()(MYSQL* connection) const noexcept { mysql_close(connection); }
+  };
+  using Connection = std::unique_ptr<MYSQL, CloseConnection>;
+
+  Connection connect(const char* database) const;
+  void add_fixture() const;
+  void insert(const char* table, std::initializer_list<const char*> columns,
+              std::initializer_list<std::string_view> values) const;
+  void exec(const Connection& connection, const std::string& statement) const;
+  std::string quote(std::string_view text) const;
+
+  SharedLibrary common_{"dll_Castrel.so"};
+  std::string socket_;
+  std::string name_;
+  Connection connection_;
+  int32_t handle_ = 0;
+};
+
+// The database on the server that KQ_FUZZ_SOCKET names, or none when it is not set.
+std::unique_ptr<FuzzDatabase> database_from_environment();
+
+}  // namespace kq::fuzz

@@ -101,14 +101,14 @@ double timed_replay(const Connection& connection, const std::vector<std::string>
   return seconds_since(start);
 }
 
-Summary select_one_round_trip(const Connection& connection, int count) {
+std::vector<double> select_one_round_trips(const Connection& connection, long count) {
   std::vector<double> round_trips;
-  for (int i = 0; i < count; ++i) {
+  for (long i = 0; i < count; ++i) {
     const auto start = std::chrono::steady_clock::now();
     connection.execute_and_free("SELECT 1");
     round_trips.push_back(seconds_since(start));
   }
-  return summarize(std::move(round_trips));
+  return round_trips;
 }
 
 }  // namespace kq::bench

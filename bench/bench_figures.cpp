@@ -97,22 +97,29 @@ void measure_single_runs(ScoringModule& module, const Workload& workload, const 
   report("  statements per run: %ld (session Questions delta); general log captured %zu\n",
          figures.statements_per_run, statements.size());
 
-  std::vector<double> run_seconds, replay_seconds;
+  // The SELECT 1 round trips are timed between the runs, a run's worth after each, so that the
+  // round-trip ratio compares both under the same load of the machine.
+  const long statements_per_run = figures.statements_per_run;
+  std::vector<double> run_seconds, replay_seconds, select_one_seconds, select_ones_per_run;
   for (int i = 0; i < runs; ++i) {
     run_seconds.push_back(session.timed_run());
     replay_seconds.push_back(timed_replay(session.connection(), statements));
+    const std::vector<double> round_trips = select_one_round_trips(session.connection(), statements_per_run);
+    select_one_seconds.insert(select_one_seconds.end(), round_trips.begin(), round_trips.end());
+    select_ones_per_run.push_back(summarize(round_trips).median * static_cast<double>(statements_per_run));
   }
   const Summary run = summarize(run_seconds);
   const Summary replay = summarize(replay_seconds);
-  const Summary select_one = select_one_round_trip(session.connection(), 2000);
+  const Summary select_one = summarize(select_one_seconds);
   figures.floor_ratio = run.median / replay.median;
-  figures.round_trip_ratio = run.median / (static_cast<double>(figures.statements_per_run) * select_one.median);
+  figures.round_trip_ratio = run.median / (static_cast<double>(statements_per_run) * select_one.median);
   report("  scoring run:          %s\n", describe(run, milliseconds, "ms").c_str());
   report("  bare replay:          %s\n", describe(replay, milliseconds, "ms").c_str());
   report("  SELECT 1 round trip:  %s\n", describe(select_one, microseconds, "us").c_str());
   report("  floor ratio (run/replay, goal <= 1.10): %.3f; per pair %s\n", figures.floor_ratio,
          describe(summarize(pairwise_ratios(run_seconds, replay_seconds)), 1, "").c_str());
-  report("  round-trip ratio (run/(statements x SELECT 1), goal <= 1.5): %.3f\n", figures.round_trip_ratio);
+  report("  round-trip ratio (run/(statements x SELECT 1), goal <= 1.5): %.3f; per pair %s\n",
+         figures.round_trip_ratio, describe(summarize(pairwise_ratios(run_seconds, select_ones_per_run)), 1, "").c_str());
   print_shape_costs(time_each_shape(session.connection(), statements, runs), select_one.median);
   print_explain_of_shapes(session.connection(), statements);
 }

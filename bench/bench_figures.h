@@ -59,8 +59,8 @@ long count_run_statements(const ScoringSession& session);
 // Seconds to send every statement in order, each result stored and freed.
 double timed_replay(const Connection& connection, const std::vector<std::string>& statements);
 
-// The round trip of `SELECT 1`, in seconds per statement.
-Summary select_one_round_trip(const Connection& connection, int count);
+// The round trips of `count` `SELECT 1` statements in a row, in seconds each.
+std::vector<double> select_one_round_trips(const Connection& connection, long count);
 
 // Measures and prints the single-run figures of `workload` into `figures`.
 void measure_single_runs(ScoringModule& module, const Workload& workload, const Connection& admin, int runs,

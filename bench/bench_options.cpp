@@ -12,9 +12,12 @@ namespace {
   std::fprintf(status == 0 ? stdout : stderr,
                "usage: kq035-bench [--socket PATH [--pid-file PATH]] [--employees N] [--runs N]\n"
                "                   [--employee N] [--jobs 1,2,4] [--tool PATH] [--json] [--quick]\n"
+               "                   [--server-option OPTION]...\n"
                "Starts a private MariaDB server (unless --socket), builds demo databases and prints\n"
                "the figures of the attendance module's scoring runs with median and IQR.\n"
-               "--json prints one JSON object on stdout (the report then goes to stderr).\n");
+               "--json prints one JSON object on stdout (the report then goes to stderr).\n"
+               "--server-option adds an option to the private server's command line (repeatable),\n"
+               "e.g. --server-option --thread-handling=pool-of-threads, to compare server settings.\n");
   std::exit(status);
 }
 
@@ -63,6 +66,7 @@ Options parse_options(int argc, char** argv) {
       else if (argument == "--memory-child") options.memory_child = true;
       else if (argument == "--memory-first") options.memory_first = std::stoi(next());
       else if (argument == "--database") options.database = next();
+      else if (argument == "--server-option") options.server_options.push_back(next());
       else usage(2);
     } catch (const std::logic_error&) {
       usage(2);

@@ -22,6 +22,7 @@ struct Options {
   bool quick = false;
   bool memory_child = false;        // internal: this process only runs the memory figure
   std::string database;             // internal: the memory child's database
+  std::vector<std::string> server_options;  // added to the private server's command line
 };
 
 // The options of the command line; prints usage and exits on --help or an error.

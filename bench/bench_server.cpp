@@ -70,14 +70,14 @@ std::string server_program() {
 
 }  // namespace
 
-PrivateServer::PrivateServer() {
+PrivateServer::PrivateServer(const std::vector<std::string>& extra_options) {
   char folder[] = "/tmp/kq035-bench.XXXXXX";
   if (mkdtemp(folder) == nullptr) throw std::runtime_error("cannot create a temporary folder");
   folder_ = folder;
   socket_ = folder_ + "/s.sock";
   try {
     install_data_directory();
-    start_server();
+    start_server(extra_options);
     wait_until_ready();
   } catch (...) {
     stop();
@@ -97,7 +97,7 @@ void PrivateServer::install_data_directory() const {
   }
 }
 
-void PrivateServer::start_server() {
+void PrivateServer::start_server(const std::vector<std::string>& extra_options) {
   std::vector<std::string> arguments{server_program(), "--no-defaults"};
   for (const std::string& user : user_arguments()) arguments.push_back(user);
   arguments.insert(arguments.end(),
@@ -106,6 +106,7 @@ void PrivateServer::start_server() {
                     "--character-set-server=gbk", "--collation-server=gbk_chinese_ci",
                     "--innodb-buffer-pool-size=1G", "--innodb-flush-log-at-trx-commit=0", "--skip-log-bin",
                     "--max-connections=200", "--log-output=TABLE", "--general-log=0", "--performance-schema=OFF"});
+  arguments.insert(arguments.end(), extra_options.begin(), extra_options.end());
   stop_server_on_signals();
   pid_ = spawn(arguments, folder_ + "/mariadbd.out");
   server_to_stop = pid_;

@@ -6,12 +6,14 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace kq::bench {
 
 class PrivateServer {
  public:
-  PrivateServer();
+  // `extra_options` go after the server's own settings, so they can override them.
+  explicit PrivateServer(const std::vector<std::string>& extra_options);
   ~PrivateServer();
   PrivateServer(const PrivateServer&) = delete;
   PrivateServer& operator=(const PrivateServer&) = delete;
@@ -21,7 +23,7 @@ class PrivateServer {
 
  private:
   void install_data_directory() const;
-  void start_server();
+  void start_server(const std::vector<std::string>& extra_options);
   void wait_until_ready() const;
   void stop() noexcept;
 

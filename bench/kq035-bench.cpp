@@ -31,7 +31,7 @@ void print_json(const Figures& figures) {
 
 void run_benchmark(const Options& options) {
   std::unique_ptr<PrivateServer> server;
-  if (options.socket.empty()) server = std::make_unique<PrivateServer>();
+  if (options.socket.empty()) server = std::make_unique<PrivateServer>(options.server_options);
   const std::string socket = server ? server->socket() : options.socket;
   const int server_pid = server ? server->pid() : server_pid_of_running(options.pid_file);
   report("kq035-bench: server %s (pid %d), %u cores%s\n", socket.c_str(), server_pid,

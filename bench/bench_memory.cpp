@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -66,7 +67,8 @@ int run_memory_child(const Options& options) {
   const long last = resident_kib();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%ld %ld %ld\n", first, last, usage.ru_maxrss);
+  // The kernel updates the high-water mark lazily, so the readings of the loop count as well.
+  std::printf("%ld %ld %ld\n", first, last, std::max({first, last, usage.ru_maxrss}));
   return 0;
 }
 

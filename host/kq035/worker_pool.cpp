@@ -11,6 +11,10 @@
 
 #include <fmt/format.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "host/kq035/file_descriptor.h"
 #include "host/kq035/tool_error.h"
 
@@ -58,6 +62,14 @@ void serve_tasks(int tasks, int results, const WorkerSetup& setup) {
   }
 }
 
+// A worker ends with _exit, which skips the leak checker's exit hook: sanitizer builds check here.
+[[noreturn]] void end_worker() {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  _exit(0);
+}
+
 std::string ending_of(pid_t pid) {
   int status = 0;
   if (waitpid(pid, &status, 0) < 0) return "the worker process ended";
@@ -93,7 +105,7 @@ class Pool {
       tasks.write_end.reset();
       results.read_end.reset();
       serve_tasks(tasks.read_end.get(), results.write_end.get(), setup_);
-      _exit(0);
+      end_worker();
     }
     worker = Worker{pid, std::move(tasks.write_end), std::move(results.read_end), std::nullopt};
     hand_out(worker);

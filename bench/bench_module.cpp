@@ -8,32 +8,14 @@
 #include "data/datetime.h"
 
 namespace kq::bench {
-namespace {
-
-void* open_library(const std::string& name) {
-  void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) throw std::runtime_error("cannot load " + name + ": " + dlerror());
-  return library;
-}
-
-template <typename Function>
-Function* symbol(void* library, const char* name) {
-  auto* found = reinterpret_cast<Function*>(dlsym(library, name));
-  if (found == nullptr) throw std::runtime_error(std::string("missing export ") + name);
-  return found;
-}
-
-}  // namespace
-
-ScoringModule::ScoringModule(const std::string& path)
-    : module_(path), common_service_(open_library("dll_Castrel.so")) {
-  register_ = symbol<Register>(common_service_, "kq_connection_register");
-  unregister_ = symbol<Unregister>(common_service_, "kq_connection_unregister");
+ScoringModule::ScoringModule(const std::string& path) : module_(path) {
+  if (!common_service_.loaded()) throw std::runtime_error(std::string("cannot load dll_Castrel.so: ") + dlerror());
+  resolve_export(common_service_, register_, "kq_connection_register");
+  resolve_export(common_service_, unregister_, "kq_connection_unregister");
 }
 
 ScoringModule::~ScoringModule() {
   for (const int32_t handle : registered_) unregister_(handle);
-  dlclose(common_service_);
 }
 
 int32_t ScoringModule::register_connection(MYSQL* connection) {

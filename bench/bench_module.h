@@ -30,7 +30,7 @@ class ScoringModule {
   using Unregister = void(int32_t);
 
   ModuleExports module_;
-  void* common_service_ = nullptr;
+  SharedLibrary common_service_{"dll_Castrel.so"};
   Register* register_ = nullptr;
   Unregister* unregister_ = nullptr;
   std::vector<int32_t> registered_;

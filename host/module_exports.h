@@ -4,12 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "data/platform.h"
 #include "data/shared_library.h"
 
 namespace kq {
+
+// Points `function` at the library's export `name`; throws std::runtime_error when it is missing.
+template <typename Function>
+void resolve_export(const SharedLibrary& library, Function*& function, const char* name) {
+  function = library.function<Function>(name);
+  if (function == nullptr) throw std::runtime_error(std::string("missing export ") + name);
+}
 
 struct ModuleExports {
   using IsExempt = int32_t KQ_STDCALL(const char* employee, int32_t handle);

@@ -42,25 +42,18 @@ constexpr char common_library_name[] = "dll_Castrel.so";
 #endif
 constexpr char trace_file[] = "case_runner.trace";
 
-// Points `function` at the library's export `name`, which must exist.
-template <typename Pointer>
-void resolve(const SharedLibrary& library, Pointer& function, const char* name) {
-  function = reinterpret_cast<Pointer>(library.symbol(name));
-  if (function == nullptr) throw std::runtime_error(std::string("missing export ") + name);
-}
-
 // The client library's functions that the runner itself calls, from the library it loaded.
 struct Client {
   Client() {
     if (!library.loaded()) throw std::runtime_error(std::string("cannot load ") + client_library_name);
-    resolve(library, init, "mysql_init");
-    resolve(library, options, "mysql_options");
-    resolve(library, real_connect, "mysql_real_connect");
-    resolve(library, real_query, "mysql_real_query");
-    resolve(library, store_result, "mysql_store_result");
-    resolve(library, free_result, "mysql_free_result");
-    resolve(library, error, "mysql_error");
-    resolve(library, close, "mysql_close");
+    resolve_export(library, init, "mysql_init");
+    resolve_export(library, options, "mysql_options");
+    resolve_export(library, real_connect, "mysql_real_connect");
+    resolve_export(library, real_query, "mysql_real_query");
+    resolve_export(library, store_result, "mysql_store_result");
+    resolve_export(library, free_result, "mysql_free_result");
+    resolve_export(library, error, "mysql_error");
+    resolve_export(library, close, "mysql_close");
   }
   SharedLibrary library{client_library_name};
   decltype(&mysql_init) init = nullptr;

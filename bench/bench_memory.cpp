@@ -6,21 +6,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "bench/bench_figures.h"
 #include "bench/bench_options.h"
 #include "host/demo/demo_data.h"
+#include "host/resident_memory.h"
 
 namespace kq::bench {
 namespace {
-
-long resident_kib() {
-  std::ifstream file("/proc/self/statm");
-  long size = 0, resident = 0;
-  file >> size >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 std::string self_path() {
   char self[4096];

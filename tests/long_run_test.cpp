@@ -1,22 +1,15 @@
 // Many runs in one process: every answer stays the same and the resident memory stays flat.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
+#include <cstdio>
 
+#include "host/resident_memory.h"
 #include "tests/support/module.h"
 #include "tests/support/run_statements.h"
 #include "tests/support/test_database.h"
 
 namespace kq::test {
 namespace {
-
-long resident_bytes() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
-}
 
 constexpr bool sanitized =
 #if defined(__SANITIZE_ADDRESS__)
@@ -34,13 +27,13 @@ TEST(LongRunTest, TenThousandRunsKeepTheirAnswerAndTheirMemory) {
   for (int run = 1; run <= 10000; ++run) {
     const char* answer = module.score(db.handle(), "E1", "OP", datetime("2007-01-01"), datetime("2007-01-07"));
     if (answer == nullptr || std::string(answer) != week_score) ++differing;
-    if (run == 1000) after_warm_up = resident_bytes();
+    if (run == 1000) after_warm_up = resident_kib();
   }
   EXPECT_EQ(differing, 0);
-  const double growth = 100.0 * static_cast<double>(resident_bytes() - after_warm_up) / static_cast<double>(after_warm_up);
+  const double growth = 100.0 * static_cast<double>(resident_kib() - after_warm_up) / static_cast<double>(after_warm_up);
   RecordProperty("rss_growth_pct", std::to_string(growth));
   std::printf("resident %.2f MiB after 1,000 runs, growth to 10,000 runs %.3f %%\n",
-              static_cast<double>(after_warm_up) / (1 << 20), growth);
+              static_cast<double>(after_warm_up) / 1024, growth);
   // The sanitizers' own quarantine grows with every allocation; their build checks for leaks instead.
   if (!sanitized) {
     EXPECT_LT(growth, 1.0);

@@ -49,4 +49,8 @@ inline constexpr char rule_condition[] = "符号表达式";
 inline constexpr char rule_sign[] = "正负分";
 inline constexpr char rule_amount[] = "分数表达式";
 
+// The eight tables above.
+inline constexpr const char* attendance_tables[] = {holidays,   exempt,    punches, assignments,
+                                                    shifts,     categories, full_score, rules};
+
 }  // namespace kq::schema

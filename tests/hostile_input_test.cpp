@@ -14,16 +14,16 @@
 namespace kq::test {
 namespace {
 
-constexpr const char* attendance_tables[] = {schema::holidays, schema::exempt,     schema::punches,
-                                             schema::assignments, schema::shifts, schema::categories,
-                                             schema::full_score,  schema::rules};
-
 // The tables of the database, and the checksum of each of the eight.
 std::string tables_and_checksums(const TestDatabase& db) {
   std::string state = db.value("SELECT GROUP_CONCAT(table_name ORDER BY table_name) FROM information_schema.tables "
                                "WHERE table_schema=database()");
   std::string statement = "CHECKSUM TABLE ";
-  for (const char* table : attendance_tables) statement += std::string(table) + (table == schema::rules ? "" : ", ");
+  const char* separator = "";
+  for (const char* table : schema::attendance_tables) {
+    statement.append(separator).append(table);
+    separator = ", ";
+  }
   if (mysql_query(db.connection(), statement.c_str()) != 0) return "checksums refused: " + state;
   MYSQL_RES* result = mysql_store_result(db.connection());
   while (MYSQL_ROW row = mysql_fetch_row(result)) state += std::string(" ") + row[0] + "=" + (row[1] ? row[1] : "NULL");

@@ -1,6 +1,5 @@
 #include "host/demo/demo_data.h"
 
-#include <array>
 #include <stdexcept>
 
 #include "data/datetime.h"
@@ -13,10 +12,7 @@ namespace kq::demo {
 namespace {
 
 void recreate_tables(const Execute& execute) {
-  using namespace schema;
-  for (const char* table : std::array{holidays, exempt, punches, assignments, shifts, categories, full_score, rules}) {
-    execute(join({"DROP TABLE IF EXISTS ", table}));
-  }
+  for (const char* table : schema::attendance_tables) execute(join({"DROP TABLE IF EXISTS ", table}));
   for (const std::string& statement : attendance_schema_statements()) execute(statement);
 }
 

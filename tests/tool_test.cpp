@@ -101,13 +101,6 @@ ToolRun run_tool(std::vector<std::string> arguments, const std::vector<std::stri
   return ToolProcess(std::move(arguments), extra_environment).finish();
 }
 
-std::string test_socket() {
-  std::ifstream file(std::string(std::getenv("KQ_TEST_DB_DIR")) + "/socket");
-  std::string socket;
-  std::getline(file, socket);
-  return socket;
-}
-
 std::string last_line_starting(const std::string& text, const std::string& start) {
   std::istringstream lines(text);
   std::string found;
@@ -128,7 +121,7 @@ class ToolTest : public ::testing::Test {
   }
 
   std::vector<std::string> with_server(std::vector<std::string> arguments) const {
-    for (const std::string& option : {std::string("--socket"), test_socket(), std::string("--user"),
+    for (const std::string& option : {std::string("--socket"), kq::test::test_socket(), std::string("--user"),
                                       std::string("root"), std::string("--database"), database.name()}) {
       arguments.push_back(option);
     }
@@ -211,7 +204,7 @@ TEST_F(ToolTest, FailedConnectionGivesOneLineWithoutThePassword) {
   database.exec("CREATE USER '" + user + "'@'localhost' IDENTIFIED BY '" + right + "'");
   database.exec("GRANT ALL ON " + database.name() + ".* TO '" + user + "'@'localhost'");
   const std::vector<std::string> as_user{"score",  "E0001",          "--month",    "2007-01", "--socket",
-                                         test_socket(), "--user", user, "--database", database.name()};
+                                         kq::test::test_socket(), "--user", user, "--database", database.name()};
   EXPECT_EQ(run_tool(as_user, {"MYSQL_PWD=" + right}).status, 0);
 
   struct Case {

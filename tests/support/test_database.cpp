@@ -13,7 +13,6 @@
 #include "host/attendance_schema.h"
 
 namespace kq::test {
-namespace {
 
 std::string test_socket() {
   const char* dir = std::getenv("KQ_TEST_DB_DIR");
@@ -23,6 +22,8 @@ std::string test_socket() {
   std::getline(file, socket);
   return socket;
 }
+
+namespace {
 
 // The registry of the common-service library that the module also loads.
 template <typename Function>

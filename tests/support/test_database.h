@@ -10,6 +10,9 @@
 
 namespace kq::test {
 
+// The Unix socket of the tests' server, read afresh each time (a restarted server has a new one).
+std::string test_socket();
+
 // Opens a GBK connection to the tests' server, on `database` when it is not empty.
 MYSQL* connect_to_test_server(const std::string& database = "");
 

@@ -1,105 +1,23 @@
 // The kq035 tool run as a user runs it, against the tests' server and a fresh demo database:
 // its score agrees with its explanation, its month report does not depend on the number of
 // workers, and a failed connection gives one line on stderr without the password.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <sstream>
 
 #include "host/demo/demo_data.h"
 #include "tests/support/test_database.h"
-
-extern char** environ;
+#include "tests/support/tool_run.h"
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// A temporary file, removed with its owner.
-struct TempFile {
-  std::string path = "/tmp/kq035_tool_test_XXXXXX";
-  TempFile() { close(mkstemp(path.data())); }
-  ~TempFile() { unlink(path.c_str()); }
-};
-
-// The environment without MYSQL_PWD, plus `extra`.
-std::vector<std::string> environment(const std::vector<std::string>& extra) {
-  std::vector<std::string> variables;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (std::string_view(*variable).substr(0, 10) != "MYSQL_PWD=") variables.emplace_back(*variable);
-  }
-  variables.insert(variables.end(), extra.begin(), extra.end());
-  return variables;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  for (std::string& text : texts) result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
-}
-
-// The tool started with its output going to temporary files; finish() waits for it.
-class ToolProcess {
- public:
-  explicit ToolProcess(std::vector<std::string> arguments, const std::vector<std::string>& extra_environment = {}) {
-    arguments.insert(arguments.begin(), KQ_TOOL_PATH);
-    std::vector<std::string> variables = environment(extra_environment);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.path.c_str(), O_WRONLY | O_TRUNC, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.path.c_str(), O_WRONLY | O_TRUNC, 0);
-    if (posix_spawn(&pid_, KQ_TOOL_PATH, &actions, nullptr, pointers(arguments).data(),
-                    pointers(variables).data()) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-  }
-
-  ToolRun finish() {
-    ToolRun run;
-    if (pid_ < 0) return run;
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = read_file(out_.path);
-    run.err = read_file(err_.path);
-    return run;
-  }
-
-  ~ToolProcess() {
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  const TempFile out_, err_;
-  pid_t pid_ = -1;
-};
-
-ToolRun run_tool(std::vector<std::string> arguments, const std::vector<std::string>& extra_environment = {}) {
-  return ToolProcess(std::move(arguments), extra_environment).finish();
-}
+using kq::test::run_tool;
+using kq::test::ToolProcess;
+using kq::test::ToolRun;
 
 std::string last_line_starting(const std::string& text, const std::string& start) {
   std::istringstream lines(text);
@@ -121,11 +39,7 @@ class ToolTest : public ::testing::Test {
   }
 
   std::vector<std::string> with_server(std::vector<std::string> arguments) const {
-    for (const std::string& option : {std::string("--socket"), kq::test::test_socket(), std::string("--user"),
-                                      std::string("root"), std::string("--database"), database.name()}) {
-      arguments.push_back(option);
-    }
-    return arguments;
+    return kq::test::with_server(std::move(arguments), database.name());
   }
 
   kq::test::TestDatabase database;

@@ -6,6 +6,7 @@
 
 #include "host/demo/demo_data.h"
 #include "host/kq035/connection_options.h"
+#include "host/kq035/messages.h"
 #include "host/kq035/period.h"
 
 namespace kq::tool {
@@ -36,7 +37,5 @@ int interface_command(const CommonOptions& options);
 
 // The module's path: the option, else libkq035.so beside the tool.
 std::string module_path_of(const CommonOptions& options);
-// Writes text to stdout as it is.
-void print(const std::string& text);
 
 }  // namespace kq::tool

@@ -5,11 +5,19 @@
 
 #include "host/kq035/connection_registry.h"
 #include "host/kq035/tool_error.h"
+#include "host/text_encoding.h"
 
 namespace kq::tool {
 namespace {
 
 const char* or_null(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+
+// A database name as the server reads it on a GBK connection.
+std::string gbk_name(const std::string& name) {
+  const auto gbk = exactly_to_gbk(name);
+  if (!gbk) throw ToolError("the database name " + name + " holds characters that GBK cannot hold");
+  return *gbk;
+}
 
 void set_options(MYSQL* connection, const ConnectionTarget& target) {
   if (!target.defaults_file.empty()) {
@@ -29,7 +37,8 @@ Connection::Connection(const ConnectionTarget& target) : connection_(mysql_init(
   if (connection_ == nullptr) throw ToolError("cannot connect to " + target.description + ": out of memory");
   set_options(get(), target);
   const char* password = target.password ? target.password->c_str() : nullptr;
-  if (mysql_real_connect(get(), or_null(target.host), or_null(target.user), password, or_null(target.database),
+  const std::string database = gbk_name(target.database);
+  if (mysql_real_connect(get(), or_null(target.host), or_null(target.user), password, or_null(database),
                          target.port, or_null(target.socket), 0) == nullptr) {
     throw ToolError(fmt::format("cannot connect to {}: {}", target.description, mysql_error(get())));
   }
@@ -59,7 +68,7 @@ std::string Connection::quote(std::string_view text) const {
 }
 
 void Connection::use_database(const std::string& name) const {
-  if (mysql_select_db(get(), name.c_str()) != 0) {
+  if (mysql_select_db(get(), gbk_name(name).c_str()) != 0) {
     throw ToolError(fmt::format("cannot use the database {}: {}", name, mysql_error(get())));
   }
 }

@@ -12,6 +12,7 @@ typedef struct st_mysql MYSQL;
 namespace kq::tool {
 
 // Where to connect. Empty fields are left to the option file or the client library's defaults.
+// Texts are UTF-8; the database name reaches the server in GBK, the connection's character set.
 struct ConnectionTarget {
   std::string host, socket, user, database, defaults_file;
   unsigned port = 0;
@@ -36,7 +37,7 @@ class Connection {
   void execute(std::string_view statement) const;
   // A quoted literal escaped for this connection.
   std::string quote(std::string_view text) const;
-  void use_database(const std::string& name) const;
+  void use_database(const std::string& name) const;  // UTF-8
 
  private:
   struct Close {

@@ -1,24 +1,46 @@
 #include "host/kq035/connection_options.h"
 
 #include <mysql.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/demo/demo_data.h"
 #include "host/kq035/demo_server.h"
 #include "host/kq035/password_prompt.h"
+#include "host/kq035/tool_error.h"
 
 namespace kq::tool {
 namespace {
 
+// Which server the options lead to, and why, for the connection error.
 std::string describe(const ConnectionOptions& options) {
   if (!options.socket.empty()) return "socket " + options.socket;
   if (!options.host.empty()) return options.host + (options.port != 0 ? ":" + std::to_string(options.port) : "");
   if (!options.defaults_file.empty()) return "the server of " + options.defaults_file;
-  return "the local server";
+  const std::string given = !options.database.empty() && !options.user.empty() ? "--database and --user"
+                            : !options.database.empty()                       ? "--database"
+                            : !options.user.empty()                           ? "--user"
+                                                                              : "--port";
+  return "the client library's default local server (" + given +
+         " without --socket, --host or --defaults-file leaves the demo server for the default socket)";
+}
+
+// The client library would read a missing file as empty, and a device such as /dev/zero forever.
+void check_option_file(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    throw ToolError("--defaults-file " + path + ": " + std::strerror(errno));
+  }
+  if (!S_ISREG(status.st_mode)) throw ToolError("--defaults-file " + path + ": not a regular file");
+  if (access(path.c_str(), R_OK) != 0) throw ToolError("--defaults-file " + path + ": " + std::strerror(errno));
 }
 
 ConnectionTarget named_server(const ConnectionOptions& options) {
+  if (!options.defaults_file.empty()) check_option_file(options.defaults_file);
   ConnectionTarget target{options.host,          options.socket, options.user,      options.database,
                           options.defaults_file, options.port,   demo_database_name, std::nullopt,
                           describe(options)};

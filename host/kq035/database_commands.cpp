@@ -41,7 +41,7 @@ int month_command(const CommonOptions& options, const Period& period, int jobs, 
   const std::vector<MonthRow> rows = score_every_employee(request);
   print(formatted(rows, format));
   const auto failed = std::count_if(rows.begin(), rows.end(), [](const MonthRow& row) { return row.status == "failed"; });
-  if (failed != 0) fmt::print(stderr, "kq035: {} of {} employees could not be scored\n", failed, rows.size());
+  if (failed != 0) warn(fmt::format("{} of {} employees could not be scored", failed, rows.size()));
   return failed == 0 ? 0 : 1;
 }
 
@@ -52,24 +52,26 @@ int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_opt
   target.fallback_database.clear();
   const auto started = std::chrono::steady_clock::now();
   const Connection connection(target);
-  connection.execute("CREATE DATABASE IF NOT EXISTS " + backquoted(database) + " CHARACTER SET gbk");
+  connection.execute(to_gbk("CREATE DATABASE IF NOT EXISTS " + backquoted(database) + " CHARACTER SET gbk"));
   connection.use_database(database);
   demo::write_demo_database(demo_options, [&connection](std::string_view statement) { connection.execute(statement); });
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  fmt::print(stderr, "kq035: demo database {}: {} employees, {} months from {}-{:02} (seed {}) in {:.2f} s\n",
-             database, demo_options.employees, demo_options.months, demo_options.first_year,
-             demo_options.first_month, demo_options.seed, took.count());
+  warn(fmt::format("demo database {}: {} employees, {} months from {}-{:02} (seed {}) in {:.2f} s", database,
+                   demo_options.employees, demo_options.months, demo_options.first_year, demo_options.first_month,
+                   demo_options.seed, took.count()));
   return 0;
 }
 
 int db_command(const std::string& action) {
   if (action == "start") {
     ensure_demo_server_running();
-    print(demo_server_status() + "\n");
+    print(demo_server_status().line + "\n");
   } else if (action == "stop") {
     print(stop_demo_server() + "\n");
   } else {
-    print(demo_server_status() + "\n");
+    const DemoServerStatus status = demo_server_status();
+    print(status.line + "\n");
+    if (!status.running) return 3;
   }
   return 0;
 }

@@ -105,11 +105,11 @@ std::string stop_demo_server() {
   throw ToolError(fmt::format("the demo server (pid {}) did not stop within a minute", *pid));
 }
 
-std::string demo_server_status() {
+DemoServerStatus demo_server_status() {
   const std::optional<pid_t> pid = server_pid();
-  if (!pid || !accepts_connections()) return "the demo server is not running (data in " + server_folder().string() + ")";
-  return fmt::format("the demo server is running: pid {}, socket {}, data in {}", *pid, socket_path().string(),
-                     server_folder().string());
+  if (!pid || !accepts_connections()) return {false, "the demo server is not running (data in " + server_folder().string() + ")"};
+  return {true, fmt::format("the demo server is running: pid {}, socket {}, data in {}", *pid, socket_path().string(),
+                            server_folder().string())};
 }
 
 }  // namespace kq::tool

@@ -18,6 +18,10 @@ ConnectionTarget demo_server_target();
 void ensure_demo_server_running();
 // Stops a running server and waits until it has gone; answers a line for the user.
 std::string stop_demo_server();
-std::string demo_server_status();
+struct DemoServerStatus {
+  bool running = false;
+  std::string line;  // for the user
+};
+DemoServerStatus demo_server_status();
 
 }  // namespace kq::tool

@@ -1,20 +1,25 @@
 // kq035: the command-line host of the attendance module. Parses the command line and runs the
 // chosen command; every failure ends in one line on stderr.
 #include <CLI/CLI.hpp>
-#include <fmt/format.h>
 
-#include <cstring>
+#include <algorithm>
 #include <functional>
 
 #include "host/kq035/commands.h"
+#include "host/kq035/messages.h"
 #include "host/kq035/tool_error.h"
 
 namespace {
 
 using namespace kq::tool;
 
+constexpr char exit_codes[] =
+    "Exit codes: 0 a score, 3 exempt (免签人员), 4 unscheduled (未排班), 5 no answer (the server refused a\n"
+    "statement or the connection was lost), 1 an error of the tool or its options.";
+
 struct PeriodOptions {
   std::string month, from, to;
+  int max_years = 5;
 
   void add_to(CLI::App& command) {
     auto* month_option = command.add_option("--month", month, "the month, YYYY-MM");
@@ -23,14 +28,26 @@ struct PeriodOptions {
     month_option->excludes(from_option)->excludes(to_option);
     from_option->needs(to_option);
     to_option->needs(from_option);
+    command.add_option("--max-years", max_years, "the longest period accepted, in years")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 9999));
   }
 
   Period period() const {
-    if (!month.empty()) return month_period(month);
-    if (!from.empty()) return date_period(from, to);
-    throw ToolError("give the period with --month YYYY-MM or --from DATE --to DATE");
+    const Period chosen = [this] {
+      if (!month.empty()) return month_period(month);
+      if (!from.empty()) return date_period(from, to);
+      throw ToolError("give the period with --month YYYY-MM or --from DATE --to DATE");
+    }();
+    check_period_length(chosen, max_years);
+    return chosen;
   }
 };
+
+const std::string& employee_id(const std::string& employee) {
+  if (employee.empty()) throw ToolError("the employee id is empty");
+  return employee;
+}
 
 void add_connection_options(CLI::App& app, CommonOptions& options) {
   ConnectionOptions& connection = options.connection;
@@ -41,8 +58,8 @@ void add_connection_options(CLI::App& app, CommonOptions& options) {
   app.add_option("--database", connection.database, "the attendance database");
   app.add_option("--defaults-file", connection.defaults_file, "an option file read by the client library");
   app.add_flag("-p,--password", connection.ask_password, "ask for the password (else MYSQL_PWD or the option file)");
-  app.add_option("--module", options.module_path, "the module to load (default: ../lib/libkq035.so)");
-  app.add_option("--operator", options.operator_id, "the operator id passed to the module");
+  app.add_option("--module", options.module_path, "the module to load (default: ../lib/libkq035.so beside the tool)");
+  app.add_option("--operator", options.operator_id, "the operator id passed to the module")->capture_default_str();
 }
 
 // A password given on the command line would be visible to every user: refused before parsing.
@@ -56,6 +73,20 @@ void refuse_password_values(int argc, char** argv) {
   }
 }
 
+// The words that follow -p: a password typed after it by habit must never be shown again.
+std::vector<std::string> words_after_password_flag(int argc, char** argv, const std::vector<std::string>& commands) {
+  std::vector<std::string> words;
+  for (int i = 1; i + 1 < argc; ++i) {
+    const std::string_view flag = argv[i], next = argv[i + 1];
+    if (flag == "--") break;
+    if ((flag == "-p" || flag == "--password") && !next.empty() && next.front() != '-' &&
+        std::find(commands.begin(), commands.end(), next) == commands.end()) {
+      words.emplace_back(next);
+    }
+  }
+  return words;
+}
+
 using Runner = std::function<int()>;
 
 struct Cli {
@@ -65,6 +96,7 @@ struct Cli {
   std::string employee, format = "text", month_format = "table", action, name, datetime, menu;
   std::vector<std::string> items;
   int jobs = 0;
+  CLI::Option* jobs_option = nullptr;
   kq::demo::DemoOptions demo;
   std::vector<std::pair<CLI::App*, Runner>> commands;
 
@@ -85,34 +117,40 @@ struct Cli {
 
   void add_scoring_commands() {
     CLI::App* score = command("score", "an employee's attendance score, as the module answers it",
-                              [this] { return score_command(options, employee, period.period()); });
+                              [this] { return score_command(options, employee_id(employee), period.period()); });
     score->add_option("EMPLOYEE", employee, "the employee id")->required();
     period.add_to(*score);
+    score->footer(exit_codes);
     CLI::App* explain = command("explain", "why the score is what it is", [this] {
-      return explain_command(options, employee, period.period(), format == "json" ? ExplainFormat::json : ExplainFormat::text);
+      return explain_command(options, employee_id(employee), period.period(),
+                             format == "json" ? ExplainFormat::json : ExplainFormat::text);
     });
     explain->add_option("EMPLOYEE", employee, "the employee id")->required();
-    explain->add_option("--format", format, "text or json")->check(CLI::IsMember({"text", "json"}));
+    explain->add_option("--format", format, "text or json")->capture_default_str()->check(CLI::IsMember({"text", "json"}));
     period.add_to(*explain);
+    explain->footer(exit_codes);
     CLI::App* exempt = command("exempt", "whether an employee is exempt from clocking (1 or 0)",
-                               [this] { return exempt_command(options, employee); });
+                               [this] { return exempt_command(options, employee_id(employee)); });
     exempt->add_option("EMPLOYEE", employee, "the employee id")->required();
   }
 
   void add_database_commands() {
     CLI::App* month = command("month", "every employee's score over the period, in parallel", [this] {
       const MonthFormat chosen = month_format == "csv" ? MonthFormat::csv : month_format == "json" ? MonthFormat::json : MonthFormat::table;
+      if (jobs_option->count() != 0 && jobs < 1) throw ToolError("--jobs must be at least 1");
       return month_command(options, period.period(), jobs, chosen);
     });
     period.add_to(*month);
-    month->add_option("--jobs", jobs, "worker processes (default: the number of cores)")->check(CLI::PositiveNumber);
-    month->add_option("--format", month_format, "table, csv or json")->check(CLI::IsMember({"table", "csv", "json"}));
+    jobs_option = month->add_option("--jobs", jobs, "worker processes (default: the number of cores, at most the server's free connections)");
+    month->add_option("--format", month_format, "table, csv or json")->capture_default_str()->check(CLI::IsMember({"table", "csv", "json"}));
+    month->footer("Exit codes: 0 every employee scored, 1 an error, or employees that could not be scored.");
     CLI::App* demo_command_line = command("demo", "(re)creates the demo database", [this] { return demo_command(options, demo); });
-    demo_command_line->add_option("--employees", demo.employees, "employees")->check(CLI::Range(1, 1000000));
-    demo_command_line->add_option("--months", demo.months, "months from January 2007")->check(CLI::Range(1, 1200));
-    demo_command_line->add_option("--seed", demo.seed, "the random seed");
+    demo_command_line->add_option("--employees", demo.employees, "employees")->capture_default_str()->check(CLI::Range(1, 1000000));
+    demo_command_line->add_option("--months", demo.months, "months from January 2007")->capture_default_str()->check(CLI::Range(1, 1200));
+    demo_command_line->add_option("--seed", demo.seed, "the random seed")->capture_default_str();
     CLI::App* db = command("db", "the private demo server: start, stop or status", [this] { return db_command(action); });
     db->add_option("ACTION", action, "start, stop or status")->required()->check(CLI::IsMember({"start", "stop", "status"}));
+    db->footer("Exit codes: 0 done (status: the server is running), 1 an error, 3 status: the server is not running.");
   }
 
   void add_routine_commands() {
@@ -128,6 +166,12 @@ struct Cli {
     command("interface", "the module's interface declarations", [this] { return interface_command(options); });
   }
 
+  std::vector<std::string> command_names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : commands) names.push_back(entry.first->get_name());
+    return names;
+  }
+
   int run() {
     for (auto& [sub, runner] : commands) {
       if (sub->parsed()) return runner();
@@ -136,24 +180,37 @@ struct Cli {
   }
 };
 
+// Help goes to stdout; a mistake on the command line is one line on stderr.
+int parse_error(const CLI::App& app, const CLI::ParseError& error) {
+  if (error.get_exit_code() == 0) {
+    app.exit(error);
+    finish_output();
+    return 0;
+  }
+  warn(std::string(error.what()) + " (kq035 --help lists the options)");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
     refuse_password_values(argc, argv);
     Cli cli;
+    hide_in_messages(words_after_password_flag(argc, argv, cli.command_names()));
     try {
       cli.app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-      const int status = cli.app.exit(error);
-      return status == 0 ? 0 : 1;
+      return parse_error(cli.app, error);
     }
-    return cli.run();
+    const int status = cli.run();
+    finish_output();
+    return status;
   } catch (const std::exception& error) {
-    fmt::print(stderr, "kq035: {}\n", error.what());
+    warn(error.what());
     return 1;
   } catch (...) {
-    fmt::print(stderr, "kq035: an unexpected error\n");
+    warn("an unexpected error");
     return 1;
   }
 }

@@ -14,11 +14,6 @@ std::string module_path_of(const CommonOptions& options) {
   return options.module_path.empty() ? default_module_path() : options.module_path;
 }
 
-void print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
-
 int call_command(const CommonOptions& options, const std::string& name, const std::vector<std::string>& items,
                  const std::string& menu) {
   const Module module(module_path_of(options));
@@ -28,7 +23,7 @@ int call_command(const CommonOptions& options, const std::string& name, const st
   const auto answer =
       module.call(connection.handle(), to_gbk(options.operator_id), to_gbk(menu), to_gbk(name), gbk_items);
   if (!answer) {
-    fmt::print(stderr, "kq035: {} answered no text\n", name);
+    warn(name + " answered no text");
     return 5;
   }
   print(to_utf8(*answer) + "\n");

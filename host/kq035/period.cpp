@@ -1,23 +1,41 @@
 #include "host/kq035/period.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <cstdio>
 
 #include "data/datetime.h"
 #include "host/kq035/tool_error.h"
 
 namespace kq::tool {
+namespace {
+
+bool all_digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// The first day of the month `months` after the given one.
+std::optional<double> month_start(int year, int month, int months) {
+  const int index = year * 12 + (month - 1) + months;
+  return from_civil({index / 12, index % 12 + 1, 1, 0, 0, 0});
+}
+
+}  // namespace
 
 Period month_period(const std::string& month) {
-  int year = 0, number = 0;
-  char rest = 0;
-  if (std::sscanf(month.c_str(), "%d-%d%c", &year, &number, &rest) != 2 || month.size() != 7) {
+  const std::string_view text = month;
+  if (text.size() != 7 || text[4] != '-' || !all_digits(text.substr(0, 4)) || !all_digits(text.substr(5))) {
     throw ToolError("not a month (YYYY-MM): " + month);
   }
-  const auto first = from_civil({year, number, 1, 0, 0, 0});
-  const auto next = from_civil({number == 12 ? year + 1 : year, number == 12 ? 1 : number + 1, 1, 0, 0, 0});
-  if (!first || !next) throw ToolError("not a month (YYYY-MM): " + month);
-  return {*first, *next - 1};
+  const int year = std::stoi(month.substr(0, 4)), number = std::stoi(month.substr(5));
+  if (number < 1 || number > 12) throw ToolError("not a month (YYYY-MM, the month 01 to 12): " + month);
+  if (year < 1) throw ToolError("not a month (YYYY-MM, the year 0001 to 9999): " + month);
+  const auto first = month_start(year, number, 0);
+  const auto next = month_start(year, number, 1);
+  if (!first) throw ToolError("the module's dates start in the year 100: " + month + " cannot be scored");
+  return {*first, next ? *next - 1 : *first + 30};
 }
 
 double command_line_datetime(const std::string& text) {
@@ -30,6 +48,15 @@ Period date_period(const std::string& first, const std::string& last) {
   const Period period{std::floor(command_line_datetime(first)), std::floor(command_line_datetime(last))};
   if (period.end < period.start) throw ToolError("the last date " + last + " lies before the first " + first);
   return period;
+}
+
+void check_period_length(const Period& period, int max_years) {
+  const CivilTime first = to_civil(period.start);
+  const auto limit = month_start(first.year, first.month, 12 * max_years);
+  if (!limit || add_days(*limit, first.day - 1) > period.end) return;
+  throw ToolError(fmt::format("the period {} to {} is longer than {} years (--max-years raises the limit)",
+                              datetime_to_text(period.start).substr(0, 10), datetime_to_text(period.end).substr(0, 10),
+                              max_years));
 }
 
 }  // namespace kq::tool

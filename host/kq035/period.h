@@ -10,10 +10,14 @@ struct Period {
   double start = 0, end = 0;
 };
 
-// "2007-01".
+// "2007-01": four digits, a dash, a month 01 to 12.
 Period month_period(const std::string& month);
 // Two dates such as "2007-01-05" (a time of day is dropped).
 Period date_period(const std::string& first, const std::string& last);
+
+// Refuses a period whose last day lies `max_years` years or more after its first: a longer
+// period is a typo far more often than a wish, and its work grows with every day.
+void check_period_length(const Period& period, int max_years);
 
 // A datetime of the command line: "2007-01-23 08:30:00" or "2007-01-23".
 double command_line_datetime(const std::string& text);

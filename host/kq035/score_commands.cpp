@@ -16,7 +16,7 @@ int score_command(const CommonOptions& options, const std::string& employee, con
       module.score(connection.handle(), to_gbk(employee), to_gbk(options.operator_id), period.start, period.end));
   print(answer + "\n");
   const AnswerKind kind = classify_answer(answer);
-  if (kind != AnswerKind::score) fmt::print(stderr, "kq035: {}: {}\n", employee, explanation(kind));
+  if (kind != AnswerKind::score) warn(fmt::format("{}: {}", employee, explanation(kind)));
   return exit_code(kind);
 }
 
@@ -34,7 +34,7 @@ int exempt_command(const CommonOptions& options, const std::string& employee) {
   Connection connection(resolve_target(options.connection));
   const bool exempt = module.is_exempt(to_gbk(employee), connection.handle());
   print(exempt ? "1\n" : "0\n");
-  fmt::print(stderr, "kq035: {} {}\n", employee, exempt ? "is exempt from clocking" : "is not exempt from clocking");
+  warn(employee + (exempt ? " is exempt from clocking" : " is not exempt from clocking"));
   return 0;
 }
 

@@ -17,6 +17,7 @@ struct ClientApi {
   decltype(&mysql_fetch_lengths) fetch_lengths = nullptr;
   decltype(&mysql_real_escape_string) real_escape_string = nullptr;
   decltype(&mysql_errno) error_number = nullptr;
+  decltype(&mysql_get_server_info) get_server_info = nullptr;
 
   // True when every function was found.
   bool complete() const noexcept;

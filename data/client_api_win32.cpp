@@ -33,6 +33,7 @@ ClientApi resolve_client_api() noexcept {
   resolve(library, api.fetch_lengths, "mysql_fetch_lengths");
   resolve(library, api.real_escape_string, "mysql_real_escape_string");
   resolve(library, api.error_number, "mysql_errno");
+  resolve(library, api.get_server_info, "mysql_get_server_info");
   return api;
 }
 

@@ -25,6 +25,12 @@ bool connection_lost(MYSQL* connection) {
   return is_lost_connection_error(api.error_number(connection));
 }
 
+bool last_call_failed(MYSQL* connection) {
+  const ClientApi& api = client_api();
+  if (connection == nullptr || !api.complete()) return false;
+  return api.error_number(connection) != 0;
+}
+
 std::string string_literal(MYSQL* connection, std::string_view text) {
   const ClientApi& api = client_api();
   if (connection == nullptr || !api.complete()) return "NULL";

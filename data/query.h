@@ -16,6 +16,10 @@ bool execute(MYSQL* connection, std::string_view statement);
 // True when the connection was lost or killed by the last call made on it.
 bool connection_lost(MYSQL* connection);
 
+// True when the last call made on the connection failed: the server refused its statement or
+// the connection was lost.
+bool last_call_failed(MYSQL* connection);
+
 // The text escaped for the connection's character set, in single quotes. Without a connection
 // no value can be written, and the literal is NULL, which equals nothing.
 std::string string_literal(MYSQL* connection, std::string_view text);

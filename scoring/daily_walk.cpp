@@ -83,16 +83,16 @@ PhaseEnd walk_daily_schedule(RunContext& run) {
     day.date_key = run.date_key(current);
     const DayStatements statements = day_statements(run, day.date_key);
     find_shift(run, statements, shift_id);
-    if (run.lost()) return PhaseEnd::connection_lost;
+    if (run.failed()) return run.failure();
     if (text_equal(shift_id, "")) return PhaseEnd::unscheduled;
     day.shift_id = shift_id;
     read_shift(run, day);
-    if (run.lost()) return PhaseEnd::connection_lost;
+    if (run.failed()) return run.failure();
     day.working_day = is_working_day(day);
     day.holiday = is_holiday(run.values, day.date_key);
     if (day.working_day && !day.holiday) {
       day.missed_added = count_missed(run, statements, day);
-      if (run.lost()) return PhaseEnd::connection_lost;
+      if (run.failed()) return run.failure();
       run.values.missed = saturating_add(run.values.missed, day.missed_added);
     }
     run.tell(&RunObserver::walked_day, day);

@@ -100,7 +100,7 @@ PhaseEnd check_category(RunContext& run, const std::string& category) {
     punch.punch_category = rows.text(schema::punch_category);
     punch.punch_time = rows.text(schema::punch_time);
     check_punch(run, punch);
-    if (run.lost()) return PhaseEnd::connection_lost;
+    if (run.failed()) return run.failure();
     run.tell(&RunObserver::checked_punch, punch);
   }
   return PhaseEnd::completed;

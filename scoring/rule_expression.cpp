@@ -61,4 +61,18 @@ std::string put_count_in(std::string_view expression, int32_t count) {
   return result;
 }
 
+std::string evaluation_statement(const ServerVersion& server, std::string_view expression, std::string_view alias) {
+  const std::string limit = integer_to_text(rule_time_limit_seconds);
+  std::string prefix = "select ";
+  if (server.mariadb && server.number >= 100300) {
+    prefix = join({"SET STATEMENT tx_read_only=if(@@in_transaction,'refused','ON'), max_statement_time=", limit,
+                   " FOR select "});
+  } else if (server.mariadb && server.number >= 100102) {
+    prefix = join({"SET STATEMENT tx_read_only=1, max_statement_time=", limit, " FOR select "});
+  } else if (!server.mariadb && server.number >= 50708) {
+    prefix = join({"select /*+ MAX_EXECUTION_TIME(", integer_to_text(rule_time_limit_seconds * 1000), ") */ "});
+  }
+  return join({prefix, expression, " as '", alias, "'"});
+}
+
 }  // namespace kq

@@ -9,13 +9,13 @@ namespace kq {
 
 int32_t RunContext::count_records(const std::string& statement) {
   const int32_t count = host::count_records(in.handle, statement);
-  watch_connection();
+  watch_host_call();
   return count;
 }
 
 std::string RunContext::single_value(const std::string& statement, const char* column) {
   std::string value = host::single_value(in.handle, statement, column);
-  watch_connection();
+  watch_host_call();
   return value;
 }
 
@@ -30,12 +30,17 @@ std::string RunContext::shift_statement(std::string_view shift_id) const {
 std::string RunContext::date_key(Datetime value) const { return kq::date_key(value, in.operator_id.c_str()); }
 
 PhaseEnd RunContext::refusal() {
-  watch_connection();
-  return lost_ ? PhaseEnd::connection_lost : PhaseEnd::refused;
+  watch_host_call();
+  return failed() ? failure_ : PhaseEnd::refused;
 }
 
-void RunContext::watch_connection() {
-  if (connection_lost(in.connection)) lost_ = true;
+void RunContext::watch_host_call() {
+  if (failed()) return;
+  if (connection_lost(in.connection)) {
+    failure_ = PhaseEnd::connection_lost;
+  } else if (last_call_failed(in.connection)) {
+    failure_ = PhaseEnd::refused;
+  }
 }
 
 }  // namespace kq

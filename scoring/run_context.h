@@ -30,7 +30,7 @@ struct RunValues {
 };
 
 // One run: its inputs, its values, its observer, and the host calls it makes, each of which is
-// watched for a lost connection.
+// watched for a refused statement or a lost connection.
 class RunContext {
  public:
   RunContext(RunInputs inputs, RunObserver* observer) : in(std::move(inputs)), observer_(observer) {}
@@ -51,8 +51,13 @@ class RunContext {
   // The date key of a datetime, with its report.
   std::string date_key(Datetime value) const;
 
-  // True once a call of the run saw the connection lost.
-  bool lost() const noexcept { return lost_; }
+  // Reads the outcome of a host call made for the run: a refused statement or a lost connection
+  // is kept, and the first one ends the run.
+  void watch_host_call();
+  // True once a host call of the run failed.
+  bool failed() const noexcept { return failure_ != PhaseEnd::completed; }
+  // How the first failed host call ends the run: refused or connection_lost.
+  PhaseEnd failure() const noexcept { return failure_; }
   // After a statement of the run's own was refused: lost or merely refused.
   PhaseEnd refusal();
 
@@ -62,10 +67,8 @@ class RunContext {
   }
 
  private:
-  void watch_connection();
-
   RunObserver* observer_;
-  bool lost_ = false;
+  PhaseEnd failure_ = PhaseEnd::completed;
 };
 
 }  // namespace kq

@@ -6,6 +6,7 @@
 #include "data/number.h"
 #include "data/query.h"
 #include "data/schema.h"
+#include "data/server_version.h"
 #include "data/text.h"
 #include "scoring/rule_expression.h"
 
@@ -35,10 +36,17 @@ std::optional<std::vector<Rule>> read_rules(RunContext& run, const char* kind) {
   return rules;
 }
 
-// "select <expression> as '<alias>'", read as an integer from its first row.
+// The expression evaluated read-only and time-limited by the server, read as an integer from the
+// first row.
 std::optional<int32_t> evaluate(RunContext& run, const std::string& expression, const char* alias) {
-  if (!execute(run.in.connection, join({"select ", expression, " as '", alias, "'"}))) return std::nullopt;
-  return ResultSet(run.in.connection).integer(alias);
+  if (!execute(run.in.connection, evaluation_statement(server_version(run.in.connection), expression, alias))) {
+    return std::nullopt;
+  }
+  const ResultSet result(run.in.connection);
+  // The server may end the statement while its row is being sent (the time limit, a subquery
+  // of many rows): that too is a refusal, not a value.
+  if (last_call_failed(run.in.connection)) return std::nullopt;
+  return result.integer(alias);
 }
 
 PhaseEnd apply_block(RunContext& run, const BlockKind& block) {
@@ -71,7 +79,7 @@ PhaseEnd apply_block(RunContext& run, const BlockKind& block) {
 PhaseEnd apply_score_rules(RunContext& run) {
   run.values.score = run.single_value(join({"select * from ", schema::full_score}), schema::full_score_value);
   run.report();
-  if (run.lost()) return PhaseEnd::connection_lost;
+  if (run.failed()) return run.failure();
   run.tell(&RunObserver::full_score, run.values.score);
   const BlockKind blocks[] = {{"迟到", run.values.late}, {"早退", run.values.early}, {"未打卡", run.values.missed}};
   for (const BlockKind& block : blocks) {

@@ -1,7 +1,6 @@
 #include "scoring/scoring_run.h"
 
 #include "boundary/slots.h"
-#include "data/query.h"
 #include "scoring/daily_walk.h"
 #include "scoring/exemption_check.h"
 #include "scoring/holiday_calendar.h"
@@ -24,7 +23,8 @@ std::string answer_for(PhaseEnd end) {
 
 PhaseEnd check_exemption(RunContext& run) {
   const bool exempt = is_exempt(run.in.employee, run.in.handle, run.in.operator_id.c_str());
-  if (connection_lost(run.in.connection)) return PhaseEnd::connection_lost;
+  run.watch_host_call();
+  if (run.failed()) return run.failure();
   return exempt ? PhaseEnd::exempt : PhaseEnd::completed;
 }
 

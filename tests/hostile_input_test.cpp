@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "data/schema.h"
+#include "scoring/rule_expression.h"
 #include "tests/support/module.h"
 #include "tests/support/run_statements.h"
 #include "tests/support/test_database.h"
@@ -123,6 +125,71 @@ TEST_F(HostileInputTest, RuleExpressionsCannotChangeTables) {
     EXPECT_EQ(score("E1"), c.answer);
     EXPECT_EQ(tables_and_checksums(db), before);
   }
+}
+
+// Rules run with the host's rights, so a rule may call a stored function that writes: the server
+// refuses the write (InnoDB, MyISAM or a sequence), the run answers "" and nothing changes.
+TEST_F(HostileInputTest, RulesCannotWriteThroughStoredFunctions) {
+  db.exec("CREATE TABLE side (a INT) ENGINE=MyISAM");
+  db.exec("INSERT INTO side VALUES (1)");
+  db.exec("CREATE SEQUENCE numbers");
+  db.exec("CREATE FUNCTION purge_punches() RETURNS INT BEGIN DELETE FROM kqgl_sxb; RETURN 0; END");
+  db.exec("CREATE FUNCTION purge_side() RETURNS INT BEGIN DELETE FROM side; RETURN 0; END");
+  before = tables_and_checksums(db);
+  const struct {
+    const char* condition;
+    const char* amount;
+  } cases[] = {
+      {"N=1 AND purge_punches()=0", "N*2"},
+      {"N>0", "N*2 + purge_punches()"},
+      {"purge_side()=0", "N*2"},
+      {"nextval(numbers)>0", "N*2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.condition + std::string(" / ") + c.amount);
+    db.exec("DELETE FROM kqgl_fsgz WHERE `类别名称`='迟到'");
+    db.rule("迟到", c.condition, "减", c.amount);
+    before = tables_and_checksums(db);
+    EXPECT_EQ(score("E1"), "");
+    EXPECT_EQ(tables_and_checksums(db), before);
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM side"), "1");
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM kqgl_sxb"), "2");
+  }
+  EXPECT_EQ(db.value("SELECT nextval(numbers)"), "1");
+}
+
+// Inside a transaction that the host has open, the server could not make the rule read-only, so
+// the rule is refused: the run answers "", and the host's transaction stays open and unchanged.
+TEST_F(HostileInputTest, RulesInsideAnOpenTransactionAreRefused) {
+  db.exec("CREATE FUNCTION purge_punches() RETURNS INT BEGIN DELETE FROM kqgl_sxb; RETURN 0; END");
+  db.exec("DELETE FROM kqgl_fsgz WHERE `类别名称`='迟到'");
+  db.rule("迟到", "N=1 AND purge_punches()=0", "减", "N*2");
+  before = tables_and_checksums(db);
+  db.exec("START TRANSACTION");
+  db.exec("INSERT INTO kqgl_qqfs (`全勤分数`) VALUES ('7')");
+  EXPECT_EQ(score("E1"), "");
+  EXPECT_EQ(db.value("SELECT @@in_transaction"), "1");
+  EXPECT_EQ(db.value("SELECT COUNT(*) FROM kqgl_sxb"), "2");
+  EXPECT_EQ(db.value("SELECT COUNT(*) FROM kqgl_qqfs"), "2");
+  db.exec("ROLLBACK");
+  db.exec("DELETE FROM kqgl_fsgz WHERE `类别名称`='迟到'");
+  db.rule("迟到", "N>0", "减", "N*2");
+  db.exec("SET autocommit=0");
+  EXPECT_EQ(score("E1"), "");
+  db.exec("ROLLBACK");
+  db.exec("SET autocommit=1");
+  EXPECT_EQ(score("E1"), week_score);
+  before = tables_and_checksums(db);
+}
+
+// A rule that would run for long is ended by the server after the time limit: the run answers "".
+TEST_F(HostileInputTest, RulesEndAfterTheTimeLimit) {
+  db.exec("DELETE FROM kqgl_fsgz WHERE `类别名称`='迟到'");
+  db.rule("迟到", "SLEEP(100)=0", "减", "N*2");
+  before = tables_and_checksums(db);
+  const std::time_t start = std::time(nullptr);
+  EXPECT_EQ(score("E1"), "");
+  EXPECT_LT(std::time(nullptr) - start, rule_time_limit_seconds + 5);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Putting a count into a rule expression: only a capital N that stands as a word of its own.
+// Putting a count into a rule expression (only a capital N that stands as a word of its own), and
+// the statement that evaluates it on each kind of server.
 #include <gtest/gtest.h>
 
 #include "scoring/rule_expression.h"
@@ -31,6 +32,54 @@ TEST(RuleExpression, ReplacesStandaloneCapitalN) {
       {"", 1, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(put_count_in(c.expression, c.count), c.expected) << c.expression;
+}
+
+TEST(RuleExpression, ServerVersionTexts) {
+  const struct {
+    const char* text;
+    bool mariadb;
+    unsigned long number;
+  } cases[] = {
+      {"10.11.19-MariaDB-0+deb12u1", true, 101119},
+      {"5.5.5-10.3.39-MariaDB-log", true, 100339},
+      {"11.4.2-MariaDB", true, 110402},
+      {"10.1.2-MariaDB", true, 100102},
+      {"8.0.36", false, 80036},
+      {"5.7.44-log", false, 50744},
+      {"5.5.5", false, 50505},
+      {"8", false, 80000},
+      {"", false, 0},
+      {"garbage", false, 0},
+  };
+  for (const auto& c : cases) {
+    const ServerVersion server = parse_server_version(c.text);
+    EXPECT_EQ(server.mariadb, c.mariadb) << c.text;
+    EXPECT_EQ(server.number, c.number) << c.text;
+  }
+}
+
+TEST(RuleExpression, EvaluationStatementOfEachServer) {
+  const struct {
+    ServerVersion server;
+    const char* expected;
+  } cases[] = {
+      {{true, 101119},
+       "SET STATEMENT tx_read_only=if(@@in_transaction,'refused','ON'), max_statement_time=5 FOR select 4>3 as "
+       "'是否成立'"},
+      {{true, 100300},
+       "SET STATEMENT tx_read_only=if(@@in_transaction,'refused','ON'), max_statement_time=5 FOR select 4>3 as "
+       "'是否成立'"},
+      {{true, 100299}, "SET STATEMENT tx_read_only=1, max_statement_time=5 FOR select 4>3 as '是否成立'"},
+      {{true, 100102}, "SET STATEMENT tx_read_only=1, max_statement_time=5 FOR select 4>3 as '是否成立'"},
+      {{true, 100101}, "select 4>3 as '是否成立'"},
+      {{false, 80036}, "select /*+ MAX_EXECUTION_TIME(5000) */ 4>3 as '是否成立'"},
+      {{false, 50708}, "select /*+ MAX_EXECUTION_TIME(5000) */ 4>3 as '是否成立'"},
+      {{false, 50707}, "select 4>3 as '是否成立'"},
+      {{false, 0}, "select 4>3 as '是否成立'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(evaluation_statement(c.server, "4>3", "是否成立"), c.expected) << c.server.number;
+  }
 }
 
 }  // namespace

@@ -128,7 +128,13 @@ TEST_F(ScoringTest, EachWayARunEnds) {
       {"rule statement refused", {"ALTER TABLE kqgl_fsgz CHANGE `类别名称` `名称` VARCHAR(64)"}, ""},
       {"evaluation refused", {"UPDATE kqgl_fsgz SET `符号表达式`='N >>> 1'"}, ""},
       {"amount refused", {"UPDATE kqgl_fsgz SET `分数表达式`='N +* 2'"}, ""},
-      {"no full-attendance score: counted from 0", {"DROP TABLE kqgl_qqfs"}, "0"},
+      {"evaluation ended while its row is sent", {"UPDATE kqgl_fsgz SET `符号表达式`='(select 1 union select 2)>0'"}, ""},
+      {"amount ended while its row is sent", {"UPDATE kqgl_fsgz SET `分数表达式`='(select 1 union select 2)'"}, ""},
+      {"no full-attendance score: counted from 0", {"DELETE FROM kqgl_qqfs"}, "0"},
+      {"exemption lookup refused", {"DROP TABLE kqgl_mqry"}, ""},
+      {"assignment count refused", {"DELETE FROM kqgl_sxb", "DROP TABLE kqgl_pdyy"}, ""},
+      {"shift lookup refused", {"DROP TABLE kqgl_bx"}, ""},
+      {"full-attendance score lookup refused", {"DROP TABLE kqgl_qqfs"}, ""},
   };
   for (const auto& c : cases) {
     TestDatabase fresh;

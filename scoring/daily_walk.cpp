@@ -84,7 +84,10 @@ PhaseEnd walk_daily_schedule(RunContext& run) {
     const DayStatements statements = day_statements(run, day.date_key);
     find_shift(run, statements, shift_id);
     if (run.failed()) return run.failure();
-    if (text_equal(shift_id, "")) return PhaseEnd::unscheduled;
+    if (text_equal(shift_id, "")) {
+      run.tell(&RunObserver::unscheduled_day, day.date_key);
+      return PhaseEnd::unscheduled;
+    }
     day.shift_id = shift_id;
     read_shift(run, day);
     if (run.failed()) return run.failure();

@@ -52,6 +52,8 @@ class RunObserver {
   virtual ~RunObserver() = default;
   virtual void holiday_period(const HolidayPeriod&) {}
   virtual void walked_day(const WalkedDay&) {}
+  // The date key of the day that had no shift: the run answers "未排班" and walks no further.
+  virtual void unscheduled_day(const std::string&) {}
   virtual void checked_punch(const CheckedPunch&) {}
   virtual void full_score(const std::string&) {}
   virtual void rule_block(const RuleBlock&) {}

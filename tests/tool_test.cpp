@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -81,7 +83,7 @@ TEST_F(ToolTest, RefusedStatementAnswersEmpty) {
   EXPECT_EQ(scored.status, 5);
   EXPECT_EQ(scored.out, "\n");
   const ToolRun month = run_tool(with_server({"month", "--month", "2007-01", "--format", "csv", "--jobs", "2"}));
-  EXPECT_NE(month.out.find("\nE0001,,empty\n"), std::string::npos) << month.out;
+  EXPECT_NE(month.out.find("\nE0001,,empty,"), std::string::npos) << month.out;
 }
 
 TEST_F(ToolTest, MonthReportDoesNotDependOnWorkers) {
@@ -90,12 +92,53 @@ TEST_F(ToolTest, MonthReportDoesNotDependOnWorkers) {
   ASSERT_EQ(one.status, 0) << one.err;
   ASSERT_EQ(two.status, 0) << two.err;
   EXPECT_EQ(one.out, two.out);
-  EXPECT_EQ(one.out.rfind("employee,answer,status\nE0001,", 0), 0u) << one.out;
+  EXPECT_EQ(one.out.rfind("employee,answer,status,late,early,missed,", 0), 0u) << one.out;
+  EXPECT_NE(one.out.find("\nE0001,"), std::string::npos);
   EXPECT_NE(one.out.find("\nE0003,"), std::string::npos);
-  EXPECT_NE(one.out.find(",exempt\n"), std::string::npos);
+  EXPECT_NE(one.out.find(",exempt,"), std::string::npos);
   EXPECT_NE(one.out.find("\nE0020,"), std::string::npos);
-  EXPECT_NE(one.out.find(",unscheduled\n"), std::string::npos);
+  EXPECT_NE(one.out.find(",unscheduled,"), std::string::npos);
   EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), demo_employees + 1);
+}
+
+// Ids from the database can neither steer the terminal, nor forge a row, nor become a formula,
+// nor look like another id; an id holding a NUL byte is not scored as the id before the NUL.
+TEST_F(ToolTest, HostileIdsAreShownInert) {
+  const std::vector<std::string> ids{"\x1b]0;pwned\x07\x1b[2J", "E\x81", "E\\x81", "=cmd|'/C calc'!A0",
+                                     std::string("E0001\0X", 7), "E1\nE0002,98,score"};
+  database.exec("ALTER TABLE kqgl_pdyy MODIFY `员工编号` VARBINARY(64)");  // holds bytes that are not GBK
+  for (const std::string& id : ids) database.assign(id, "B01");
+  const std::vector<std::string> month{"month", "--month", "2007-01", "--jobs", "2"};
+  const ToolRun table = run_tool(with_server(month));
+  EXPECT_EQ(table.out.find_first_of("\x1b\x07\x81"), std::string::npos);
+  EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), demo_employees + 7);
+  EXPECT_NE(table.out.find("\n\\x1b]0;pwned\\x07\\x1b[2J "), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("\nE1\\x0aE0002,98,score "), std::string::npos);
+
+  std::vector<std::string> csv = month;
+  csv.insert(csv.end(), {"--format", "csv"});
+  const ToolRun csv_run = run_tool(with_server(csv));
+  EXPECT_NE(csv_run.out.find("\n'=cmd|'/C calc'!A0,"), std::string::npos) << csv_run.out;
+
+  std::vector<std::string> json = month;
+  json.insert(json.end(), {"--format", "json"});
+  const ToolRun json_run = run_tool(with_server(json));
+  const nlohmann::json sheets = nlohmann::json::parse(json_run.out);  // throws on invalid UTF-8
+  std::map<std::string, nlohmann::json> by_id;
+  for (const nlohmann::json& sheet : sheets) by_id[sheet["employee"].get<std::string>()] = sheet;
+  EXPECT_EQ(by_id.size(), static_cast<std::size_t>(demo_employees) + ids.size());
+  EXPECT_EQ(by_id.count("E\\x81"), 1u);
+  EXPECT_EQ(by_id.count("E\\\\x81"), 1u);
+  const nlohmann::json& cut = by_id["E0001\\x00X"];
+  EXPECT_EQ(cut["status"], "failed");
+  EXPECT_EQ(cut["failure"], "the id holds a NUL byte: not scored");
+  EXPECT_EQ(json_run.status, 1);  // one employee could not be scored
+
+  for (const char* command : {"score", "explain"}) {
+    const ToolRun run = run_tool(with_server({command, "\x1b[2JE1", "--month", "2007-01"}));
+    EXPECT_EQ((run.out + run.err).find('\x1b'), std::string::npos) << command;
+    EXPECT_NE((run.out + run.err).find("\\x1b[2JE1"), std::string::npos) << command;
+  }
 }
 
 // Eight processes scoring the same month at once on one server answer as one process does.

@@ -1,15 +1,15 @@
-// What the scoring routine's answer means: a score, or one of its three other answers, each
-// with its status word, its exit code and a line that explains it.
+// What the scoring routine's answer means for the tool: its status word, its exit code and a
+// line that explains it.
 #pragma once
 
 #include <string>
 
+#include "report/answer_kind.h"
+
 namespace kq::tool {
 
-enum class AnswerKind { score, exempt, unscheduled, empty };
-
-// Of an answer converted to UTF-8.
-AnswerKind classify_answer(const std::string& utf8_answer);
+using report::AnswerKind;
+using report::classify_answer;
 
 const char* status_word(AnswerKind kind);
 int exit_code(AnswerKind kind);

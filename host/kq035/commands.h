@@ -18,14 +18,22 @@ struct CommonOptions {
 };
 
 enum class ExplainFormat { text, json };
-enum class MonthFormat { table, csv, json };
+enum class MonthFormat { table, csv, json, xlsx };
+
+struct MonthOptions {
+  int jobs = 0;  // 0: the number of cores
+  MonthFormat format = MonthFormat::table;
+  std::string output;                  // a file in place of stdout; needed for xlsx
+  bool byte_order_mark = false;        // csv only
+  std::vector<std::string> employees;  // only these, when given
+};
 
 int score_command(const CommonOptions& options, const std::string& employee, const Period& period);
 int explain_command(const CommonOptions& options, const std::string& employee, const Period& period,
                     ExplainFormat format);
 int exempt_command(const CommonOptions& options, const std::string& employee);
 
-int month_command(const CommonOptions& options, const Period& period, int jobs, MonthFormat format);
+int month_command(const CommonOptions& options, const Period& period, const MonthOptions& month);
 int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_options);
 int db_command(const std::string& action);
 

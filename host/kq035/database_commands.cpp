@@ -2,7 +2,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <thread>
 
 #include <fmt/format.h>
@@ -10,19 +13,51 @@
 #include "host/kq035/commands.h"
 #include "host/kq035/demo_server.h"
 #include "host/text_encoding.h"
-#include "host/kq035/month_output.h"
 #include "host/kq035/month_report.h"
+#include "host/kq035/tool_error.h"
+#include "report/sheet_json.h"
+#include "report/sheet_text.h"
 
 namespace kq::tool {
 namespace {
 
-std::string formatted(const std::vector<MonthRow>& rows, MonthFormat format) {
-  switch (format) {
-    case MonthFormat::table: return month_table(rows);
-    case MonthFormat::csv: return month_csv(rows);
-    case MonthFormat::json: return month_json(rows);
+std::string formatted(const report::MonthSheet& month, const MonthOptions& options) {
+  switch (options.format) {
+    case MonthFormat::table: return report::month_table(month);
+    case MonthFormat::csv: return report::month_csv(month, {options.byte_order_mark});
+    case MonthFormat::json: return report::month_json(month);
+    case MonthFormat::xlsx: break;
   }
   return "";
+}
+
+void check_month_options(const MonthOptions& options) {
+  if (options.format == MonthFormat::xlsx && options.output.empty()) {
+    throw ToolError("--format xlsx writes a file: give it with --output FILE.xlsx");
+  }
+  if (options.byte_order_mark && options.format != MonthFormat::csv) throw ToolError("--bom is for --format csv");
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  file.close();
+  if (!file) throw ToolError("cannot write " + path + ": " + std::strerror(errno));
+}
+
+void write_report(const report::MonthSheet& month, const MonthOptions& options) {
+  const std::string text = formatted(month, options);
+  if (options.output.empty()) return print(text);
+  write_file(options.output, text);
+}
+
+std::vector<std::string> gbk_ids(const std::vector<std::string>& employees) {
+  std::vector<std::string> ids;
+  for (const std::string& employee : employees) {
+    if (employee.empty()) throw ToolError("--employee needs an id");
+    ids.push_back(to_gbk(employee));
+  }
+  return ids;
 }
 
 std::string backquoted(const std::string& name) {
@@ -33,15 +68,17 @@ std::string backquoted(const std::string& name) {
 
 }  // namespace
 
-int month_command(const CommonOptions& options, const Period& period, int jobs, MonthFormat format) {
-  const MonthRequest request{resolve_target(options.connection), module_path_of(options), to_gbk(options.operator_id),
-                             period,
-                             jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
-                             isatty(STDERR_FILENO) == 1};
-  const std::vector<MonthRow> rows = score_every_employee(request);
-  print(formatted(rows, format));
-  const auto failed = std::count_if(rows.begin(), rows.end(), [](const MonthRow& row) { return row.status == "failed"; });
-  if (failed != 0) warn(fmt::format("{} of {} employees could not be scored", failed, rows.size()));
+int month_command(const CommonOptions& options, const Period& period, const MonthOptions& month) {
+  check_month_options(month);
+  const MonthRequest request{
+      resolve_target(options.connection), to_gbk(options.operator_id), period, gbk_ids(month.employees),
+      month.jobs > 0 ? month.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
+      isatty(STDERR_FILENO) == 1};
+  const report::MonthSheet sheet = score_every_employee(request);
+  write_report(sheet, month);
+  const auto failed = std::count_if(sheet.employees.begin(), sheet.employees.end(),
+                                    [](const report::EmployeeSheet& e) { return e.kind == report::AnswerKind::failed; });
+  if (failed != 0) warn(fmt::format("{} of {} employees could not be scored", failed, sheet.employees.size()));
   return failed == 0 ? 0 : 1;
 }
 

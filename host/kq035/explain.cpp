@@ -4,11 +4,13 @@
 
 #include "data/datetime.h"
 #include "host/kq035/answer.h"
-#include "host/text_encoding.h"
+#include "report/visible_text.h"
 #include "scoring/scoring_run.h"
 
 namespace kq::tool {
 namespace {
+
+using report::visible_gbk;
 
 using nlohmann::json;
 
@@ -22,37 +24,37 @@ const char* verdict_word(PunchVerdict verdict) {
   return "";
 }
 
-// Records each finding of the run, its texts converted to UTF-8.
+// Records each finding of the run, its texts in their visible form.
 class RecordingObserver : public RunObserver {
  public:
   json holidays = json::array(), days = json::array(), punches = json::array(), rules = json::array();
   json full = nullptr;
 
   void holiday_period(const HolidayPeriod& period) override {
-    holidays.push_back({{"start", to_utf8(period.start_text)}, {"end", to_utf8(period.end_text)},
+    holidays.push_back({{"start", visible_gbk(period.start_text)}, {"end", visible_gbk(period.end_text)},
                         {"days", period.day_count}});
   }
   void walked_day(const WalkedDay& day) override {
-    days.push_back({{"date", to_utf8(day.date_key)}, {"shift", to_utf8(day.shift_id)},
-                    {"workdays", to_utf8(day.workdays)}, {"shift_content", to_utf8(day.shift_content)},
+    days.push_back({{"date", visible_gbk(day.date_key)}, {"shift", visible_gbk(day.shift_id)},
+                    {"workdays", visible_gbk(day.workdays)}, {"shift_content", visible_gbk(day.shift_content)},
                     {"working_day", day.working_day}, {"holiday", day.holiday}, {"expected", day.expected},
                     {"actual", day.actual}, {"missed_added", day.missed_added}});
   }
   void checked_punch(const CheckedPunch& punch) override {
-    punches.push_back({{"walked_category", to_utf8(punch.walked_category)}, {"shift", to_utf8(punch.shift_id)},
-                       {"category", to_utf8(punch.punch_category)}, {"time", to_utf8(punch.punch_time)},
-                       {"remark", to_utf8(punch.remark)}, {"expected", to_utf8(punch.expected_moment)},
+    punches.push_back({{"walked_category", visible_gbk(punch.walked_category)}, {"shift", visible_gbk(punch.shift_id)},
+                       {"category", visible_gbk(punch.punch_category)}, {"time", visible_gbk(punch.punch_time)},
+                       {"remark", visible_gbk(punch.remark)}, {"expected", visible_gbk(punch.expected_moment)},
                        {"verdict", verdict_word(punch.verdict)}});
   }
-  void full_score(const std::string& score) override { full = to_utf8(score); }
+  void full_score(const std::string& score) override { full = visible_gbk(score); }
   void rule_block(const RuleBlock& block) override {
     json trials = json::array();
-    for (const RuleTrial& trial : block.trials) trials.push_back({{"condition", to_utf8(trial.condition)}, {"value", trial.value}});
-    rules.push_back({{"kind", to_utf8(block.kind)}, {"count", block.count}, {"trials", trials},
+    for (const RuleTrial& trial : block.trials) trials.push_back({{"condition", visible_gbk(trial.condition)}, {"value", trial.value}});
+    rules.push_back({{"kind", visible_gbk(block.kind)}, {"count", block.count}, {"trials", trials},
                      {"applied", block.selected < 0 ? json(nullptr) : json(block.selected)},
-                     {"sign", to_utf8(block.sign)}, {"amount_expression", to_utf8(block.amount_expression)},
-                     {"amount", block.amount}, {"score_before", to_utf8(block.score_before)},
-                     {"score_after", to_utf8(block.score_after)}});
+                     {"sign", visible_gbk(block.sign)}, {"amount_expression", visible_gbk(block.amount_expression)},
+                     {"amount", block.amount}, {"score_before", visible_gbk(block.score_before)},
+                     {"score_after", visible_gbk(block.score_after)}});
   }
 };
 
@@ -114,8 +116,8 @@ void append_rules(const json& explanation, std::string& text) {
 json explain_score(int32_t handle, const std::string& employee, const std::string& operator_id,
                    const Period& period) {
   RecordingObserver observer;
-  const std::string answer = to_utf8(score_attendance(handle, employee, operator_id, period.start, period.end, &observer));
-  return {{"employee", to_utf8(employee)},
+  const std::string answer = visible_gbk(score_attendance(handle, employee, operator_id, period.start, period.end, &observer));
+  return {{"employee", visible_gbk(employee)},
           {"period", {{"start", datetime_to_text(period.start)}, {"end", datetime_to_text(period.end)}}},
           {"holidays", observer.holidays},
           {"days", observer.days},

@@ -95,7 +95,7 @@ struct Cli {
   PeriodOptions period;
   std::string employee, format = "text", month_format = "table", action, name, datetime, menu;
   std::vector<std::string> items;
-  int jobs = 0;
+  MonthOptions month_options;
   CLI::Option* jobs_option = nullptr;
   kq::demo::DemoOptions demo;
   std::vector<std::pair<CLI::App*, Runner>> commands;
@@ -136,13 +136,19 @@ struct Cli {
 
   void add_database_commands() {
     CLI::App* month = command("month", "every employee's score over the period, in parallel", [this] {
-      const MonthFormat chosen = month_format == "csv" ? MonthFormat::csv : month_format == "json" ? MonthFormat::json : MonthFormat::table;
-      if (jobs_option->count() != 0 && jobs < 1) throw ToolError("--jobs must be at least 1");
-      return month_command(options, period.period(), jobs, chosen);
+      month_options.format = month_format == "csv"    ? MonthFormat::csv
+                             : month_format == "json" ? MonthFormat::json
+                             : month_format == "xlsx" ? MonthFormat::xlsx
+                                                      : MonthFormat::table;
+      if (jobs_option->count() != 0 && month_options.jobs < 1) throw ToolError("--jobs must be at least 1");
+      return month_command(options, period.period(), month_options);
     });
     period.add_to(*month);
-    jobs_option = month->add_option("--jobs", jobs, "worker processes (default: the number of cores, at most the server's free connections)");
+    jobs_option = month->add_option("--jobs", month_options.jobs, "worker processes (default: the number of cores, at most the server's free connections)");
     month->add_option("--format", month_format, "table, csv or json")->capture_default_str()->check(CLI::IsMember({"table", "csv", "json"}));
+    month->add_option("--output", month_options.output, "write the report to this file instead of stdout");
+    month->add_flag("--bom", month_options.byte_order_mark, "csv: a UTF-8 byte-order mark first (for Excel on Windows)");
+    month->add_option("--employee", month_options.employees, "only this employee (repeatable)")->allow_extra_args(false);
     month->footer("Exit codes: 0 every employee scored, 1 an error, or employees that could not be scored.");
     CLI::App* demo_command_line = command("demo", "(re)creates the demo database", [this] { return demo_command(options, demo); });
     demo_command_line->add_option("--employees", demo.employees, "employees")->capture_default_str()->check(CLI::Range(1, 1000000));

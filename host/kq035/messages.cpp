@@ -6,6 +6,7 @@
 
 #include "host/kq035/tool_error.h"
 #include "host/text_encoding.h"
+#include "report/visible_text.h"
 
 namespace kq::tool {
 namespace {
@@ -54,7 +55,7 @@ std::string shown(std::string_view text) {
 }
 
 void warn(std::string_view text) {
-  const std::string line = "kq035: " + shown(for_terminal(text)) + "\n";
+  const std::string line = "kq035: " + report::visible(shown(for_terminal(text))) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

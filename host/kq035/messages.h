@@ -13,7 +13,7 @@ void hide_in_messages(std::vector<std::string> words);
 // The text with each hidden word replaced by "***".
 std::string shown(std::string_view text);
 
-// One line "kq035: text" on stderr.
+// One line "kq035: text" on stderr, the text in its visible form (report/visible_text.h).
 void warn(std::string_view text);
 
 // Writes text to stdout as it is; throws a ToolError when it cannot be written (a full disk,

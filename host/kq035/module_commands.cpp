@@ -7,6 +7,7 @@
 #include "host/kq035/commands.h"
 #include "host/text_encoding.h"
 #include "host/kq035/module.h"
+#include "report/visible_text.h"
 
 namespace kq::tool {
 
@@ -26,7 +27,7 @@ int call_command(const CommonOptions& options, const std::string& name, const st
     warn(name + " answered no text");
     return 5;
   }
-  print(to_utf8(*answer) + "\n");
+  print(report::visible_gbk(*answer) + "\n");
   return 0;
 }
 

@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "data/datetime.h"
-#include "host/kq035/answer.h"
 #include "host/text_encoding.h"
-#include "host/kq035/module.h"
 #include "host/kq035/progress_bar.h"
 #include "host/kq035/tool_error.h"
 #include "host/kq035/worker_pool.h"
+#include "report/sheet_builder.h"
+#include "report/sheet_json.h"
 
 namespace kq::tool {
 namespace {
@@ -29,7 +30,15 @@ std::string employees_statement(const Connection& connection, const Period& peri
       " UNION SELECT DISTINCT `免签人员编号` FROM kqgl_mqry");
 }
 
-// The employees' ids in GBK, ordered as their UTF-8 forms sort.
+// Ordered as their UTF-8 forms sort, each once.
+std::vector<std::string> in_report_order(std::vector<std::string> employees) {
+  std::sort(employees.begin(), employees.end(),
+            [](const std::string& a, const std::string& b) { return std::pair(to_utf8(a), a) < std::pair(to_utf8(b), b); });
+  employees.erase(std::unique(employees.begin(), employees.end()), employees.end());
+  return employees;
+}
+
+// The employees' ids in GBK.
 std::vector<std::string> list_employees(const ConnectionTarget& target, const Period& period) {
   const Connection connection(target);
   const std::string statement = employees_statement(connection, period);
@@ -43,41 +52,51 @@ std::vector<std::string> list_employees(const ConnectionTarget& target, const Pe
     const unsigned long* lengths = mysql_fetch_lengths(result.get());
     if (row[0] != nullptr && lengths[0] != 0) employees.emplace_back(row[0], lengths[0]);
   }
-  std::sort(employees.begin(), employees.end(),
-            [](const std::string& a, const std::string& b) { return to_utf8(a) < to_utf8(b); });
-  return employees;
+  return in_report_order(std::move(employees));
 }
 
-// In each worker: its own connection and its own copy of the module.
+report::SheetPeriod sheet_period(const Period& period) { return {period.start, period.end}; }
+
+// An id holding a NUL byte would reach the module cut short, as another employee's id.
+constexpr const char* nul_in_id = "the id holds a NUL byte: not scored";
+
+// In each worker: its own connection; each task answers the employee's sheet as JSON.
 WorkerSetup scoring_worker(const MonthRequest& request, const std::vector<std::string>& employees) {
   return [&request, &employees]() -> TaskFunction {
-    auto module = std::make_shared<Module>(request.module_path);
     auto connection = std::make_shared<Connection>(request.target);
-    return [module, connection, &request, &employees](std::size_t task) {
-      return TaskResult{true, module->score(connection->handle(), employees[task], request.operator_id,
-                                            request.period.start, request.period.end)};
+    return [connection, &request, &employees](std::size_t task) {
+      const std::string& employee = employees[task];
+      if (employee.find('\0') != std::string::npos) return TaskResult{false, nul_in_id};
+      const report::EmployeeSheet sheet =
+          report::score_employee(connection->handle(), employee, request.operator_id, sheet_period(request.period));
+      return TaskResult{true, report::employee_json_line(sheet)};
     };
   };
 }
 
-MonthRow row_of(const std::string& employee, const TaskResult& result) {
-  if (!result.ok) return {to_utf8(employee), result.text, "failed"};
-  const std::string answer = to_utf8(result.text);
-  return {to_utf8(employee), answer, status_word(classify_answer(answer))};
+report::EmployeeSheet sheet_of(const std::string& employee, const TaskResult& result, const Period& period) {
+  if (!result.ok) return report::failed_sheet(employee, sheet_period(period), result.text);
+  try {
+    return report::employee_of_json(nlohmann::ordered_json::parse(result.text));
+  } catch (const nlohmann::json::exception&) {
+    return report::failed_sheet(employee, sheet_period(period), "the worker's answer could not be read");
+  }
 }
 
 }  // namespace
 
-std::vector<MonthRow> score_every_employee(const MonthRequest& request) {
-  const std::vector<std::string> employees = list_employees(request.target, request.period);
+report::MonthSheet score_every_employee(const MonthRequest& request) {
+  const std::vector<std::string> employees = request.employees.empty()
+                                                 ? list_employees(request.target, request.period)
+                                                 : in_report_order(request.employees);
   ProgressBar bar(employees.size(), request.show_progress);
   const std::vector<TaskResult> results =
       run_in_workers(employees.size(), request.jobs, scoring_worker(request, employees),
                      [&bar](std::size_t done) { bar.update(done); });
   bar.finish();
-  std::vector<MonthRow> rows;
-  for (std::size_t i = 0; i < employees.size(); ++i) rows.push_back(row_of(employees[i], results[i]));
-  return rows;
+  std::vector<report::EmployeeSheet> sheets;
+  for (std::size_t i = 0; i < employees.size(); ++i) sheets.push_back(sheet_of(employees[i], results[i], request.period));
+  return report::month_sheet(sheet_period(request.period), std::move(sheets));
 }
 
 }  // namespace kq::tool

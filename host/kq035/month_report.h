@@ -1,5 +1,6 @@
-// Every employee of the database scored over one period, in parallel worker processes that
-// each open their own connection and load their own copy of the module.
+// Every employee of the database (or those asked for) scored over one period, in parallel
+// worker processes that each open their own connection and run the scoring code with the month
+// sheet's observer.
 #pragma once
 
 #include <string>
@@ -7,24 +8,21 @@
 
 #include "host/kq035/connection.h"
 #include "host/kq035/period.h"
+#include "report/month_sheet.h"
 
 namespace kq::tool {
 
-struct MonthRow {
-  std::string employee;  // UTF-8
-  std::string answer;    // the module's answer in UTF-8, or what went wrong
-  std::string status;    // score, exempt, unscheduled, empty, or failed
-};
-
 struct MonthRequest {
   ConnectionTarget target;
-  std::string module_path, operator_id;  // operator id in GBK
+  std::string operator_id;             // GBK
   Period period;
+  std::vector<std::string> employees;  // GBK; empty for every employee of the database
   int jobs = 1;
   bool show_progress = false;
 };
 
-// The employees with an assignment, a punch in the period or an exemption, ordered by id.
-std::vector<MonthRow> score_every_employee(const MonthRequest& request);
+// The employees with an assignment, a punch in the period or an exemption (or those asked
+// for), ordered by id. An employee that could not be scored is in it as failed.
+report::MonthSheet score_every_employee(const MonthRequest& request);
 
 }  // namespace kq::tool

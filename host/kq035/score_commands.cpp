@@ -6,13 +6,14 @@
 #include "host/kq035/explain.h"
 #include "host/text_encoding.h"
 #include "host/kq035/module.h"
+#include "report/visible_text.h"
 
 namespace kq::tool {
 
 int score_command(const CommonOptions& options, const std::string& employee, const Period& period) {
   const Module module(module_path_of(options));
   Connection connection(resolve_target(options.connection));
-  const std::string answer = to_utf8(
+  const std::string answer = report::visible_gbk(
       module.score(connection.handle(), to_gbk(employee), to_gbk(options.operator_id), period.start, period.end));
   print(answer + "\n");
   const AnswerKind kind = classify_answer(answer);
@@ -25,7 +26,8 @@ int explain_command(const CommonOptions& options, const std::string& employee, c
   Connection connection(resolve_target(options.connection));
   const nlohmann::json explanation =
       explain_score(connection.handle(), to_gbk(employee), to_gbk(options.operator_id), period);
-  print(format == ExplainFormat::json ? explanation.dump(2) + "\n" : explanation_text(explanation));
+  print(format == ExplainFormat::json ? explanation.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"
+                                       : explanation_text(explanation));
   return exit_code(classify_answer(explanation["answer"].get<std::string>()));
 }
 

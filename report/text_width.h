@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
-namespace kq::tool {
+namespace kq::report {
 
 std::size_t display_width(std::string_view utf8);
 
-}  // namespace kq::tool
+}  // namespace kq::report

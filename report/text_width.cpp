@@ -1,9 +1,9 @@
-#include "host/kq035/text_width.h"
+#include "report/text_width.h"
 
 #include <array>
 #include <utility>
 
-namespace kq::tool {
+namespace kq::report {
 namespace {
 
 bool is_wide(char32_t code) {
@@ -36,4 +36,4 @@ std::size_t display_width(std::string_view utf8) {
   return width;
 }
 
-}  // namespace kq::tool
+}  // namespace kq::report

@@ -1,0 +1,23 @@
+#include "report/answer_kind.h"
+
+namespace kq::report {
+
+AnswerKind classify_answer(std::string_view utf8_answer) {
+  if (utf8_answer == "免签人员") return AnswerKind::exempt;
+  if (utf8_answer == "未排班") return AnswerKind::unscheduled;
+  if (utf8_answer.empty()) return AnswerKind::empty;
+  return AnswerKind::score;
+}
+
+const char* kind_word(AnswerKind kind) {
+  switch (kind) {
+    case AnswerKind::score: return "score";
+    case AnswerKind::exempt: return "exempt";
+    case AnswerKind::unscheduled: return "unscheduled";
+    case AnswerKind::empty: return "empty";
+    case AnswerKind::failed: return "failed";
+  }
+  return "";
+}
+
+}  // namespace kq::report

@@ -1,0 +1,78 @@
+// The month sheet: what one scoring run of each employee found, day by day and rule block by
+// rule block, as every report of a period shows it (table, CSV, JSON, XLSX, the web page). It is
+// built from the scoring code's own observer, so its answers are the module's answers. Every
+// text in it is in its visible form (report/visible_text.h), UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/answer_kind.h"
+
+namespace kq::report {
+
+// What the daily walk made of a day.
+enum class DayStatus {
+  not_walked,   // the run ended before it (exempt, a day without a shift before it, a refused statement)
+  no_shift,     // the day without a shift: the run answered "未排班" here
+  holiday,      // a holiday, working day or not
+  not_working,  // not a working day of its shift
+  complete,     // a counted day with every expected punch
+  missing,      // a counted day with punches missing
+};
+
+struct SheetDay {
+  std::string date;  // YYYY-MM-DD
+  DayStatus status = DayStatus::not_walked;
+  std::string shift;                 // the day's shift id; empty when not walked
+  int32_t expected = 0, actual = 0;  // punches, on counted days only
+  int32_t missing = 0;               // the missed punches the day added
+  int32_t late = 0, early = 0;       // the day's punches judged late or early
+
+  bool operator==(const SheetDay&) const = default;
+};
+
+// One rule block (迟到, 早退 or 未打卡) as the run applied it.
+struct SheetRuleBlock {
+  std::string kind;
+  int32_t count = 0;
+  std::optional<int32_t> rule;  // the number (from 1, in server order) of the rule applied
+  std::string condition;        // the applied rule's condition and amount, with the count put in
+  std::string sign, amount_expression;
+  int32_t amount = 0;
+  int64_t points = 0;  // what the block added (positive) or took away (negative)
+  std::string score_before, score_after;
+
+  bool operator==(const SheetRuleBlock&) const = default;
+};
+
+struct EmployeeSheet {
+  std::string employee, answer;
+  AnswerKind kind = AnswerKind::failed;
+  std::string failure;  // why there is no answer, for the failed kind
+  // The counts of the phases that the run reached.
+  int32_t late = 0, early = 0, missed = 0;
+  int32_t period_days = 0, working_days = 0, holidays_on_working_days = 0, days_missing_punches = 0;
+  std::string full_score;
+  std::vector<SheetRuleBlock> rules;  // the blocks the run reached, in order
+  std::vector<SheetDay> days;         // every day of the period, in order
+
+  bool operator==(const EmployeeSheet&) const = default;
+};
+
+// The employees of one period, in the report's order.
+struct MonthSheet {
+  std::string first_day, last_day;  // YYYY-MM-DD
+  std::vector<EmployeeSheet> employees;
+};
+
+// not_walked, no_shift, holiday, not_working, complete, missing.
+const char* status_word(DayStatus status);
+std::optional<DayStatus> status_of_word(std::string_view word);
+
+// What a rule block added or took away, by its kind (迟到, 早退, 未打卡); 0 when not applied.
+int64_t points_of(const EmployeeSheet& sheet, std::string_view kind);
+
+}  // namespace kq::report

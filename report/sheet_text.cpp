@@ -1,0 +1,92 @@
+#include "report/sheet_text.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "report/sheet_columns.h"
+#include "report/text_width.h"
+
+namespace kq::report {
+namespace {
+
+using Row = std::vector<std::string>;
+
+Row head_row(bool short_headers) {
+  Row head{"employee", "answer", "status"};
+  for (const CountColumn& column : count_columns()) head.emplace_back(short_headers ? column.short_header : column.header);
+  return head;
+}
+
+// An employee without an answer shows what went wrong in its place, and no counts.
+Row employee_row(const EmployeeSheet& sheet) {
+  const bool failed = sheet.kind == AnswerKind::failed;
+  Row row{sheet.employee, failed ? sheet.failure : sheet.answer, kind_word(sheet.kind)};
+  for (const CountColumn& column : count_columns()) {
+    row.push_back(failed ? "" : std::to_string(column.value(sheet)));
+  }
+  return row;
+}
+
+// Texts left-aligned, the counts (from the fourth column on) right-aligned.
+std::string padded(const std::string& text, std::size_t width, std::size_t column) {
+  const std::string fill(width - std::min(width, display_width(text)), ' ');
+  return column < 3 ? text + fill : fill + text;
+}
+
+bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+bool is_plain_number(std::string_view text) {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+  if (whole.empty() || (point != std::string_view::npos && fraction.empty())) return false;
+  return std::all_of(whole.begin(), whole.end(), is_digit) && std::all_of(fraction.begin(), fraction.end(), is_digit);
+}
+
+std::string csv_cell(std::string_view text) {
+  std::string cell(text);
+  if (!cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos &&
+      !is_plain_number(cell)) {
+    cell.insert(0, "'");
+  }
+  const bool plain = cell.find_first_of(",\"\r\n") == std::string::npos &&
+                     (cell.empty() || (cell.front() != ' ' && cell.back() != ' '));
+  if (plain) return cell;
+  std::string quoted = "\"";
+  for (const char c : cell) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+std::string month_table(const MonthSheet& month) {
+  std::vector<Row> rows{head_row(true)};
+  for (const EmployeeSheet& sheet : month.employees) rows.push_back(employee_row(sheet));
+  std::vector<std::size_t> widths(rows.front().size(), 0);
+  for (const Row& row : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], display_width(row[i]));
+  }
+  std::string text;
+  for (const Row& row : rows) {
+    std::string line;
+    for (std::size_t i = 0; i < row.size(); ++i) line += (i == 0 ? "" : "  ") + padded(row[i], widths[i], i);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  return text;
+}
+
+std::string month_csv(const MonthSheet& month, const CsvOptions& options) {
+  std::string text = options.byte_order_mark ? "\xEF\xBB\xBF" : "";
+  std::vector<Row> rows{head_row(false)};
+  for (const EmployeeSheet& sheet : month.employees) rows.push_back(employee_row(sheet));
+  for (const Row& row : rows) {
+    std::string line;
+    for (std::size_t i = 0; i < row.size(); ++i) line += (i == 0 ? "" : ",") + csv_cell(row[i]);
+    text += line + "\n";
+  }
+  return text;
+}
+
+}  // namespace kq::report

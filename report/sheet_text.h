@@ -1,0 +1,27 @@
+// The month sheet as an aligned table for the terminal and as CSV for spreadsheets: one row per
+// employee, the employee id and the answer first, then its kind and the counts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "report/month_sheet.h"
+
+namespace kq::report {
+
+std::string month_table(const MonthSheet& month);
+
+struct CsvOptions {
+  bool byte_order_mark = false;  // UTF-8's, first: Excel on Windows needs it to read Chinese text
+};
+std::string month_csv(const MonthSheet& month, const CsvOptions& options = {});
+
+// A CSV cell: a text that a spreadsheet would take for a formula (it begins with =, +, -, @, a
+// tab or a carriage return) gets a leading ', unless it is a plain number; quoted when it holds
+// a comma, a quote, a line break or edge spaces.
+std::string csv_cell(std::string_view text);
+
+// An optional sign, digits, and an optional fraction: "98", "-3", "97.5".
+bool is_plain_number(std::string_view text);
+
+}  // namespace kq::report

@@ -26,13 +26,10 @@ class ScoringModule {
   std::string score(int32_t handle, const std::string& employee, double start, double end) const;
 
  private:
-  using Register = int32_t(MYSQL*);
-  using Unregister = void(int32_t);
-
   ModuleExports module_;
-  SharedLibrary common_service_{"dll_Castrel.so"};
-  Register* register_ = nullptr;
-  Unregister* unregister_ = nullptr;
+  SharedLibrary common_service_{KQ035_COMMON_SERVICE_LIBRARY};
+  kq035_connection_register_fn register_ = nullptr;
+  kq035_connection_unregister_fn unregister_ = nullptr;
   std::vector<int32_t> registered_;
 };
 

@@ -11,7 +11,9 @@
 namespace kq {
 namespace {
 
-void report_dispatch() { host::report_location(host::Location::dispatcher, current_operator()); }
+constexpr char dispatcher_location[] = "001_035_2030_006";
+
+void report_dispatch() { host::report_location(dispatcher_location, current_operator()); }
 
 // A service of the dispatch table: how many items it needs and what it answers for them.
 struct Service {
@@ -26,6 +28,7 @@ const Service services[] = {
        const std::string& employee = items[0];
        const Datetime start = text_to_datetime(items[1]);
        const Datetime end = text_to_datetime(items[2]);
+       record_operator(operator_id);
        return score_attendance(handle, employee, operator_id, start, end);
      }},
     {"方法_判断是否是免签人员", 1,

@@ -7,6 +7,9 @@
 namespace kq {
 namespace {
 
+constexpr char version_info_location[] = "001_035_2030_004";
+constexpr char interface_info_location[] = "001_035_2030_005";
+
 #define KQ_LINE(label, value) label "：" value "\r\n"
 
 constexpr char version_text_head[] =
@@ -63,7 +66,7 @@ static_assert(sizeof interface_text - 1 == 859, "the interface-declaration text 
 }  // namespace
 
 std::string version_info() {
-  host::report_location(host::Location::version_info, current_operator());
+  host::report_location(version_info_location, current_operator());
   return std::string(version_text_head)
       .append(contact_line("作者姓名", contact::author))
       .append(contact_line("邮政编码", contact::postcode))
@@ -76,7 +79,7 @@ std::string version_info() {
 }
 
 std::string interface_info() {
-  host::report_location(host::Location::interface_info, current_operator());
+  host::report_location(interface_info_location, current_operator());
   return interface_text;
 }
 

@@ -15,12 +15,29 @@ if(KQ_SANITIZE)
   target_link_options(kq_sanitizers INTERFACE -fsanitize=address,undefined)
 endif()
 
-# A target of this project: warnings, sanitizers and optionally the GBK execution charset.
+# The include folder of one layer (data, scoring, boundary, host, tests, bench: the top folders of
+# the tree). It holds nothing but a link named after the layer to its source folder, so that
+# "data/text.h" is found there and only there. A target gets the folder of its own layer and, through
+# the targets it links, those of the layers below: an include of a higher layer does not compile.
+function(kq_layer_include_dir layer out)
+  set(folder ${CMAKE_BINARY_DIR}/layers/${layer})
+  if(NOT IS_SYMLINK ${folder}/${layer})
+    file(MAKE_DIRECTORY ${folder})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${layer} ${folder}/${layer} SYMBOLIC)
+  endif()
+  set(${out} ${folder} PARENT_SCOPE)
+endfunction()
+
+# A target of this project: warnings, sanitizers, optionally the GBK execution charset, and the
+# include scope of the layer whose folder defines it.
 function(kq_target name)
   cmake_parse_arguments(KQ "GBK" "" "" ${ARGN})
   target_link_libraries(${name} PRIVATE kq_warnings kq_sanitizers)
   if(KQ_GBK)
     target_link_libraries(${name} PRIVATE kq_gbk)
   endif()
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" layer "${folder}")
+  kq_layer_include_dir(${layer} include_dir)
+  target_include_directories(${name} PUBLIC ${include_dir})
 endfunction()

@@ -5,6 +5,11 @@
 #include "data/text.h"
 
 namespace kq {
+namespace {
+
+constexpr char date_key_location[] = "001_035_2030_003";
+
+}  // namespace
 
 std::string format_date_key(Datetime value) {
   const CivilTime fields = to_civil(value);
@@ -13,7 +18,7 @@ std::string format_date_key(Datetime value) {
 }
 
 std::string date_key(Datetime value, const char* operator_id) {
-  host::report_location(host::Location::date_key, operator_id);
+  host::report_location(date_key_location, operator_id);
   return format_date_key(value);
 }
 

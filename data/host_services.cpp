@@ -38,22 +38,10 @@ const HostFunctions& functions() {
   return loaded;
 }
 
-constexpr const char* location_code(Location location) noexcept {
-  switch (location) {
-    case Location::scoring_run: return "001_035_2030_001";
-    case Location::exemption_check: return "001_035_2030_002";
-    case Location::date_key: return "001_035_2030_003";
-    case Location::version_info: return "001_035_2030_004";
-    case Location::interface_info: return "001_035_2030_005";
-    case Location::dispatcher: return "001_035_2030_006";
-  }
-  return "";
-}
-
 }  // namespace
 
-void report_location(Location location, const char* operator_id) {
-  if (auto* report = functions().report_location) report(location_code(location), operator_id, version);
+void report_location(const char* location_code, const char* operator_id) {
+  if (auto* report = functions().report_location) report(location_code, operator_id, version);
 }
 
 void report_log(int32_t handle, const char* operator_id, const std::string& log_text) {

@@ -11,11 +11,9 @@ typedef struct st_mysql MYSQL;
 
 namespace kq::host {
 
-// The routine numbers of the location codes "001_035_2030_NNN".
-enum class Location { scoring_run = 1, exemption_check, date_key, version_info, interface_info, dispatcher };
-
-// 外部接口_错误报告 with the location code, the operator id (null passes as null) and the version.
-void report_location(Location location, const char* operator_id);
+// 外部接口_错误报告 with a location code "001_035_2030_NNN" (NNN: the reporting routine's number),
+// the operator id (null passes as null) and the version.
+void report_location(const char* location_code, const char* operator_id);
 
 // 外部接口_日志报告 with the module number "035" and the code "00007".
 void report_log(int32_t handle, const char* operator_id, const std::string& log_text);

@@ -13,12 +13,6 @@ bool is_lost_connection_error(unsigned int error) noexcept {
 
 }  // namespace
 
-bool execute(MYSQL* connection, std::string_view statement) {
-  const ClientApi& api = client_api();
-  if (connection == nullptr || !api.complete()) return false;
-  return api.real_query(connection, statement.data(), static_cast<unsigned long>(statement.size())) == 0;
-}
-
 bool connection_lost(MYSQL* connection) {
   const ClientApi& api = client_api();
   if (connection == nullptr || !api.complete()) return false;
@@ -43,46 +37,48 @@ std::string string_literal(MYSQL* connection, std::string_view text) {
   return literal;
 }
 
-void ResultSet::FreeResult::operator()(MYSQL_RES* result) const noexcept {
-  client_api().free_result(result);
-}
-
-ResultSet::ResultSet(MYSQL* connection) {
-  const ClientApi& api = client_api();
-  if (connection == nullptr || !api.complete()) return;
-  result_.reset(api.store_result(connection));
-  if (result_ == nullptr) return;
-  row_ = api.fetch_row(result_.get());
-  lengths_ = row_ == nullptr ? nullptr : api.fetch_lengths(result_.get());
-}
-
-std::uint64_t ResultSet::row_count() const noexcept {
-  return result_ == nullptr ? 0 : client_api().num_rows(result_.get());
-}
-
-long ResultSet::column_index(std::string_view column) const noexcept {
-  const ClientApi& api = client_api();
-  const unsigned int count = api.num_fields(result_.get());
-  for (unsigned int i = 0; i < count; ++i) {
-    const MYSQL_FIELD* field = api.fetch_field_direct(result_.get(), i);
-    if (field != nullptr && field->name != nullptr && column == field->name) return static_cast<long>(i);
-  }
-  return -1;
-}
-
-std::string ResultSet::text(std::string_view column) const {
+std::string ResultRow::text(std::string_view column) const {
   if (row_ == nullptr) return {};
   const long index = column_index(column);
   if (index < 0 || row_[index] == nullptr) return {};
   return std::string(row_[index], lengths_[index]);
 }
 
-int32_t ResultSet::integer(std::string_view column) const { return leading_integer(text(column)); }
+int32_t ResultRow::integer(std::string_view column) const { return leading_integer(text(column)); }
 
-void ResultSet::next() noexcept {
-  if (row_ == nullptr) return;
-  row_ = client_api().fetch_row(result_.get());
-  lengths_ = row_ == nullptr ? nullptr : client_api().fetch_lengths(result_.get());
+long ResultRow::column_index(std::string_view column) const noexcept {
+  const ClientApi& api = client_api();
+  const unsigned int count = api.num_fields(result_);
+  for (unsigned int i = 0; i < count; ++i) {
+    const MYSQL_FIELD* field = api.fetch_field_direct(result_, i);
+    if (field != nullptr && field->name != nullptr && column == field->name) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+void ResultSet::iterator::fetch() noexcept {
+  if (result_ == nullptr) return;
+  const ClientApi& api = client_api();
+  const MYSQL_ROW row = api.fetch_row(result_);
+  if (row == nullptr) {
+    result_ = nullptr;
+    row_ = ResultRow(nullptr, nullptr, nullptr);
+  } else {
+    row_ = ResultRow(result_, row, api.fetch_lengths(result_));
+  }
+}
+
+ResultRow ResultSet::first_row() const noexcept { return *begin(); }
+
+void ResultSet::FreeResult::operator()(MYSQL_RES* result) const noexcept { client_api().free_result(result); }
+
+std::optional<ResultSet> query(MYSQL* connection, std::string_view statement) {
+  const ClientApi& api = client_api();
+  if (connection == nullptr || !api.complete()) return std::nullopt;
+  if (api.real_query(connection, statement.data(), static_cast<unsigned long>(statement.size())) != 0) {
+    return std::nullopt;
+  }
+  return ResultSet(api.store_result(connection));
 }
 
 }  // namespace kq

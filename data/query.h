@@ -1,17 +1,16 @@
-// Statements on the host's connection: execute, stored result sets, string literals.
+// Statements on the host's connection: queries with their stored rows, string literals.
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "data/client_api.h"
 
 namespace kq {
-
-// Sends one statement; true when the server accepted and ran it. A null connection refuses.
-bool execute(MYSQL* connection, std::string_view statement);
 
 // True when the connection was lost or killed by the last call made on it.
 bool connection_lost(MYSQL* connection);
@@ -24,36 +23,76 @@ bool last_call_failed(MYSQL* connection);
 // no value can be written, and the literal is NULL, which equals nothing.
 std::string string_literal(MYSQL* connection, std::string_view text);
 
-// The fully fetched rows of the statement just executed on a connection; the first row is
-// current. Released on every path by its destructor.
-class ResultSet {
+// One row of a result, read by column name.
+class ResultRow {
  public:
-  // Takes the stored result of the statement just executed on `connection`.
-  explicit ResultSet(MYSQL* connection);
+  ResultRow(MYSQL_RES* result, MYSQL_ROW row, const unsigned long* lengths) noexcept
+      : result_(result), row_(row), lengths_(lengths) {}
 
-  std::uint64_t row_count() const noexcept;
-
-  // The current row's value of the column, as text; NULL, an unknown column or no current row
-  // give "". Column names are matched byte for byte.
+  // The value of the column, as text; NULL, an unknown column or no row give "". Column names
+  // are matched byte for byte.
   std::string text(std::string_view column) const;
 
   // The leading decimal integer of the column's text, saturated to 32 bits; 0 without digits.
   int32_t integer(std::string_view column) const;
 
-  // Makes the following row current.
-  void next() noexcept;
+ private:
+  // Index of the column named `column`, or -1.
+  long column_index(std::string_view column) const noexcept;
+
+  MYSQL_RES* result_;
+  MYSQL_ROW row_;
+  const unsigned long* lengths_;
+};
+
+// The fully fetched rows of one statement, read once, in the order in which the server sent
+// them: `for (const ResultRow& row : result)`. Released on every path by its destructor.
+class ResultSet {
+ public:
+  class iterator {
+   public:
+    using value_type = ResultRow;
+    using difference_type = std::ptrdiff_t;
+
+    iterator() noexcept = default;
+    explicit iterator(MYSQL_RES* result) noexcept : result_(result) { fetch(); }
+
+    const ResultRow& operator*() const noexcept { return row_; }
+    const ResultRow* operator->() const noexcept { return &row_; }
+    iterator& operator++() noexcept {
+      fetch();
+      return *this;
+    }
+    void operator++(int) noexcept { fetch(); }
+    bool operator==(std::default_sentinel_t) const noexcept { return result_ == nullptr; }
+
+   private:
+    // Makes the next row current; past the last one the iterator equals the end.
+    void fetch() noexcept;
+
+    MYSQL_RES* result_ = nullptr;
+    ResultRow row_{nullptr, nullptr, nullptr};
+  };
+
+  // Owns a stored result; a null one has no rows.
+  explicit ResultSet(MYSQL_RES* result) noexcept : result_(result) {}
+
+  iterator begin() const noexcept { return iterator(result_.get()); }
+  std::default_sentinel_t end() const noexcept { return {}; }
+
+  // The first row; a row without values when there is none.
+  ResultRow first_row() const noexcept;
 
  private:
   struct FreeResult {
     void operator()(MYSQL_RES* result) const noexcept;
   };
 
-  // Index of the column named `column`, or -1.
-  long column_index(std::string_view column) const noexcept;
-
   std::unique_ptr<MYSQL_RES, FreeResult> result_;
-  MYSQL_ROW row_ = nullptr;
-  unsigned long* lengths_ = nullptr;
 };
+
+// Sends one statement and takes its stored rows; nothing when the server refused the statement
+// (or there is no connection). An accepted statement whose rows cannot be read has none.
+std::optional<ResultSet> query(MYSQL* connection, std::string_view statement);
 
 }  // namespace kq

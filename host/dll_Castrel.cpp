@@ -23,7 +23,7 @@
 #include "host/trace.h"
 #endif
 #if !defined(_WIN32)
-#include "host/connection_registry.h"
+#include "kq035.h"
 #endif
 
 namespace {

@@ -21,12 +21,12 @@ std::string load_failure(const std::string& path) {
 
 ModuleExports::ModuleExports(const std::string& path) : library(path.c_str()) {
   if (!library.loaded()) throw std::runtime_error(load_failure(path));
-  resolve_export(library, is_exempt, "方法_判断是否是免签人员");
-  resolve_export(library, date_key, "方法_取格式年月日");
-  resolve_export(library, call, "外部接口_调用dll");
-  resolve_export(library, score, "外部接口_统计考勤分数");
-  resolve_export(library, version_info, "系统接口_取版本信息");
-  resolve_export(library, interface_info, "系统接口_取接口信息");
+  resolve_export(library, is_exempt, KQ035_NAME_IS_EXEMPT);
+  resolve_export(library, date_key, KQ035_NAME_DATE_KEY);
+  resolve_export(library, call, KQ035_NAME_CALL);
+  resolve_export(library, score, KQ035_NAME_SCORE);
+  resolve_export(library, version_info, KQ035_NAME_VERSION_INFO);
+  resolve_export(library, interface_info, KQ035_NAME_INTERFACE_INFO);
 }
 
 }  // namespace kq

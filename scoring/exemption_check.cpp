@@ -6,9 +6,14 @@
 #include "data/text.h"
 
 namespace kq {
+namespace {
+
+constexpr char exemption_check_location[] = "001_035_2030_002";
+
+}  // namespace
 
 bool is_exempt(std::string_view employee, int32_t handle, const char* report_operator) {
-  host::report_location(host::Location::exemption_check, report_operator);
+  host::report_location(exemption_check_location, report_operator);
   const std::string statement =
       join({"select * from ", schema::exempt, " where `", schema::exempt_employee, "`=",
             string_literal(host::resolve_connection(handle), employee)});

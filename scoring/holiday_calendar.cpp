@@ -1,5 +1,7 @@
 #include "scoring/holiday_calendar.h"
 
+#include <optional>
+
 #include "data/number.h"
 #include "data/query.h"
 #include "data/schema.h"
@@ -24,11 +26,10 @@ void list_period(RunContext& run, const std::string& start_text, const std::stri
 }  // namespace
 
 PhaseEnd read_holiday_calendar(RunContext& run) {
-  if (!execute(run.in.connection, join({"select * from ", schema::holidays}))) return run.refusal();
-  ResultSet rows(run.in.connection);
-  const std::uint64_t row_count = rows.row_count();
-  for (std::uint64_t i = 0; i < row_count; ++i, rows.next()) {
-    list_period(run, rows.text(schema::holiday_start), rows.text(schema::holiday_end));
+  const std::optional<ResultSet> periods = query(run.in.connection, join({"select * from ", schema::holidays}));
+  if (!periods) return run.refusal();
+  for (const ResultRow& period : *periods) {
+    list_period(run, period.text(schema::holiday_start), period.text(schema::holiday_end));
   }
   return PhaseEnd::completed;
 }

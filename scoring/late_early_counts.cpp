@@ -23,11 +23,10 @@ std::optional<TextList> read_categories(RunContext& run) {
   const std::string statement = category_statement();
   host::report_log(run.in.handle, run.in.operator_id.c_str(), join({schema::categories, "|", statement}));
   run.report();
-  if (!execute(run.in.connection, statement)) return std::nullopt;
-  ResultSet rows(run.in.connection);
+  const std::optional<ResultSet> rows = query(run.in.connection, statement);
+  if (!rows) return std::nullopt;
   TextList categories;
-  const std::uint64_t row_count = rows.row_count();
-  for (std::uint64_t i = 0; i < row_count; ++i, rows.next()) categories.push_back(rows.text(schema::category_id));
+  for (const ResultRow& row : *rows) categories.push_back(row.text(schema::category_id));
   return categories;
 }
 
@@ -90,15 +89,14 @@ void check_punch(RunContext& run, CheckedPunch& punch) {
 }
 
 PhaseEnd check_category(RunContext& run, const std::string& category) {
-  if (!execute(run.in.connection, punch_statement(run, category))) return run.refusal();
-  ResultSet rows(run.in.connection);
-  const std::uint64_t row_count = rows.row_count();
-  for (std::uint64_t i = 0; i < row_count; ++i, rows.next()) {
+  const std::optional<ResultSet> punches = query(run.in.connection, punch_statement(run, category));
+  if (!punches) return run.refusal();
+  for (const ResultRow& row : *punches) {
     CheckedPunch punch;
     punch.walked_category = category;
-    punch.shift_id = rows.text(schema::punch_shift);
-    punch.punch_category = rows.text(schema::punch_category);
-    punch.punch_time = rows.text(schema::punch_time);
+    punch.shift_id = row.text(schema::punch_shift);
+    punch.punch_category = row.text(schema::punch_category);
+    punch.punch_time = row.text(schema::punch_time);
     check_punch(run, punch);
     if (run.failed()) return run.failure();
     run.tell(&RunObserver::checked_punch, punch);

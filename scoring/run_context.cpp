@@ -19,7 +19,7 @@ std::string RunContext::single_value(const std::string& statement, const char* c
   return value;
 }
 
-void RunContext::report() const { host::report_location(host::Location::scoring_run, in.operator_id.c_str()); }
+void RunContext::report() const { host::report_location(scoring_run_location, in.operator_id.c_str()); }
 
 std::string RunContext::literal(std::string_view text) const { return string_literal(in.connection, text); }
 

@@ -10,6 +10,9 @@
 
 namespace kq {
 
+// The location code of the scoring run's reports.
+inline constexpr char scoring_run_location[] = "001_035_2030_001";
+
 // How a phase ended.
 enum class PhaseEnd { completed, refused, connection_lost, exempt, unscheduled };
 

@@ -26,12 +26,11 @@ struct BlockKind {
 std::optional<std::vector<Rule>> read_rules(RunContext& run, const char* kind) {
   const std::string statement =
       join({"select * from ", schema::rules, " where `", schema::rule_kind, "`='", kind, "'"});
-  if (!execute(run.in.connection, statement)) return std::nullopt;
-  ResultSet rows(run.in.connection);
+  const std::optional<ResultSet> rows = query(run.in.connection, statement);
+  if (!rows) return std::nullopt;
   std::vector<Rule> rules;
-  const std::uint64_t row_count = rows.row_count();
-  for (std::uint64_t i = 0; i < row_count; ++i, rows.next()) {
-    rules.push_back({rows.text(schema::rule_condition), rows.text(schema::rule_sign), rows.text(schema::rule_amount)});
+  for (const ResultRow& row : *rows) {
+    rules.push_back({row.text(schema::rule_condition), row.text(schema::rule_sign), row.text(schema::rule_amount)});
   }
   return rules;
 }
@@ -39,14 +38,13 @@ std::optional<std::vector<Rule>> read_rules(RunContext& run, const char* kind) {
 // The expression evaluated read-only and time-limited by the server, read as an integer from the
 // first row.
 std::optional<int32_t> evaluate(RunContext& run, const std::string& expression, const char* alias) {
-  if (!execute(run.in.connection, evaluation_statement(server_version(run.in.connection), expression, alias))) {
-    return std::nullopt;
-  }
-  const ResultSet result(run.in.connection);
+  const std::optional<ResultSet> result =
+      query(run.in.connection, evaluation_statement(server_version(run.in.connection), expression, alias));
+  if (!result) return std::nullopt;
   // The server may end the statement while its row is being sent (the time limit, a subquery
   // of many rows): that too is a refusal, not a value.
   if (last_call_failed(run.in.connection)) return std::nullopt;
-  return result.integer(alias);
+  return result->first_row().integer(alias);
 }
 
 PhaseEnd apply_block(RunContext& run, const BlockKind& block) {

@@ -1,6 +1,5 @@
 #include "scoring/scoring_run.h"
 
-#include "boundary/slots.h"
 #include "scoring/daily_walk.h"
 #include "scoring/exemption_check.h"
 #include "scoring/holiday_calendar.h"
@@ -41,8 +40,7 @@ PhaseEnd run_phases(RunContext& run) {
 
 std::string score_attendance(int32_t handle, const std::string& employee, const std::string& operator_id,
                              Datetime period_start, Datetime period_end, RunObserver* observer) {
-  host::report_location(host::Location::scoring_run, operator_id.c_str());
-  record_operator(operator_id);
+  host::report_location(scoring_run_location, operator_id.c_str());
   RunContext run({handle, host::resolve_connection(handle), employee, operator_id, period_start, period_end},
                  observer);
   const PhaseEnd end = run_phases(run);

@@ -17,7 +17,7 @@ class QueryTest : public ::testing::Test {
 TEST_F(QueryTest, HandleResolvesToTheHostsConnection) {
   EXPECT_EQ(connection(), db.connection());
   EXPECT_EQ(host::resolve_connection(db.handle() + 1000), nullptr);
-  EXPECT_FALSE(execute(host::resolve_connection(db.handle() + 1000), "select 1"));
+  EXPECT_FALSE(query(host::resolve_connection(db.handle() + 1000), "select 1"));
 }
 
 TEST_F(QueryTest, WalksRowsInServerOrderWhileLookupsRunOnTheSameConnection) {
@@ -25,25 +25,24 @@ TEST_F(QueryTest, WalksRowsInServerOrderWhileLookupsRunOnTheSameConnection) {
   for (const char* time : {"2007-01-02 08:00:00", "2007-01-03 08:05:00", "2007-01-04 07:55:00"}) {
     db.punch("E1", time, "S1", "1");
   }
-  ASSERT_TRUE(execute(connection(), "select * from kqgl_sxb order by `打卡时间`"));
-  ResultSet rows(connection());
-  ASSERT_EQ(rows.row_count(), 3u);
+  const std::optional<ResultSet> rows = query(connection(), "select * from kqgl_sxb order by `打卡时间`");
+  ASSERT_TRUE(rows);
   std::vector<std::string> seen;
-  for (std::uint64_t i = 0; i < rows.row_count(); ++i, rows.next()) {
-    seen.push_back(rows.text("打卡时间"));
+  for (const ResultRow& row : *rows) {
+    seen.push_back(row.text("打卡时间"));
     EXPECT_EQ(host::single_value(db.handle(), "select * from kqgl_bx where `id`='S1'", "班型内容"), "1,8时");
     EXPECT_EQ(host::count_records(db.handle(), "select * from kqgl_sxb"), 3);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"2007-01-02 08:00:00", "2007-01-03 08:05:00", "2007-01-04 07:55:00"}));
-  EXPECT_EQ(rows.text("打卡时间"), "");  // past the last row
+  EXPECT_TRUE(rows->begin() == rows->end());  // read once: past the last row
 }
 
 TEST_F(QueryTest, WalkOverAnEmptyTableReadsNothing) {
-  ASSERT_TRUE(execute(connection(), "select * from kqgl_fsgz where `类别名称`='迟到'"));
-  ResultSet rows(connection());
-  EXPECT_EQ(rows.row_count(), 0u);
-  EXPECT_EQ(rows.text("符号表达式"), "");
-  EXPECT_EQ(rows.integer("符号表达式"), 0);
+  const std::optional<ResultSet> rows = query(connection(), "select * from kqgl_fsgz where `类别名称`='迟到'");
+  ASSERT_TRUE(rows);
+  EXPECT_TRUE(rows->begin() == rows->end());
+  EXPECT_EQ(rows->first_row().text("符号表达式"), "");
+  EXPECT_EQ(rows->first_row().integer("符号表达式"), 0);
 }
 
 TEST_F(QueryTest, EvaluationStatementsReadIntegers) {
@@ -53,28 +52,30 @@ TEST_F(QueryTest, EvaluationStatementsReadIntegers) {
   } cases[] = {{"1", 1}, {"0", 0}, {"3>2", 1}, {"2.9", 2}, {"-2.9", -2}, {"NULL", 0}, {"'abc'", 0},
                {"'12x'", 12}, {"99999999999", INT32_MAX}, {"CASE WHEN 4>2 THEN 5 ELSE 0 END", 5}};
   for (const auto& c : cases) {
-    ASSERT_TRUE(execute(connection(), std::string("select ") + c.expression + " as '是否成立'")) << c.expression;
-    ResultSet result(connection());
-    EXPECT_EQ(result.integer("是否成立"), c.value) << c.expression;
-    EXPECT_EQ(result.integer("no such column"), 0);
+    const std::optional<ResultSet> result = query(connection(), std::string("select ") + c.expression + " as '是否成立'");
+    ASSERT_TRUE(result) << c.expression;
+    const ResultRow row = result->first_row();
+    EXPECT_EQ(row.integer("是否成立"), c.value) << c.expression;
+    EXPECT_EQ(row.integer("no such column"), 0);
   }
 }
 
 TEST_F(QueryTest, RefusedStatementTakesNoResult) {
-  EXPECT_FALSE(execute(connection(), "select 4>=3 A4D 4<5 as '是否成立'"));
+  EXPECT_FALSE(query(connection(), "select 4>=3 A4D 4<5 as '是否成立'"));
   EXPECT_FALSE(connection_lost(connection()));
-  EXPECT_FALSE(execute(connection(), "select 1; drop table kqgl_sxb"));
-  EXPECT_TRUE(execute(connection(), "select 1 as x"));
-  EXPECT_EQ(ResultSet(connection()).integer("x"), 1);
+  EXPECT_FALSE(query(connection(), "select 1; drop table kqgl_sxb"));
+  const std::optional<ResultSet> accepted = query(connection(), "select 1 as x");
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->first_row().integer("x"), 1);
   EXPECT_EQ(db.value("select count(*) from information_schema.tables where table_schema=database()"), "8");
 }
 
 TEST_F(QueryTest, LiteralsAreComparedByTheServerAsTheWholeValue) {
   const std::string values[] = {"O'Brien", "a\\", "\\'", "''", "tab\there", "line\nbreak", "\xd7\x5c'", "\x95\x5c", ""};
   for (const std::string& value : values) {
-    ASSERT_TRUE(execute(connection(), "select " + string_literal(connection(), value) + " as v")) << value;
-    ResultSet result(connection());
-    EXPECT_EQ(result.text("v"), value);
+    const std::optional<ResultSet> result = query(connection(), "select " + string_literal(connection(), value) + " as v");
+    ASSERT_TRUE(result) << value;
+    EXPECT_EQ(result->first_row().text("v"), value);
   }
   db.exempt("O'Brien");
   EXPECT_EQ(host::count_records(db.handle(), "select * from kqgl_mqry where `免签人员编号`=" +

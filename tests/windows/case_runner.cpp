@@ -24,7 +24,6 @@
 #include <io.h>
 #endif
 
-#include "data/platform.h"
 #include "data/shared_library.h"
 #include "host/attendance_schema.h"
 #include "host/module_exports.h"

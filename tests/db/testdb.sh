@@ -26,14 +26,15 @@ stop() {
 start() {
   stop
   rm -rf "$dir"
-  mkdir -p "$dir/data"
+  # Temporary tables in a folder of this server's own: others' servers and cleaners share /tmp.
+  mkdir -p "$dir/data" "$dir/tmp"
   # A short socket path: the build directory may be too deep for a Unix socket's name.
   local socket
   socket=$(mktemp -u /tmp/kq035-test.XXXXXX).sock
   echo "$socket" > "$dir/socket"
   mariadb-install-db --no-defaults "${user_args[@]}" --auth-root-authentication-method=normal \
-    --skip-test-db --datadir="$dir/data" > "$dir/install.log" 2>&1
-  setsid "$mariadbd" --no-defaults "${user_args[@]}" --datadir="$dir/data" --socket="$socket" \
+    --skip-test-db --datadir="$dir/data" --tmpdir="$dir/tmp" > "$dir/install.log" 2>&1
+  setsid "$mariadbd" --no-defaults "${user_args[@]}" --datadir="$dir/data" --tmpdir="$dir/tmp" --socket="$socket" \
     "${network_args[@]}" --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" \
     --character-set-server=gbk --collation-server=gbk_chinese_ci --innodb-buffer-pool-size=128M \
     --innodb-flush-log-at-trx-commit=0 --skip-log-bin --max-connections=500 \

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libmariadb-dev mariadb-server mariadb-client
-          libgtest-dev libcli11-dev libfmt-dev nlohmann-json3-dev)
+          libgtest-dev libcli11-dev libfmt-dev nlohmann-json3-dev libxlsxwriter-dev python3-openpyxl)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -17,6 +17,7 @@
 #include "host/kq035/tool_error.h"
 #include "report/sheet_json.h"
 #include "report/sheet_text.h"
+#include "report/sheet_xlsx.h"
 
 namespace kq::tool {
 namespace {
@@ -46,6 +47,7 @@ void write_file(const std::string& path, const std::string& text) {
 }
 
 void write_report(const report::MonthSheet& month, const MonthOptions& options) {
+  if (options.format == MonthFormat::xlsx) return report::write_month_xlsx(month, options.output);
   const std::string text = formatted(month, options);
   if (options.output.empty()) return print(text);
   write_file(options.output, text);

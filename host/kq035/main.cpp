@@ -145,7 +145,9 @@ struct Cli {
     });
     period.add_to(*month);
     jobs_option = month->add_option("--jobs", month_options.jobs, "worker processes (default: the number of cores, at most the server's free connections)");
-    month->add_option("--format", month_format, "table, csv or json")->capture_default_str()->check(CLI::IsMember({"table", "csv", "json"}));
+    month->add_option("--format", month_format, "table, csv, json or xlsx (xlsx needs --output FILE.xlsx)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"table", "csv", "json", "xlsx"}));
     month->add_option("--output", month_options.output, "write the report to this file instead of stdout");
     month->add_flag("--bom", month_options.byte_order_mark, "csv: a UTF-8 byte-order mark first (for Excel on Windows)");
     month->add_option("--employee", month_options.employees, "only this employee (repeatable)")->allow_extra_args(false);

@@ -1,0 +1,279 @@
+#include "report/sheet_xlsx.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "data/datetime.h"
+#include "report/day_legend.h"
+#include "report/sheet_columns.h"
+#include "report/sheet_text.h"
+
+namespace kq::report {
+namespace {
+
+constexpr lxw_row_t head_row = 0, first_row = 1;
+constexpr lxw_col_t first_day_column = 2;
+constexpr std::uint8_t a4_paper = 9;
+constexpr std::size_t longest_cell = 32000;  // bytes; a cell holds at most 32,767 characters
+
+// The workbook being written at a temporary path beside its own (created first, so that a
+// folder it cannot write is said at once); renamed to its path by finish(), removed if it never
+// gets there.
+class Workbook {
+ public:
+  explicit Workbook(const std::string& path) : path_(path), temporary_(path + ".partial") {
+    const int file = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    ::close(file);
+    workbook_ = workbook_new(temporary_.c_str());
+    if (workbook_ == nullptr) {
+      std::remove(temporary_.c_str());
+      throw std::runtime_error("cannot create the workbook " + path);
+    }
+  }
+  ~Workbook() {
+    if (workbook_ == nullptr) return;
+    workbook_close(workbook_);
+    std::remove(temporary_.c_str());
+  }
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
+
+  lxw_workbook* get() const noexcept { return workbook_; }
+
+  void finish() {
+    const lxw_error error = workbook_close(workbook_);
+    workbook_ = nullptr;
+    if (error != LXW_NO_ERROR) {
+      std::remove(temporary_.c_str());
+      throw std::runtime_error("cannot write " + path_ + ": " + lxw_strerror(error));
+    }
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+      const int failure = errno;
+      std::remove(temporary_.c_str());
+      throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(failure));
+    }
+  }
+
+ private:
+  std::string path_, temporary_;
+  lxw_workbook* workbook_ = nullptr;
+};
+
+struct Formats {
+  lxw_format* head;
+  lxw_format* total;
+  std::map<CellState, lxw_format*> days;
+};
+
+Formats make_formats(lxw_workbook* workbook) {
+  Formats formats{workbook_add_format(workbook), workbook_add_format(workbook), {}};
+  format_set_bold(formats.head);
+  format_set_text_wrap(formats.head);
+  format_set_align(formats.head, LXW_ALIGN_CENTER);
+  format_set_align(formats.head, LXW_ALIGN_VERTICAL_CENTER);
+  format_set_bottom(formats.head, LXW_BORDER_THIN);
+  format_set_bold(formats.total);
+  format_set_top(formats.total, LXW_BORDER_THIN);
+  for (const LegendEntry& entry : day_legend()) {
+    lxw_format* format = workbook_add_format(workbook);
+    format_set_pattern(format, LXW_PATTERN_SOLID);
+    format_set_bg_color(format, entry.fill);
+    format_set_align(format, LXW_ALIGN_CENTER);
+    format_set_border(format, LXW_BORDER_THIN);
+    format_set_border_color(format, 0xBFBFBF);
+    formats.days[entry.state] = format;
+  }
+  return formats;
+}
+
+// A text cut to what a cell holds, on a character boundary.
+std::string cell_text(const std::string& text) {
+  if (text.size() <= longest_cell) return text;
+  std::size_t end = longest_cell;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end) + "…";
+}
+
+void write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std::string& text,
+                lxw_format* format = nullptr) {
+  if (text.empty()) {
+    worksheet_write_blank(sheet, row, column, format);
+  } else {
+    worksheet_write_string(sheet, row, column, cell_text(text).c_str(), format);
+  }
+}
+
+// A plain number is stored as a number, anything else as text.
+void write_value(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std::string& text) {
+  if (is_plain_number(text)) {
+    worksheet_write_number(sheet, row, column, std::stod(text), nullptr);
+  } else {
+    write_text(sheet, row, column, text);
+  }
+}
+
+void write_head(lxw_worksheet* sheet, const std::vector<std::string>& head, const Formats& formats) {
+  for (std::size_t i = 0; i < head.size(); ++i) write_text(sheet, head_row, static_cast<lxw_col_t>(i), head[i], formats.head);
+}
+
+std::string range(lxw_row_t first, lxw_col_t column, lxw_row_t last) {
+  char text[64];
+  lxw_rowcol_to_range(text, first, column, last, column);
+  return text;
+}
+
+// Landscape A4, one page wide, the head row and the id column on every page.
+void set_up_printing(lxw_worksheet* sheet, const MonthSheet& month, const char* title) {
+  worksheet_set_landscape(sheet);
+  worksheet_set_paper(sheet, a4_paper);
+  worksheet_fit_to_pages(sheet, 1, 0);
+  worksheet_repeat_rows(sheet, head_row, head_row);
+  worksheet_repeat_columns(sheet, 0, 0);
+  worksheet_set_margins(sheet, 0.4, 0.4, 0.6, 0.6);
+  worksheet_set_header(sheet, fmt::format("&L{} {} to {}&RPage &P of &N", title, month.first_day, month.last_day).c_str());
+  worksheet_freeze_panes(sheet, first_row, 1);
+}
+
+const char* weekday_of(const std::string& date) {
+  static constexpr const char* names[] = {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
+  const std::optional<Datetime> day = parse_datetime(date);
+  return day ? names[weekday_number(*day) - 1] : "";
+}
+
+std::string answer_cell(const EmployeeSheet& sheet) { return sheet.kind == AnswerKind::failed ? sheet.failure : sheet.answer; }
+
+void write_grid(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "grid");
+  std::vector<std::string> head{"employee", "answer"};
+  const std::size_t day_count = month.employees.empty() ? 0 : month.employees.front().days.size();
+  for (std::size_t d = 0; d < day_count; ++d) {
+    const std::string& date = month.employees.front().days[d].date;
+    head.push_back(fmt::format("{}\n{}", std::stoi(date.substr(8)), weekday_of(date)));
+  }
+  write_head(sheet, head, formats);
+  lxw_row_t row = first_row;
+  for (const EmployeeSheet& employee : month.employees) {
+    write_text(sheet, row, 0, employee.employee);
+    write_value(sheet, row, 1, answer_cell(employee));
+    for (std::size_t d = 0; d < employee.days.size(); ++d) {
+      const SheetDay& day = employee.days[d];
+      write_text(sheet, row, static_cast<lxw_col_t>(first_day_column + d), day_symbol(day), formats.days.at(cell_state(day)));
+    }
+    ++row;
+  }
+  row += 1;
+  write_text(sheet, row++, 0, "legend", formats.head);
+  for (const LegendEntry& entry : day_legend()) {
+    write_text(sheet, row, 0, entry.legend, formats.days.at(entry.state));
+    write_text(sheet, row++, 1, entry.meaning);
+  }
+  worksheet_set_column(sheet, 0, 0, 14, nullptr);
+  worksheet_set_column(sheet, 1, 1, 10, nullptr);
+  if (day_count > 0) {
+    worksheet_set_column(sheet, first_day_column, static_cast<lxw_col_t>(first_day_column + day_count - 1), 4.3, nullptr);
+  }
+  worksheet_set_row(sheet, head_row, 30, nullptr);
+  set_up_printing(sheet, month, "days");
+}
+
+void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "summary");
+  std::vector<std::string> head{"employee", "answer", "status"};
+  for (const CountColumn& column : count_columns()) head.emplace_back(column.header);
+  write_head(sheet, head, formats);
+  lxw_row_t row = first_row;
+  double score_sum = 0;
+  int scores = 0;
+  std::vector<int64_t> totals(count_columns().size(), 0);
+  for (const EmployeeSheet& employee : month.employees) {
+    write_text(sheet, row, 0, employee.employee);
+    write_value(sheet, row, 1, answer_cell(employee));
+    write_text(sheet, row, 2, kind_word(employee.kind));
+    if (employee.kind == AnswerKind::score && is_plain_number(employee.answer)) {
+      score_sum += std::stod(employee.answer);
+      ++scores;
+    }
+    for (std::size_t c = 0; c < count_columns().size() && employee.kind != AnswerKind::failed; ++c) {
+      const int64_t value = count_columns()[c].value(employee);
+      totals[c] += value;
+      worksheet_write_number(sheet, row, static_cast<lxw_col_t>(3 + c), static_cast<double>(value), nullptr);
+    }
+    ++row;
+  }
+  const lxw_row_t last = row - 1;
+  write_text(sheet, row, 0, "total", formats.total);
+  for (std::size_t c = 0; c < totals.size(); ++c) {
+    const auto column = static_cast<lxw_col_t>(3 + c);
+    worksheet_write_formula_num(sheet, row, column, ("=SUM(" + range(first_row, column, last) + ")").c_str(),
+                                formats.total, static_cast<double>(totals[c]));
+  }
+  ++row;
+  write_text(sheet, row, 0, "average score", formats.total);
+  if (scores > 0) {
+    worksheet_write_formula_num(sheet, row, 1, ("=AVERAGE(" + range(first_row, 1, last) + ")").c_str(), formats.total,
+                                score_sum / scores);
+  } else {
+    write_text(sheet, row, 1, "none", formats.total);
+  }
+  worksheet_set_column(sheet, 0, 0, 14, nullptr);
+  worksheet_set_column(sheet, 1, 2, 11, nullptr);
+  worksheet_set_column(sheet, 3, static_cast<lxw_col_t>(2 + totals.size()), 10, nullptr);
+  worksheet_set_row(sheet, head_row, 45, nullptr);
+  set_up_printing(sheet, month, "summary");
+}
+
+void write_rules(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "rules");
+  write_head(sheet, {"employee", "kind", "count", "rule", "condition", "sign", "amount expression", "amount", "points",
+                     "score before", "score after"},
+             formats);
+  lxw_row_t row = first_row;
+  for (const EmployeeSheet& employee : month.employees) {
+    for (const SheetRuleBlock& block : employee.rules) {
+      write_text(sheet, row, 0, employee.employee);
+      write_text(sheet, row, 1, block.kind);
+      worksheet_write_number(sheet, row, 2, block.count, nullptr);
+      if (block.rule) {
+        worksheet_write_number(sheet, row, 3, *block.rule, nullptr);
+        write_text(sheet, row, 4, block.condition);
+        write_text(sheet, row, 5, block.sign);
+        write_text(sheet, row, 6, block.amount_expression);
+        worksheet_write_number(sheet, row, 7, block.amount, nullptr);
+      } else {
+        write_text(sheet, row, 3, "none held");
+      }
+      worksheet_write_number(sheet, row, 8, static_cast<double>(block.points), nullptr);
+      write_value(sheet, row, 9, block.score_before);
+      write_value(sheet, row, 10, block.score_after);
+      ++row;
+    }
+  }
+  worksheet_set_column(sheet, 0, 0, 14, nullptr);
+  worksheet_set_column(sheet, 4, 4, 24, nullptr);
+  worksheet_set_column(sheet, 6, 6, 30, nullptr);
+  worksheet_set_column(sheet, 9, 10, 11, nullptr);
+  set_up_printing(sheet, month, "rules");
+}
+
+}  // namespace
+
+void write_month_xlsx(const MonthSheet& month, const std::string& path) {
+  Workbook workbook(path);
+  const Formats formats = make_formats(workbook.get());
+  write_grid(workbook.get(), month, formats);
+  write_summary(workbook.get(), month, formats);
+  write_rules(workbook.get(), month, formats);
+  workbook.finish();
+}
+
+}  // namespace kq::report

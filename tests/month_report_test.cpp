@@ -1,0 +1,144 @@
+// kq035 month's outputs of the month sheet: the XLSX workbook read back with openpyxl and
+// checked against the JSON of the same month, and the options that choose what is written where.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/demo/demo_data.h"
+#include "tests/support/test_database.h"
+#include "tests/support/tool_run.h"
+
+namespace kq::test {
+namespace {
+
+constexpr int demo_employees = 20;  // E0003 is exempt, E0020 has no shift
+
+// A command's output, read through popen; closed with its owner unless close() was called.
+class CommandPipe {
+ public:
+  explicit CommandPipe(const std::string& command) : pipe_(popen(command.c_str(), "r")) {}
+  ~CommandPipe() {
+    if (pipe_ != nullptr) pclose(pipe_);
+  }
+  CommandPipe(const CommandPipe&) = delete;
+  CommandPipe& operator=(const CommandPipe&) = delete;
+
+  std::string read_all() const {
+    std::string text;
+    char buffer[4096];
+    if (pipe_ == nullptr) return text;
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe_)) > 0;) text.append(buffer, got);
+    return text;
+  }
+  // The command's exit status.
+  int close() {
+    const int status = pclose(pipe_);
+    pipe_ = nullptr;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  FILE* pipe_;
+};
+
+// A command made of the tests' own paths only, its stderr with its stdout.
+ToolRun run_command(const std::string& command) {
+  CommandPipe pipe(command + " 2>&1");
+  ToolRun run;
+  run.out = pipe.read_all();
+  run.status = pipe.close();
+  return run;
+}
+
+struct RemovedAtEnd {
+  std::string path;
+  ~RemovedAtEnd() { std::remove(path.c_str()); }
+};
+
+class MonthReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    demo::write_demo_database({demo_employees, 2, 2007, 2007, 1},
+                              [this](std::string_view statement) { database.exec(statement); });
+  }
+
+  ToolRun month(std::vector<std::string> options) const {
+    options.insert(options.begin(), {"month", "--month", "2007-01", "--jobs", "2"});
+    return run_tool(with_server(std::move(options), database.name()));
+  }
+
+  TestDatabase database;
+};
+
+TEST_F(MonthReportTest, WorkbookReadBackHasTheMonthsCellsFillsAndNumbers) {
+  database.assign("=HYPERLINK(\"http://x\")", "B01");  // a text, never a formula
+  database.assign(std::string("E0001\0X", 7), "B01");   // not scored: failed
+  const TempFile json, workbook;
+  const RemovedAtEnd xlsx{workbook.path + ".xlsx"};  // openpyxl reads only files named so
+  const ToolRun json_run = month({"--format", "json"});
+  const ToolRun xlsx_run = month({"--format", "xlsx", "--output", xlsx.path});
+  EXPECT_EQ(json_run.status, 1) << json_run.err;  // the failed one
+  EXPECT_EQ(xlsx_run.status, 1) << xlsx_run.err;
+  EXPECT_EQ(xlsx_run.out, "");
+  {
+    FILE* file = std::fopen(json.path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(json_run.out.data(), 1, json_run.out.size(), file);
+    std::fclose(file);
+  }
+  const ToolRun check = run_command(std::string(KQ_PYTHON) + " " + KQ_XLSX_CHECK + " " + xlsx.path + " " + json.path);
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("22 employees, 31 days: 0 failures"), std::string::npos) << check.out;
+}
+
+TEST_F(MonthReportTest, OptionsChooseWhatIsWrittenWhere) {
+  const ToolRun csv = month({"--format", "csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+
+  const ToolRun with_mark = month({"--format", "csv", "--bom"});
+  EXPECT_EQ(with_mark.out, "\xEF\xBB\xBF" + csv.out);
+
+  const TempFile file;
+  const ToolRun to_file = month({"--format", "csv", "--output", file.path});
+  EXPECT_EQ(to_file.status, 0) << to_file.err;
+  EXPECT_EQ(to_file.out, "");
+  EXPECT_EQ(read_file(file.path), csv.out);
+
+  const ToolRun some = month({"--format", "csv", "--employee", "E9999", "--employee", "E0002", "--employee", "E0001"});
+  EXPECT_EQ(some.status, 0) << some.err;
+  const std::string head = csv.out.substr(0, csv.out.find('\n') + 1);
+  const auto row_of = [&csv](const std::string& id) {
+    const std::size_t at = csv.out.find("\n" + id + ",") + 1;
+    return csv.out.substr(at, csv.out.find('\n', at) + 1 - at);
+  };
+  EXPECT_EQ(some.out.substr(0, head.size() + row_of("E0001").size() + row_of("E0002").size()),
+            head + row_of("E0001") + row_of("E0002"));
+  EXPECT_NE(some.out.find("\nE9999,"), std::string::npos);
+  EXPECT_NE(some.out.find(",unscheduled,"), std::string::npos);
+  EXPECT_EQ(std::count(some.out.begin(), some.out.end(), '\n'), 4);
+
+  struct Refused {
+    std::vector<std::string> options;
+    std::string says;
+  };
+  const std::vector<Refused> refused{
+      {{"--format", "xlsx"}, "--output"},
+      {{"--format", "json", "--bom"}, "--bom"},
+      {{"--format", "xlsx", "--output", "/nonexistent/kq035/month.xlsx"}, "/nonexistent/kq035/month.xlsx"},
+      {{"--format", "csv", "--output", "/nonexistent/kq035/month.csv"}, "/nonexistent/kq035/month.csv"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.says);
+    const ToolRun run = month(r.options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace kq::test

@@ -1,0 +1,146 @@
+#!/usr/bin/python3
+"""Reads a month workbook written by `kq035 month --format xlsx` back with openpyxl and checks it
+against `kq035 month --format json` of the same month: the grid's size, cells and fills, the
+print setup, the summary's numbers and totals, and the rules applied.
+
+Usage: check_month_xlsx.py MONTH.xlsx MONTH.json"""
+
+import datetime
+import json
+import sys
+
+import openpyxl
+
+# Each day's state: its symbol and its fill (ARGB).
+COMPLETE, LATE_OR_EARLY, MISSING = ("✓", "FFC6EFCE"), ("", "FFFFEB9C"), ("✗", "FFFFC7CE")
+BY_STATUS = {"holiday": ("H", "FFBDD7EE"), "not_working": ("·", "FFE7E6E6"), "no_shift": ("!", "FFC9A0DC"),
+             "not_walked": ("", "FFFFFFFF")}
+WEEKDAYS = ["Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"]
+
+failures = []
+
+
+def expect(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def expected_cell(day):
+    marks = ("L" if day["late"] else "") + ("E" if day["early"] else "")
+    if day["status"] == "missing":
+        return MISSING[0] + str(day["missing"]) + marks, MISSING[1]
+    if day["status"] == "complete":
+        return (marks, LATE_OR_EARLY[1]) if marks else COMPLETE
+    symbol, fill = BY_STATUS[day["status"]]
+    return (symbol + marks if day["status"] in ("holiday", "not_working") else symbol), fill
+
+
+def answer_value(employee):
+    text = employee["failure"] if employee["status"] == "failed" else employee["answer"]
+    try:
+        return float(text) if employee["status"] == "score" else text
+    except ValueError:
+        return text
+
+
+def check_grid(grid, employees):
+    days = employees[0]["days"]
+    expect(grid.max_column == 2 + len(days), f"grid: {grid.max_column} columns, not {2 + len(days)}")
+    expect([c.value for c in grid[1][:2]] == ["employee", "answer"], "grid: head")
+    for d, day in enumerate(days):
+        year, month, number = map(int, day["date"].split("-"))
+        weekday = WEEKDAYS[datetime.date(year, month, number).weekday()]
+        expect(grid.cell(1, 3 + d).value == f"{number}\n{weekday}", f"grid: head of {day['date']}")
+    for row, employee in enumerate(employees, start=2):
+        expect(grid.cell(row, 1).value == employee["employee"] and grid.cell(row, 1).data_type == "s",
+               f"grid row {row}: id {grid.cell(row, 1).value!r} ({grid.cell(row, 1).data_type})")
+        answer = grid.cell(row, 2).value
+        expected = answer_value(employee)
+        numeric = isinstance(expected, float)
+        expect(answer == expected and isinstance(answer, (int, float)) == numeric, f"grid row {row}: answer {answer!r}")
+        for d, day in enumerate(employee["days"]):
+            cell = grid.cell(row, 3 + d)
+            symbol, fill = expected_cell(day)
+            expect((cell.value or "") == symbol, f"grid {employee['employee']} {day['date']}: {cell.value!r} not {symbol!r}")
+            expect(cell.fill.fill_type == "solid" and cell.fill.fgColor.rgb == fill,
+                   f"grid {employee['employee']} {day['date']}: fill {cell.fill.fgColor.rgb} not {fill}")
+    legend_row = len(employees) + 3
+    expect(grid.cell(legend_row, 1).value == "legend", "grid: the legend below the employees")
+    legend_fills = [grid.cell(legend_row + 1 + i, 1).fill.fgColor.rgb for i in range(7)]
+    expect(legend_fills == [COMPLETE[1], LATE_OR_EARLY[1], MISSING[1]] + [f for _, f in BY_STATUS.values()][:2]
+           + [BY_STATUS["no_shift"][1], BY_STATUS["not_walked"][1]], f"grid: legend fills {legend_fills}")
+    expect(grid.max_row == legend_row + 7, f"grid: {grid.max_row} rows")
+
+
+def check_print_setup(sheet):
+    expect(sheet.freeze_panes == "B2", f"{sheet.title}: frozen at {sheet.freeze_panes}")
+    expect(sheet.page_setup.orientation == "landscape", f"{sheet.title}: {sheet.page_setup.orientation}")
+    expect(str(sheet.page_setup.paperSize) == "9", f"{sheet.title}: paper {sheet.page_setup.paperSize} (A4 is 9)")
+    # fitToWidth is left out when it is 1, its default.
+    setup = sheet.page_setup
+    expect(sheet.sheet_properties.pageSetUpPr.fitToPage and setup.fitToWidth in (None, 1) and setup.fitToHeight == 0,
+           f"{sheet.title}: not one page wide ({setup.fitToWidth} x {setup.fitToHeight})")
+    expect(sheet.print_title_rows == "$1:$1", f"{sheet.title}: print titles {sheet.print_title_rows}")
+
+
+COUNTS = ["late", "early", "missed", "period_days", "working_days", "holidays_on_working_days", "days_missing_punches"]
+POINTS = ["迟到", "早退", "未打卡"]
+
+
+def counts_of(employee):
+    points = {block["kind"]: block["points"] for block in employee["rules"]}
+    return [employee[name] for name in COUNTS] + [points.get(kind, 0) for kind in POINTS]
+
+
+def check_summary(summary, values, employees):
+    for row, employee in enumerate(employees, start=2):
+        expect(summary.cell(row, 1).value == employee["employee"], f"summary row {row}: id")
+        expect(summary.cell(row, 3).value == employee["status"], f"summary row {row}: status")
+        numbers = [summary.cell(row, 4 + c).value for c in range(len(COUNTS) + len(POINTS))]
+        if employee["status"] == "failed":
+            expect(numbers == [None] * len(numbers), f"summary row {row}: counts of a failed employee {numbers}")
+            continue
+        expect(all(isinstance(n, (int, float)) for n in numbers), f"summary row {row}: counts not numbers {numbers}")
+        expect(numbers == counts_of(employee), f"summary row {row}: {numbers} not {counts_of(employee)}")
+    total_row, average_row = len(employees) + 2, len(employees) + 3
+    expect(values.cell(total_row, 1).value == "total", "summary: the total row")
+    scored = [e for e in employees if e["status"] != "failed"]
+    totals = [sum(column) for column in zip(*map(counts_of, scored))]
+    got = [values.cell(total_row, 4 + c).value for c in range(len(totals))]
+    expect(got == totals, f"summary totals {got} not {totals}")
+    expect(str(summary.cell(total_row, 4).value).startswith("=SUM("), "summary: the totals are formulas")
+    scores = [float(e["answer"]) for e in employees if e["status"] == "score"]
+    average = values.cell(average_row, 2).value
+    expect(values.cell(average_row, 1).value == "average score" and abs(average - sum(scores) / len(scores)) < 1e-9,
+           f"summary: average {average}")
+
+
+def check_rules(rules, employees):
+    blocks = [(e["employee"], b) for e in employees for b in e["rules"]]
+    expect(rules.max_row == 1 + len(blocks), f"rules: {rules.max_row - 1} rows, not {len(blocks)}")
+    for row, (employee, block) in enumerate(blocks, start=2):
+        got = [rules.cell(row, c).value for c in (1, 2, 3, 9)]
+        expect(got == [employee, block["kind"], block["count"], block["points"]], f"rules row {row}: {got}")
+        rule = rules.cell(row, 4).value
+        expect(rule == (block["rule"] if block["rule"] is not None else "none held"), f"rules row {row}: rule {rule}")
+
+
+def main():
+    workbook = openpyxl.load_workbook(sys.argv[1])
+    values = openpyxl.load_workbook(sys.argv[1], data_only=True)
+    with open(sys.argv[2], encoding="utf-8") as file:
+        employees = json.load(file)
+    expect(workbook.sheetnames == ["grid", "summary", "rules"], f"sheets {workbook.sheetnames}")
+    check_grid(workbook["grid"], employees)
+    for name in workbook.sheetnames:
+        check_print_setup(workbook[name])
+    check_summary(workbook["summary"], values["summary"], employees)
+    check_rules(workbook["rules"], employees)
+    for failure in failures[:40]:
+        print(failure)
+    print(f"{len(employees)} employees, {len(employees[0]['days'])} days: {len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing the module need (as root, or via sudo).
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config libmariadb-dev mariadb-server mariadb-client
+packages=(build-essential cmake ninja-build pkg-config libmariadb-dev mariadb-server mariadb-client man-db
           libgtest-dev libcli11-dev libfmt-dev nlohmann-json3-dev libxlsxwriter-dev python3-openpyxl)
 
 missing=()

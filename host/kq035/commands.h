@@ -13,7 +13,7 @@ namespace kq::tool {
 
 struct CommonOptions {
   ConnectionOptions connection;
-  std::string module_path;   // empty: libkq035.so beside the tool
+  std::string module_path;   // empty: the module of the tool's installation
   std::string operator_id = "kq035";
 };
 
@@ -43,7 +43,7 @@ int datekey_command(const CommonOptions& options, const std::string& datetime);
 int version_command(const CommonOptions& options);
 int interface_command(const CommonOptions& options);
 
-// The module's path: the option, else libkq035.so beside the tool.
+// The module's path: the option, else the module of the tool's installation.
 std::string module_path_of(const CommonOptions& options);
 
 }  // namespace kq::tool

@@ -58,7 +58,7 @@ void add_connection_options(CLI::App& app, CommonOptions& options) {
   app.add_option("--database", connection.database, "the attendance database");
   app.add_option("--defaults-file", connection.defaults_file, "an option file read by the client library");
   app.add_flag("-p,--password", connection.ask_password, "ask for the password (else MYSQL_PWD or the option file)");
-  app.add_option("--module", options.module_path, "the module to load (default: ../lib/libkq035.so beside the tool)");
+  app.add_option("--module", options.module_path, "the module to load (default: the installed " KQ_MODULE_FILE ")");
   app.add_option("--operator", options.operator_id, "the operator id passed to the module")->capture_default_str();
 }
 
@@ -101,6 +101,7 @@ struct Cli {
   std::vector<std::pair<CLI::App*, Runner>> commands;
 
   Cli() {
+    app.set_version_flag("--version", "kq035 " KQ_PROJECT_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
     add_connection_options(app, options);

@@ -38,7 +38,10 @@ std::string default_module_path() {
   std::error_code error;
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) throw ToolError("cannot find the tool's own path: " + error.message());
-  return (executable.parent_path().parent_path() / "lib" / "libkq035.so").string();
+  const std::filesystem::path folder = executable.parent_path();
+  const std::filesystem::path installed = folder / KQ_INSTALLED_MODULE_DIR / KQ_MODULE_FILE;
+  if (std::filesystem::exists(installed, error)) return installed.lexically_normal().string();
+  return (folder.parent_path() / "lib" / KQ_MODULE_FILE).string();
 }
 
 }  // namespace kq::tool

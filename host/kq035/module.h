@@ -29,7 +29,8 @@ class Module {
   ModuleExports exports_;
 };
 
-// libkq035.so in the lib folder beside the tool's bin folder.
+// The module of the tool's own installation (libkq035.so.MAJOR in the library folder that the
+// install rules put beside the tool's folder), else the one of the build tree (../lib).
 std::string default_module_path();
 
 }  // namespace kq::tool

@@ -2,7 +2,8 @@
 # Checks the export tables of the cross-built DLLs as a host sees them: each DLL exports exactly
 # its GBK names (undecorated, nothing else, ordinals 1.. in ascending byte order of the names),
 # each name is the stdcall function with the expected argument bytes, and every DLL imports only
-# KERNEL32.dll and msvcrt.dll (no client library, no toolchain runtime).
+# KERNEL32.dll and msvcrt.dll (no client library, no toolchain runtime), and carries a VERSIONINFO
+# resource with the project's version and its own file name.
 #
 # Usage: tests/windows/check_exports.sh BUILD_DIR   (the cross build's binary folder)
 set -euo pipefail
@@ -11,6 +12,7 @@ build=${1:?usage: $0 BUILD_DIR}
 objdump=i686-w64-mingw32-objdump
 nm=i686-w64-mingw32-nm
 failures=0
+version=$(sed -n 's/^project(kq035 VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
 
 fail() { echo "check_exports: FAIL: $*" >&2; failures=$((failures + 1)); }
 gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
@@ -44,7 +46,13 @@ $(exports_of "$dump" | iconv -f GBK -t UTF-8 -c)"
   local imports
   imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | sort | tr '\n' ' ')
   [ "$imports" = "KERNEL32.dll msvcrt.dll " ] || fail "$label imports $imports"
-  echo "$label: $# exports, imports $imports"
+  local resources
+  resources=$(i686-w64-mingw32-windres -i "$dll" -O rc 2>/dev/null || true)
+  grep -q "FILEVERSION ${version//./, }, 0" <<<"$resources" &&
+    grep -q "VALUE \"FileVersion\", \"$version\"" <<<"$resources" &&
+    grep -q "VALUE \"OriginalFilename\", \"$(basename "$dll")\"" <<<"$resources" ||
+    fail "$label has no VERSIONINFO of version $version and file name $(basename "$dll")"
+  echo "$label: $# exports, imports $imports, version $version"
 }
 
 check_library lib/kq035.dll boundary/CMakeFiles/kq035.dir/exports.cpp.obj \

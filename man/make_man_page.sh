@@ -11,11 +11,10 @@ version=${2:?usage: $0 TOOL VERSION OUTPUT}
 output=${3:?usage: $0 TOOL VERSION OUTPUT}
 export LC_ALL=C.UTF-8
 
-# One help text as man(7) markup: each "Name:" heading a paragraph of its own (none for the
-# sections named in $1, whose entries are left out; only where $2 is "yes"; only once an entry
-# follows), each "  entry   text" and its indented
-# continuation lines a tagged paragraph, any other line plain text. The first line (the
-# description) and the usage line are the caller's.
+# One help text as man(7) markup: each "Name:" heading a paragraph of its own (where $2 is "yes",
+# once an entry follows; sections named in $1 are left out), each "  entry   text" with its
+# indented continuation lines a tagged paragraph, other lines (a footer) a plain paragraph. The
+# first line (the description) and the usage line are the caller's.
 help_to_roff() {
   awk -v left_out="$1" -v headings="$2" '
     function roff(text) {
@@ -34,7 +33,7 @@ help_to_roff() {
       entry = ""; about = ""
     }
     NR == 1 || /^Usage:/ { next }
-    /^[[:space:]]*$/ { flush(); next }
+    /^[[:space:]]*$/ { flush(); in_text = 0; next }
     /^[^[:space:]].*:$/ {
       flush()
       name = substr($0, 1, length($0) - 1)
@@ -47,6 +46,7 @@ help_to_roff() {
     }
     /^  [^[:space:]]/ {
       flush()
+      in_text = 0
       line = substr($0, 3)
       if (match(line, /  +/) > 0) {
         entry = substr(line, 1, RSTART - 1)
@@ -63,7 +63,15 @@ help_to_roff() {
       about = about == "" ? text : about " " text
       next
     }
-    { flush(); if (!skipping) { print roff($0); print ".br" } }
+    {
+      flush()
+      if (!skipping) {
+        if (!in_text) print ".PP"
+        print roff($0)
+        in_text = 1
+      }
+      next
+    }
     END { flush() }
   '
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The module exports exactly its six routines, by the GBK bytes of their names, and finds its
-# host libraries beside itself.
+# host libraries beside itself (the build tree) or in its kq035 folder (installed).
 set -euo pipefail
 module=$1
 expected=$(printf '%s\n' 方法_判断是否是免签人员 方法_取格式年月日 外部接口_调用dll 外部接口_统计考勤分数 \
@@ -10,5 +10,6 @@ if [ "$expected" != "$actual" ]; then
   echo "exported symbols differ:"; diff <(echo "$expected" | od -c) <(echo "$actual" | od -c) || true
   exit 1
 fi
-readelf -d "$module" | grep -q 'RUNPATH.*\[\$ORIGIN\]' || { echo "RUNPATH is not \$ORIGIN"; exit 1; }
-echo "six exports, RUNPATH \$ORIGIN"
+readelf -d "$module" | grep -qE 'RUNPATH.*\[\$ORIGIN:\$ORIGIN/kq035\]' ||
+  { echo "RUNPATH is not \$ORIGIN:\$ORIGIN/kq035"; exit 1; }
+echo "six exports, RUNPATH \$ORIGIN:\$ORIGIN/kq035"

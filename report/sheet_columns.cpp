@@ -7,7 +7,7 @@ const std::vector<CountColumn>& count_columns() {
       {"late", "late", [](const EmployeeSheet& s) -> int64_t { return s.late; }},
       {"early", "early", [](const EmployeeSheet& s) -> int64_t { return s.early; }},
       {"missed", "missed", [](const EmployeeSheet& s) -> int64_t { return s.missed; }},
-      {"days", "days", [](const EmployeeSheet& s) -> int64_t { return s.period_days; }},
+      {"period_days", "days", [](const EmployeeSheet& s) -> int64_t { return s.period_days; }},
       {"working_days", "workdays", [](const EmployeeSheet& s) -> int64_t { return s.working_days; }},
       {"holidays_on_working_days", "holidays", [](const EmployeeSheet& s) -> int64_t { return s.holidays_on_working_days; }},
       {"days_missing_punches", "missdays", [](const EmployeeSheet& s) -> int64_t { return s.days_missing_punches; }},

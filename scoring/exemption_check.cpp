@@ -2,8 +2,7 @@
 
 #include "data/host_services.h"
 #include "data/query.h"
-#include "data/schema.h"
-#include "data/text.h"
+#include "scoring/statements.h"
 
 namespace kq {
 namespace {
@@ -14,9 +13,7 @@ constexpr char exemption_check_location[] = "001_035_2030_002";
 
 bool is_exempt(std::string_view employee, int32_t handle, const char* report_operator) {
   host::report_location(exemption_check_location, report_operator);
-  const std::string statement =
-      join({"select * from ", schema::exempt, " where `", schema::exempt_employee, "`=",
-            string_literal(host::resolve_connection(handle), employee)});
+  const std::string statement = statements::exemption(string_literal(host::resolve_connection(handle), employee));
   return host::count_records(handle, statement) != 0;
 }
 

@@ -1,10 +1,6 @@
 #include "scoring/holiday_calendar.h"
 
-#include <optional>
-
 #include "data/number.h"
-#include "data/query.h"
-#include "data/schema.h"
 #include "data/text.h"
 
 namespace kq {
@@ -26,11 +22,9 @@ void list_period(RunContext& run, const std::string& start_text, const std::stri
 }  // namespace
 
 PhaseEnd read_holiday_calendar(RunContext& run) {
-  const std::optional<ResultSet> periods = query(run.in.connection, join({"select * from ", schema::holidays}));
+  const std::optional<std::vector<HolidayRow>> periods = run.reads.holidays();
   if (!periods) return run.refusal();
-  for (const ResultRow& period : *periods) {
-    list_period(run, period.text(schema::holiday_start), period.text(schema::holiday_end));
-  }
+  for (const HolidayRow& period : *periods) list_period(run, period.start_text, period.end_text);
   return PhaseEnd::completed;
 }
 

@@ -3,8 +3,6 @@
 #include <optional>
 
 #include "data/number.h"
-#include "data/query.h"
-#include "data/schema.h"
 #include "data/text.h"
 
 namespace kq {
@@ -12,31 +10,6 @@ namespace {
 
 // A punch counts only when it lies more than this many minutes past (or before) its moment.
 constexpr double minute_threshold = 1e-7;
-
-std::string category_statement() {
-  return join({"select * from ", schema::categories, " where `", schema::category_key, "`='",
-               schema::punch_category_key, "'"});
-}
-
-// The category ids, in server order; nothing when the server refuses the statement.
-std::optional<TextList> read_categories(RunContext& run) {
-  const std::string statement = category_statement();
-  host::report_log(run.in.handle, run.in.operator_id.c_str(), join({schema::categories, "|", statement}));
-  run.report();
-  const std::optional<ResultSet> rows = query(run.in.connection, statement);
-  if (!rows) return std::nullopt;
-  TextList categories;
-  for (const ResultRow& row : *rows) categories.push_back(row.text(schema::category_id));
-  return categories;
-}
-
-std::string punch_statement(const RunContext& run, const std::string& category) {
-  const std::string start_key = run.date_key(run.in.period_start);
-  const std::string end_key = run.date_key(text_to_datetime(run.values.period_end_text));
-  return join({"select * from ", schema::punches, " where `", schema::punch_category, "`=", run.literal(category),
-               " and `", schema::punch_employee, "`=", run.literal(run.in.employee), " and `", schema::punch_time,
-               "` between ", run.literal(start_key), " and ", run.literal(join({end_key, " 23:59:59"}))});
-}
 
 // The time after the comma of the first entry whose category (the text before its first comma)
 // equals the punch's category; nothing when no entry has it.
@@ -71,17 +44,12 @@ PunchVerdict judge(const CheckedPunch& punch, std::optional<Datetime> punched, s
 }
 
 void check_punch(RunContext& run, CheckedPunch& punch) {
-  const std::string shift_content = run.single_value(run.shift_statement(punch.shift_id), schema::shift_content);
-  run.report();
+  const std::string shift_content = run.reads.shift_content(punch.shift_id);
   const std::optional<std::string> time = expected_time(shift_content, punch.punch_category);
   const std::optional<Datetime> punched = parse_datetime(punch.punch_time);
   std::string moment_text;
   const std::optional<Datetime> expected = punched ? expected_moment(*punched, time, moment_text) : std::nullopt;
-  punch.remark = run.single_value(join({"select * from ", schema::categories, " where `", schema::category_id,
-                                        "`=", run.literal(punch.punch_category), " and `", schema::category_key,
-                                        "`=", run.literal(schema::punch_category_key)}),
-                                  schema::category_remark);
-  run.report();
+  punch.remark = run.reads.category_remark(punch.punch_category);
   if (expected) punch.expected_moment = moment_text;
   punch.verdict = judge(punch, punched, expected);
   if (punch.verdict == PunchVerdict::late) ++run.values.late;
@@ -89,14 +57,16 @@ void check_punch(RunContext& run, CheckedPunch& punch) {
 }
 
 PhaseEnd check_category(RunContext& run, const std::string& category) {
-  const std::optional<ResultSet> punches = query(run.in.connection, punch_statement(run, category));
-  if (!punches) return run.refusal();
-  for (const ResultRow& row : *punches) {
+  const std::string start_key = run.date_key(run.in.period_start);
+  const std::string end_key = run.date_key(text_to_datetime(run.values.period_end_text));
+  const std::optional<std::vector<PunchRow>> rows = run.reads.category_punches(category, start_key, end_key);
+  if (!rows) return run.refusal();
+  for (const PunchRow& row : *rows) {
     CheckedPunch punch;
     punch.walked_category = category;
-    punch.shift_id = row.text(schema::punch_shift);
-    punch.punch_category = row.text(schema::punch_category);
-    punch.punch_time = row.text(schema::punch_time);
+    punch.shift_id = row.shift_id;
+    punch.punch_category = row.category;
+    punch.punch_time = row.time;
     check_punch(run, punch);
     if (run.failed()) return run.failure();
     run.tell(&RunObserver::checked_punch, punch);
@@ -107,7 +77,7 @@ PhaseEnd check_category(RunContext& run, const std::string& category) {
 }  // namespace
 
 PhaseEnd count_late_and_early(RunContext& run) {
-  const std::optional<TextList> categories = read_categories(run);
+  const std::optional<TextList> categories = run.reads.punch_categories();
   if (!categories) return run.refusal();
   for (const std::string& category : *categories) {
     if (const PhaseEnd end = check_category(run, category); end != PhaseEnd::completed) return end;

@@ -1,9 +1,10 @@
 #include "scoring/scoring_run.h"
 
+#include "data/host_services.h"
 #include "scoring/daily_walk.h"
-#include "scoring/exemption_check.h"
 #include "scoring/holiday_calendar.h"
 #include "scoring/late_early_counts.h"
+#include "scoring/module_reads.h"
 #include "scoring/score_rules.h"
 
 namespace kq {
@@ -21,8 +22,7 @@ std::string answer_for(PhaseEnd end) {
 }
 
 PhaseEnd check_exemption(RunContext& run) {
-  const bool exempt = is_exempt(run.in.employee, run.in.handle, run.in.operator_id.c_str());
-  run.watch_host_call();
+  const bool exempt = run.reads.exempt();
   if (run.failed()) return run.failure();
   return exempt ? PhaseEnd::exempt : PhaseEnd::completed;
 }
@@ -41,8 +41,12 @@ PhaseEnd run_phases(RunContext& run) {
 std::string score_attendance(int32_t handle, const std::string& employee, const std::string& operator_id,
                              Datetime period_start, Datetime period_end, RunObserver* observer) {
   host::report_location(scoring_run_location, operator_id.c_str());
-  RunContext run({handle, host::resolve_connection(handle), employee, operator_id, period_start, period_end},
-                 observer);
+  ModuleReads reads(handle, employee, operator_id);
+  return score_with(reads, {employee, operator_id, period_start, period_end}, observer);
+}
+
+std::string score_with(RunReads& reads, const RunInputs& inputs, RunObserver* observer) {
+  RunContext run(inputs, reads, observer);
   const PhaseEnd end = run_phases(run);
   return end == PhaseEnd::completed ? run.values.score : answer_for(end);
 }

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "data/datetime.h"
+#include "scoring/run_context.h"
 #include "scoring/run_observer.h"
+#include "scoring/run_reads.h"
 
 namespace kq {
 
@@ -14,5 +16,9 @@ namespace kq {
 // routines record the operator id as the current operator id before the run.
 std::string score_attendance(int32_t handle, const std::string& employee, const std::string& operator_id,
                              Datetime period_start, Datetime period_end, RunObserver* observer = nullptr);
+
+// The phases of a run on any reads, without the run's first report and the recording of the
+// operator: the same answers, with the data read by `reads`.
+std::string score_with(RunReads& reads, const RunInputs& inputs, RunObserver* observer);
 
 }  // namespace kq

@@ -1,0 +1,49 @@
+// What a chunk of employees reads of a month, read for all of them at once with set statements:
+// exemption, standing assignments, the punches of the walked days and the punches of each
+// category. Where the rows could answer a read differently than the module's own statement
+// would (the first of several rows that differ, punch times whose day the server's `like` might
+// judge otherwise than their bytes say), the employee's read says so, and the module's
+// statement is sent instead.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/company_snapshot.h"
+
+namespace kq::report {
+
+// One day's punch records of one employee.
+struct DayPunches {
+  int32_t count = 0;
+  std::optional<std::string> shift;  // the first record's shift, when every record has the same
+};
+
+struct EmployeeMonth {
+  int32_t exempt_count = 0;
+  int32_t assignment_count = 0;
+  std::optional<std::string> assigned_shift;  // when every assignment names the same shift
+  // By date key; only when every punch time of the walked months is plainly shaped.
+  std::optional<std::map<std::string, DayPunches>> days;
+  // By category id: the module's punch statement's rows, in server order.
+  std::map<std::string, std::vector<PunchRow>> category_punches;
+};
+
+// The walked period as the set statements need it.
+struct ChunkPeriod {
+  std::vector<std::string> date_keys;  // every walked day
+  std::string start_key, end_key;      // of the late and early counts
+};
+
+// Reads the month of `employees` (GBK ids); a statement that fails throws SnapshotFailure.
+std::vector<EmployeeMonth> read_chunk(CompanySnapshot& company, const std::vector<std::string>& employees,
+                                      const ChunkPeriod& period);
+
+// True when a punch time is "YYYY-MM-DD HH:MM:SS" in ASCII digits, so that its day is the
+// text's first ten bytes under any collation.
+bool plainly_shaped(std::string_view time);
+
+}  // namespace kq::report

@@ -1,0 +1,183 @@
+#include "report/company_snapshot.h"
+
+#include <mysql.h>
+
+#include <cctype>
+
+#include "data/number.h"
+#include "data/query.h"
+#include "data/schema.h"
+#include "report/snapshot_statements.h"
+#include "scoring/statements.h"
+
+namespace kq::report {
+namespace {
+
+// Expressions evaluated in one statement at most.
+constexpr std::size_t batch_size = 200;
+
+std::string field_text(const Row& row, long index) {
+  return index < 0 ? std::string{} : row[static_cast<std::size_t>(index)].value_or("");
+}
+
+bool is_word_character(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+bool is_allowed_word(std::string_view word) {
+  static const char* const words[] = {"AND",     "OR", "NOT", "XOR", "CASE", "WHEN", "THEN", "ELSE", "END",
+                                      "IS",      "NULL", "TRUE", "FALSE", "BETWEEN", "IN", "DIV", "MOD"};
+  std::string upper(word);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const char* allowed : words) {
+    if (upper == allowed) return true;
+  }
+  return false;
+}
+
+bool is_number(std::string_view word) {
+  bool point = false;
+  for (const char c : word) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool evaluable_together(std::string_view expression) {
+  int depth = 0;
+  for (std::size_t i = 0; i < expression.size();) {
+    const char c = expression[i];
+    if (is_word_character(c) || c == '.') {
+      std::size_t end = i;
+      while (end < expression.size() && (is_word_character(expression[end]) || expression[end] == '.')) ++end;
+      const std::string_view word = expression.substr(i, end - i);
+      if (!is_number(word) && !is_allowed_word(word)) return false;
+      i = end;
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')' && --depth < 0) return false;
+    if (c == '-' && i + 1 < expression.size() && expression[i + 1] == '-') return false;
+    if (c == '/' && i + 1 < expression.size() && expression[i + 1] == '*') return false;
+    if (std::string_view(" <>=!+-*/%(),").find(c) == std::string_view::npos) return false;
+    ++i;
+  }
+  return depth == 0;
+}
+
+std::string CompanySnapshot::literal(std::string_view text) const { return string_literal(connection_, text); }
+
+const std::optional<std::vector<HolidayRow>>& CompanySnapshot::holidays() {
+  if (!holidays_) {
+    std::optional<std::vector<HolidayRow>> periods;
+    if (const std::optional<Rows> rows = try_fetch(connection_, statements::holidays())) {
+      const long start = column_index(*rows, schema::holiday_start), end = column_index(*rows, schema::holiday_end);
+      periods.emplace();
+      for (const Row& row : rows->rows) periods->push_back({field_text(row, start), field_text(row, end)});
+    }
+    holidays_ = std::move(periods);
+  }
+  return *holidays_;
+}
+
+const std::optional<TextList>& CompanySnapshot::categories() {
+  if (!categories_) {
+    std::optional<TextList> ids;
+    if (const std::optional<Rows> rows = try_fetch(connection_, statements::categories())) {
+      const long id = column_index(*rows, schema::category_id);
+      ids.emplace();
+      for (const Row& row : rows->rows) ids->push_back(field_text(row, id));
+    }
+    categories_ = std::move(ids);
+  }
+  return *categories_;
+}
+
+const std::optional<std::vector<RuleRow>>& CompanySnapshot::rules(const std::string& kind) {
+  auto found = rules_.find(kind);
+  if (found == rules_.end()) {
+    std::optional<std::vector<RuleRow>> rules;
+    if (const std::optional<Rows> rows = try_fetch(connection_, statements::rules(kind.c_str()))) {
+      const long condition = column_index(*rows, schema::rule_condition);
+      const long sign = column_index(*rows, schema::rule_sign), amount = column_index(*rows, schema::rule_amount);
+      rules.emplace();
+      for (const Row& row : rows->rows) {
+        rules->push_back({field_text(row, condition), field_text(row, sign), field_text(row, amount)});
+      }
+    }
+    found = rules_.emplace(kind, std::move(rules)).first;
+  }
+  return found->second;
+}
+
+const std::string& CompanySnapshot::full_score() {
+  if (!full_score_) full_score_ = first_value(fetch(connection_, statements::full_score()), schema::full_score_value);
+  return *full_score_;
+}
+
+const ShiftDefinition& CompanySnapshot::shift(const std::string& shift_id) {
+  auto found = shifts_.find(shift_id);
+  if (found == shifts_.end()) {
+    const Rows rows = fetch(connection_, statements::shift(literal(shift_id)));
+    found = shifts_.emplace(shift_id, ShiftDefinition{first_value(rows, schema::shift_workdays),
+                                                      first_value(rows, schema::shift_content)})
+                .first;
+  }
+  return found->second;
+}
+
+const std::string& CompanySnapshot::remark(const std::string& category) {
+  auto found = remarks_.find(category);
+  if (found == remarks_.end()) {
+    const Rows rows =
+        fetch(connection_, statements::category_remark(literal(category), literal(schema::punch_category_key)));
+    found = remarks_.emplace(category, first_value(rows, schema::category_remark)).first;
+  }
+  return found->second;
+}
+
+std::optional<int32_t> CompanySnapshot::expression_value(const Expression& expression) {
+  if (!knows(expression)) evaluate_alone(expression);
+  return values_.at(expression);
+}
+
+void CompanySnapshot::prefetch(const std::set<Expression>& expressions) {
+  std::vector<Expression> together;
+  for (const Expression& expression : expressions) {
+    if (knows(expression) || !evaluable_together(expression.first)) continue;
+    together.push_back(expression);
+    if (together.size() == batch_size) {
+      evaluate_together(together);
+      together.clear();
+    }
+  }
+  if (!together.empty()) evaluate_together(together);
+}
+
+// A refused batch is split in halves down to single expressions, each then sent alone, so that
+// exactly the expressions that the server refuses by themselves answer "".
+void CompanySnapshot::evaluate_together(const std::vector<Expression>& expressions) {
+  if (expressions.size() == 1) return evaluate_alone(expressions.front());
+  const std::optional<Rows> rows = try_fetch(connection_, evaluation_of_many(connection_, expressions));
+  if (rows && rows->rows.size() == 1 && rows->columns.size() == expressions.size()) {
+    for (std::size_t i = 0; i < expressions.size(); ++i) {
+      values_[expressions[i]] = leading_integer(rows->rows.front()[i].value_or(""));
+    }
+    return;
+  }
+  const auto middle = expressions.begin() + static_cast<std::ptrdiff_t>(expressions.size() / 2);
+  evaluate_together({expressions.begin(), middle});
+  evaluate_together({middle, expressions.end()});
+}
+
+void CompanySnapshot::evaluate_alone(const Expression& expression) {
+  const std::optional<Rows> rows = try_fetch(connection_, evaluation_of_one(connection_, expression));
+  values_[expression] = rows ? std::optional<int32_t>(leading_integer(first_value(*rows, expression.second)))
+                             : std::nullopt;
+}
+
+}  // namespace kq::report

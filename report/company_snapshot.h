@@ -1,0 +1,68 @@
+// What every employee of a company's month reads alike, inside one snapshot: the holidays, the
+// categories, the rules, the full score, each shift and each category remark, and the values of
+// rule expressions. Each is the module's own statement, sent once and its answer kept; rule
+// expressions are evaluated several in one statement where that cannot change the answers.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "report/snapshot_query.h"
+#include "scoring/run_reads.h"
+
+namespace kq::report {
+
+struct ShiftDefinition {
+  std::string workdays, content;
+};
+
+// A rule expression (its count put in) read under an alias.
+using Expression = std::pair<std::string, std::string>;
+
+class CompanySnapshot {
+ public:
+  explicit CompanySnapshot(MYSQL* connection) : connection_(connection) {}
+
+  MYSQL* connection() const noexcept { return connection_; }
+  std::string literal(std::string_view text) const;
+
+  const std::optional<std::vector<HolidayRow>>& holidays();
+  const std::optional<TextList>& categories();
+  const std::optional<std::vector<RuleRow>>& rules(const std::string& kind);
+  const std::string& full_score();
+  const ShiftDefinition& shift(const std::string& shift_id);
+  const std::string& remark(const std::string& category);
+
+  // The value of an expression: nothing when the server refuses it.
+  std::optional<int32_t> expression_value(const Expression& expression);
+  // True when the value is known without a statement.
+  bool knows(const Expression& expression) const { return values_.count(expression) != 0; }
+  // Evaluates those of the expressions not yet known that can be evaluated together, several in
+  // one statement; the others wait until a run asks for them.
+  void prefetch(const std::set<Expression>& expressions);
+
+ private:
+  void evaluate_alone(const Expression& expression);
+  void evaluate_together(const std::vector<Expression>& expressions);
+
+  MYSQL* connection_;
+  std::optional<std::optional<std::vector<HolidayRow>>> holidays_;
+  std::optional<std::optional<TextList>> categories_;
+  std::map<std::string, std::optional<std::vector<RuleRow>>> rules_;
+  std::optional<std::string> full_score_;
+  std::map<std::string, ShiftDefinition> shifts_;
+  std::map<std::string, std::string> remarks_;
+  std::map<Expression, std::optional<int32_t>> values_;
+};
+
+// True when an expression can be evaluated inside parentheses beside others with the same value:
+// numbers, the comparison and arithmetic operators, balanced parentheses and the words AND, OR,
+// NOT, XOR, CASE, WHEN, THEN, ELSE, END, IS, NULL, TRUE, FALSE, BETWEEN, IN, DIV and MOD only.
+bool evaluable_together(std::string_view expression);
+
+}  // namespace kq::report

@@ -1,0 +1,38 @@
+// What a scoring run told its observer, kept in order, to be told again to another observer once
+// the run is known to stand.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "scoring/run_observer.h"
+
+namespace kq::report {
+
+struct FullScore {
+  std::string score;
+};
+
+class RunRecord : public RunObserver {
+ public:
+  void holiday_period(const HolidayPeriod& period) override { events_.emplace_back(period); }
+  void walked_day(const WalkedDay& day) override { events_.emplace_back(day); }
+  void checked_punch(const CheckedPunch& punch) override { events_.emplace_back(punch); }
+  void full_score(const std::string& score) override { events_.emplace_back(FullScore{score}); }
+  void rule_block(const RuleBlock& block) override { events_.emplace_back(block); }
+
+  // Tells every event, in order, to `observer`.
+  void replay(RunObserver& observer) const;
+
+  // The counts that the rule blocks score, as the walk and the punch checks found them.
+  int32_t late() const;
+  int32_t early() const;
+  int32_t missed() const;
+
+ private:
+  std::vector<std::variant<HolidayPeriod, WalkedDay, CheckedPunch, FullScore, RuleBlock>> events_;
+};
+
+}  // namespace kq::report

@@ -1,0 +1,122 @@
+#include "report/snapshot_engine.h"
+
+#include "data/date_key.h"
+#include "report/chunk_snapshot.h"
+#include "report/snapshot_reads.h"
+#include "report/snapshot_statements.h"
+#include "scoring/rule_expression.h"
+#include "scoring/scoring_run.h"
+
+namespace kq::report {
+namespace {
+
+// The days that the daily walk visits and the keys of the late and early counts, worked out as
+// the phases work them out.
+ChunkPeriod chunk_period(Datetime start, Datetime end) {
+  const Datetime walked_end = text_to_datetime(datetime_to_text(end));
+  ChunkPeriod period;
+  const int32_t days = calendar_dates_between(start, walked_end);
+  Datetime current = start;
+  for (int32_t k = 1; k <= days; ++k, current = add_days(current, 1)) period.date_keys.push_back(format_date_key(current));
+  period.start_key = format_date_key(start);
+  period.end_key = format_date_key(walked_end);
+  return period;
+}
+
+// Every condition and amount that the rule blocks could evaluate with the run's counts.
+void add_rule_expressions(CompanySnapshot& company, const RunRecord& record, std::set<Expression>& expressions) {
+  const std::pair<const char*, int32_t> blocks[] = {
+      {"迟到", record.late()}, {"早退", record.early()}, {"未打卡", record.missed()}};
+  for (const auto& [kind, count] : blocks) {
+    const auto& rules = company.rules(kind);
+    if (!rules) continue;
+    for (const RuleRow& rule : *rules) {
+      expressions.insert({put_count_in(rule.condition, count), "是否成立"});
+      expressions.insert({put_count_in(rule.amount, count), kind});
+    }
+  }
+}
+
+EmployeeScore failed(const std::string& why) {
+  EmployeeScore score;
+  score.failure = why;
+  return score;
+}
+
+}  // namespace
+
+SnapshotEngine::SnapshotEngine(MYSQL* connection, std::string operator_id, Datetime period_start, Datetime period_end)
+    : connection_(connection),
+      operator_id_(std::move(operator_id)),
+      start_(period_start),
+      end_(period_end),
+      company_(connection),
+      period_(chunk_period(period_start, period_end)),
+      walked_keys_(period_.date_keys.begin(), period_.date_keys.end()) {
+  for (const std::string& statement : snapshot_start()) run(connection_, statement);
+}
+
+SnapshotEngine::~SnapshotEngine() {
+  try {
+    run(connection_, "ROLLBACK");
+  } catch (const SnapshotFailure&) {
+    // The connection is gone: the snapshot ended with it.
+  }
+}
+
+void SnapshotEngine::score(const std::vector<std::string>& employees,
+                           const std::function<void(std::size_t, EmployeeScore&&)>& scored) {
+  for (std::size_t first = 0; first < employees.size(); first += chunk_size) {
+    const auto begin = employees.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto end = employees.begin() + static_cast<std::ptrdiff_t>(std::min(employees.size(), first + chunk_size));
+    score_chunk({begin, end}, first, scored);
+  }
+}
+
+SnapshotEngine::Attempt SnapshotEngine::attempt(const EmployeeMonth& month, const std::string& employee,
+                                                bool collect) {
+  Attempt attempt;
+  try {
+    SnapshotReads reads(company_, month, employee, walked_keys_, period_, collect);
+    attempt.score.answer = score_with(reads, {employee, operator_id_, start_, end_}, &attempt.score.record);
+    attempt.score.ok = true;
+    attempt.waiting = reads.waiting();
+  } catch (const SnapshotFailure& failure) {
+    attempt.score = failed(failure.what());
+  }
+  return attempt;
+}
+
+// Runs every employee of the chunk once; those whose rules asked for an expression not yet known
+// wait until the chunk's expressions are evaluated together, and then run again.
+void SnapshotEngine::score_chunk(const std::vector<std::string>& employees, std::size_t first,
+                                 const std::function<void(std::size_t, EmployeeScore&&)>& scored) {
+  std::vector<EmployeeMonth> months;
+  try {
+    months = read_chunk(company_, employees, period_);
+  } catch (const SnapshotFailure& failure) {
+    for (std::size_t i = 0; i < employees.size(); ++i) scored(first + i, failed(failure.what()));
+    return;
+  }
+  std::vector<EmployeeScore> scores(employees.size());
+  std::vector<std::size_t> waiting;
+  std::set<Expression> expressions;
+  for (std::size_t i = 0; i < employees.size(); ++i) {
+    Attempt first_attempt = attempt(months[i], employees[i], true);
+    if (first_attempt.waiting) {
+      waiting.push_back(i);
+      add_rule_expressions(company_, first_attempt.score.record, expressions);
+    } else {
+      scores[i] = std::move(first_attempt.score);
+    }
+  }
+  try {
+    company_.prefetch(expressions);
+  } catch (const SnapshotFailure&) {
+    // The runs that wait meet the same failure again, and are marked failed.
+  }
+  for (const std::size_t i : waiting) scores[i] = attempt(months[i], employees[i], false).score;
+  for (std::size_t i = 0; i < employees.size(); ++i) scored(first + i, std::move(scores[i]));
+}
+
+}  // namespace kq::report

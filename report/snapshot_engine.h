@@ -1,0 +1,60 @@
+// The month snapshot engine: scores many employees of one period inside one consistent,
+// read-only snapshot, with the module's own phases on the snapshot's reads, so that every
+// answer and every finding is the module's. Employees are read in chunks, so memory does not
+// grow with their number.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/datetime.h"
+#include "report/chunk_snapshot.h"
+#include "report/company_snapshot.h"
+#include "report/run_record.h"
+
+namespace kq::report {
+
+struct EmployeeScore {
+  bool ok = false;
+  std::string answer;   // GBK: the module's answer
+  std::string failure;  // why there is no answer
+  RunRecord record;     // what the run found, phase by phase
+};
+
+class SnapshotEngine {
+ public:
+  static constexpr std::size_t chunk_size = 256;
+
+  // Starts the snapshot on `connection`, a GBK connection of the caller's own that stays open as
+  // long as the engine; ids are GBK. A failure to start throws SnapshotFailure.
+  SnapshotEngine(MYSQL* connection, std::string operator_id, Datetime period_start, Datetime period_end);
+  // Ends the snapshot.
+  ~SnapshotEngine();
+  SnapshotEngine(const SnapshotEngine&) = delete;
+  SnapshotEngine& operator=(const SnapshotEngine&) = delete;
+
+  // Scores the employees chunk by chunk and hands each score, in order, to `scored`.
+  void score(const std::vector<std::string>& employees,
+             const std::function<void(std::size_t index, EmployeeScore&& score)>& scored);
+
+ private:
+  struct Attempt {
+    EmployeeScore score;
+    bool waiting = false;  // the run asked for a rule expression that is not known yet
+  };
+  Attempt attempt(const EmployeeMonth& month, const std::string& employee, bool collect);
+  void score_chunk(const std::vector<std::string>& employees, std::size_t first,
+                   const std::function<void(std::size_t, EmployeeScore&&)>& scored);
+
+  MYSQL* connection_;
+  std::string operator_id_;
+  Datetime start_, end_;
+  CompanySnapshot company_;
+  ChunkPeriod period_;
+  std::set<std::string> walked_keys_;
+};
+
+}  // namespace kq::report

@@ -1,0 +1,48 @@
+// Statements of the month snapshot on its connection: every row fetched, NULL kept apart from
+// "", and a failure told apart as a refusal or a lost connection.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+typedef struct st_mysql MYSQL;
+
+namespace kq::report {
+
+using Field = std::optional<std::string>;  // nothing for NULL
+using Row = std::vector<Field>;
+
+struct Rows {
+  std::vector<std::string> columns;
+  std::vector<Row> rows;
+};
+
+// A statement of the snapshot that failed: the employees whose reads needed it cannot be scored.
+class SnapshotFailure : public std::runtime_error {
+ public:
+  SnapshotFailure(const std::string& what, bool lost) : std::runtime_error(what), lost_(lost) {}
+  bool lost() const noexcept { return lost_; }
+
+ private:
+  bool lost_;
+};
+
+// The rows of a statement; nothing when the server refused it. A lost connection throws.
+std::optional<Rows> try_fetch(MYSQL* connection, const std::string& statement);
+
+// The rows of a statement; a refusal throws as well.
+Rows fetch(MYSQL* connection, const std::string& statement);
+
+// Runs a statement without a result; any failure throws.
+void run(MYSQL* connection, const std::string& statement);
+
+// The first row's value of the column named `column` (byte for byte, the first such column), ""
+// for NULL, no row or no such column: what the host's single-value lookup answers.
+std::string first_value(const Rows& rows, std::string_view column);
+
+// The index of the column named `column`, or -1.
+long column_index(const Rows& rows, std::string_view column);
+
+}  // namespace kq::report

@@ -1,0 +1,120 @@
+#include "report/snapshot_reads.h"
+
+#include "data/date_key.h"
+#include "data/schema.h"
+#include "data/text.h"
+#include "scoring/statements.h"
+
+namespace kq::report {
+
+SnapshotReads::SnapshotReads(CompanySnapshot& company, const EmployeeMonth& month, const std::string& employee,
+                             const std::set<std::string>& walked_keys, const ChunkPeriod& period, bool collect)
+    : company_(company), month_(month), employee_(employee), walked_keys_(walked_keys), period_(period),
+      collect_(collect) {}
+
+template <typename T>
+T SnapshotReads::answer(const std::optional<T>& value) {
+  if (!value && failure_ == PhaseEnd::completed) failure_ = PhaseEnd::refused;
+  return value.value_or(T{});
+}
+
+std::string SnapshotReads::date_key(Datetime day) { return format_date_key(day); }
+
+std::optional<std::vector<HolidayRow>> SnapshotReads::holidays() {
+  const auto& periods = company_.holidays();
+  if (!periods) answer(periods);
+  return periods;
+}
+
+bool SnapshotReads::exempt() { return month_.exempt_count != 0; }
+
+const Rows& SnapshotReads::module_rows(const std::string& statement) {
+  auto found = module_rows_.find(statement);
+  if (found == module_rows_.end()) found = module_rows_.emplace(statement, fetch(company_.connection(), statement)).first;
+  return found->second;
+}
+
+std::string SnapshotReads::day_statement(const std::string& date_key) const {
+  return statements::day_punches(company_.literal(join({date_key, "%"})), company_.literal(employee_));
+}
+
+const DayPunches* SnapshotReads::planned_day(const std::string& date_key) const {
+  static const DayPunches none;
+  if (!month_.days || walked_keys_.count(date_key) == 0) return nullptr;
+  const auto found = month_.days->find(date_key);
+  return found == month_.days->end() ? &none : &found->second;
+}
+
+int32_t SnapshotReads::day_punch_count(const std::string& date_key) {
+  if (const DayPunches* day = planned_day(date_key)) return day->count;
+  return static_cast<int32_t>(module_rows(day_statement(date_key)).rows.size());
+}
+
+std::string SnapshotReads::first_punch_shift(const std::string& date_key) {
+  const DayPunches* day = planned_day(date_key);
+  if (day != nullptr && day->count == 0) return {};
+  if (day != nullptr && day->shift) return *day->shift;
+  return first_value(module_rows(day_statement(date_key)), schema::punch_shift);
+}
+
+int32_t SnapshotReads::assignment_count() { return month_.assignment_count; }
+
+std::string SnapshotReads::assigned_shift() {
+  if (month_.assignment_count == 0) return {};
+  if (month_.assigned_shift) return *month_.assigned_shift;
+  return first_value(module_rows(statements::assignment(company_.literal(employee_))), schema::assignment_shift);
+}
+
+std::string SnapshotReads::shift_workdays(const std::string& shift_id) { return company_.shift(shift_id).workdays; }
+
+std::string SnapshotReads::shift_content(const std::string& shift_id) { return company_.shift(shift_id).content; }
+
+std::optional<TextList> SnapshotReads::punch_categories() {
+  const auto& categories = company_.categories();
+  if (!categories) answer(categories);
+  return categories;
+}
+
+std::optional<std::vector<PunchRow>> SnapshotReads::category_punches(const std::string& category,
+                                                                     const std::string& start_key,
+                                                                     const std::string& end_key) {
+  const auto found = month_.category_punches.find(category);
+  if (found != month_.category_punches.end() && start_key == period_.start_key && end_key == period_.end_key) {
+    return found->second;
+  }
+  const Rows& rows = module_rows(statements::category_punches(company_.literal(category), company_.literal(employee_),
+                                                              company_.literal(start_key),
+                                                              company_.literal(join({end_key, " 23:59:59"}))));
+  const long shift = column_index(rows, schema::punch_shift), punch_category = column_index(rows, schema::punch_category);
+  const long time = column_index(rows, schema::punch_time);
+  std::vector<PunchRow> punches;
+  for (const Row& row : rows.rows) {
+    auto text = [&row](long column) { return column < 0 ? std::string{} : row[static_cast<std::size_t>(column)].value_or(""); };
+    punches.push_back({text(shift), text(punch_category), text(time)});
+  }
+  return punches;
+}
+
+std::string SnapshotReads::category_remark(const std::string& category) { return company_.remark(category); }
+
+std::string SnapshotReads::full_score() { return company_.full_score(); }
+
+std::optional<std::vector<RuleRow>> SnapshotReads::rules(const char* kind) {
+  const auto& rules = company_.rules(kind);
+  if (!rules) answer(rules);
+  return rules;
+}
+
+std::optional<int32_t> SnapshotReads::expression_value(const std::string& expression, const char* alias) {
+  const Expression asked{expression, alias};
+  if (collect_ && !company_.knows(asked)) {
+    waiting_ = true;
+    failure_ = PhaseEnd::refused;
+    return std::nullopt;
+  }
+  const std::optional<int32_t> value = company_.expression_value(asked);
+  answer(value);
+  return value;
+}
+
+}  // namespace kq::report

@@ -1,0 +1,62 @@
+// One employee's reads from the month snapshot: the chunk's set statements and the company's
+// answers where they answer exactly as the module's statements would, and the module's own
+// statement, sent inside the snapshot, where they might not.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "report/chunk_snapshot.h"
+#include "report/company_snapshot.h"
+#include "scoring/run_reads.h"
+
+namespace kq::report {
+
+class SnapshotReads : public RunReads {
+ public:
+  // `collect` leaves every rule expression that the company does not know yet unanswered (the
+  // run then ends as refused and waiting() is true), so that the chunk can evaluate them together.
+  SnapshotReads(CompanySnapshot& company, const EmployeeMonth& month, const std::string& employee,
+                const std::set<std::string>& walked_keys, const ChunkPeriod& period, bool collect);
+
+  bool waiting() const noexcept { return waiting_; }
+
+  std::string date_key(Datetime day) override;
+  std::optional<std::vector<HolidayRow>> holidays() override;
+  bool exempt() override;
+  int32_t day_punch_count(const std::string& date_key) override;
+  std::string first_punch_shift(const std::string& date_key) override;
+  int32_t assignment_count() override;
+  std::string assigned_shift() override;
+  std::string shift_workdays(const std::string& shift_id) override;
+  std::string shift_content(const std::string& shift_id) override;
+  std::optional<TextList> punch_categories() override;
+  std::optional<std::vector<PunchRow>> category_punches(const std::string& category, const std::string& start_key,
+                                                        const std::string& end_key) override;
+  std::string category_remark(const std::string& category) override;
+  std::string full_score() override;
+  std::optional<std::vector<RuleRow>> rules(const char* kind) override;
+  std::optional<int32_t> expression_value(const std::string& expression, const char* alias) override;
+  PhaseEnd failure() override { return failure_; }
+
+ private:
+  // The rows of the module's own statement, sent once for this employee.
+  const Rows& module_rows(const std::string& statement);
+  std::string day_statement(const std::string& date_key) const;
+  const DayPunches* planned_day(const std::string& date_key) const;
+  template <typename T>
+  T answer(const std::optional<T>& value);
+
+  CompanySnapshot& company_;
+  const EmployeeMonth& month_;
+  const std::string& employee_;
+  const std::set<std::string>& walked_keys_;
+  const ChunkPeriod& period_;
+  bool collect_;
+  bool waiting_ = false;
+  PhaseEnd failure_ = PhaseEnd::completed;
+  std::map<std::string, Rows> module_rows_;
+};
+
+}  // namespace kq::report

@@ -1,0 +1,104 @@
+#include "report/snapshot_statements.h"
+
+#include <string_view>
+
+#include "data/number.h"
+#include "data/schema.h"
+#include "data/server_version.h"
+#include "data/text.h"
+#include "scoring/rule_expression.h"
+#include "scoring/statements.h"
+
+namespace kq::report {
+namespace {
+
+// "select " with the module's time limit for rule expressions, in the form the server offers;
+// read-only the snapshot is already.
+std::string limited_select(MYSQL* connection) {
+  const ServerVersion server = server_version(connection);
+  if (server.mariadb && server.number >= 100102) {
+    return join({"SET STATEMENT max_statement_time=", integer_to_text(rule_time_limit_seconds), " FOR select "});
+  }
+  if (!server.mariadb && server.number >= 50708) {
+    return join({"select /*+ MAX_EXECUTION_TIME(", integer_to_text(rule_time_limit_seconds * 1000), ") */ "});
+  }
+  return "select ";
+}
+
+std::string tag(std::size_t number) { return integer_to_text(static_cast<int32_t>(number)); }
+
+void append_union(std::string& statement, const std::string& branch) {
+  if (!statement.empty()) statement += " union all ";
+  statement += branch;
+}
+
+}  // namespace
+
+std::vector<std::string> snapshot_start() {
+  return {"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ", "START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY"};
+}
+
+std::string evaluation_of_one(MYSQL* connection, const std::pair<std::string, std::string>& expression) {
+  return join({limited_select(connection), expression.first, " as '", expression.second, "'"});
+}
+
+std::string evaluation_of_many(MYSQL* connection, const std::vector<std::pair<std::string, std::string>>& expressions) {
+  std::string statement = limited_select(connection);
+  for (std::size_t i = 0; i < expressions.size(); ++i) {
+    statement += join({i == 0 ? "(" : ", (", expressions[i].first, ") as `c", tag(i), "`"});
+  }
+  return statement;
+}
+
+std::string exemption_counts(const std::vector<std::string>& employee_literals) {
+  std::string statement;
+  for (std::size_t k = 0; k < employee_literals.size(); ++k) {
+    append_union(statement, join({"select ", tag(k), " as k, count(*) as n from ", schema::exempt, " where `",
+                                  schema::exempt_employee, "`=", employee_literals[k]}));
+  }
+  return statement;
+}
+
+std::string assignments(const std::vector<std::string>& employee_literals) {
+  std::string statement;
+  for (std::size_t k = 0; k < employee_literals.size(); ++k) {
+    append_union(statement, join({"select ", tag(k), " as k, `", schema::assignment_shift, "` from ",
+                                  schema::assignments, " where `", schema::assignment_employee, "`=",
+                                  employee_literals[k]}));
+  }
+  return statement;
+}
+
+std::string period_punches(const std::vector<std::string>& employee_literals,
+                           const std::vector<std::string>& pattern_literals) {
+  std::string months;
+  for (const std::string& pattern : pattern_literals) {
+    months += join({months.empty() ? "(`" : " or `", schema::punch_time, "` like ", pattern});
+  }
+  months += ")";
+  std::string statement;
+  for (std::size_t k = 0; k < employee_literals.size(); ++k) {
+    append_union(statement, join({"select ", tag(k), " as k, `", schema::punch_time, "`, `", schema::punch_shift,
+                                  "` from ", schema::punches, " where `", schema::punch_employee, "`=",
+                                  employee_literals[k], " and ", months}));
+  }
+  return statement;
+}
+
+std::string category_punches(const std::vector<std::string>& employee_literals,
+                             const std::vector<std::string>& category_literals, const std::string& from_literal,
+                             const std::string& until_literal) {
+  std::string statement;
+  for (std::size_t k = 0; k < employee_literals.size(); ++k) {
+    for (std::size_t c = 0; c < category_literals.size(); ++c) {
+      const std::string module_statement =
+          statements::category_punches(category_literals[c], employee_literals[k], from_literal, until_literal);
+      // "select * from kqgl_sxb where …" with the two tags before the table's columns.
+      append_union(statement, join({"select ", tag(k), " as k, ", tag(c), " as c, ", schema::punches, ".*",
+                                    std::string_view(module_statement).substr(std::string_view("select *").size())}));
+    }
+  }
+  return statement;
+}
+
+}  // namespace kq::report

@@ -1,0 +1,38 @@
+// The month snapshot's own statements: the transaction, the rule expressions inside it, and the
+// set statements that read for many employees at once. Each set statement is a UNION ALL of one
+// branch per employee (and category) whose condition is the module's own, tagged with the
+// branch's number, so that every comparison stays with the server.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+typedef struct st_mysql MYSQL;
+
+namespace kq::report {
+
+// "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ", then a consistent, read-only snapshot.
+std::vector<std::string> snapshot_start();
+
+// The module's evaluation statement, time-limited as the module limits it; inside the read-only
+// snapshot no expression can change data.
+std::string evaluation_of_one(MYSQL* connection, const std::pair<std::string, std::string>& expression);
+// Several expressions in one select, each in parentheses, in columns c0, c1, ….
+std::string evaluation_of_many(MYSQL* connection, const std::vector<std::pair<std::string, std::string>>& expressions);
+
+// Column k: the employee's number in the chunk; n: the count of kqgl_mqry rows.
+std::string exemption_counts(const std::vector<std::string>& employee_literals);
+// Columns k and 班型编号 of each employee's kqgl_pdyy rows.
+std::string assignments(const std::vector<std::string>& employee_literals);
+// Columns k, 打卡时间 and 班型编号 of each employee's kqgl_sxb rows whose punch time matches
+// one of the like patterns (each a month's key prefix followed by "%").
+std::string period_punches(const std::vector<std::string>& employee_literals,
+                           const std::vector<std::string>& pattern_literals);
+// Columns k (employee number), c (category number) and every column of kqgl_sxb, as the module's
+// punch statement of each employee and category selects them.
+std::string category_punches(const std::vector<std::string>& employee_literals,
+                             const std::vector<std::string>& category_literals, const std::string& from_literal,
+                             const std::string& until_literal);
+
+}  // namespace kq::report

@@ -19,11 +19,42 @@ void RunRecord::replay(RunObserver& observer) const {
   for (const auto& event : events_) {
     std::visit(Overloaded{[&](const HolidayPeriod& period) { observer.holiday_period(period); },
                           [&](const WalkedDay& day) { observer.walked_day(day); },
+                          [&](const UnscheduledDay& day) { observer.unscheduled_day(day.date_key); },
                           [&](const CheckedPunch& punch) { observer.checked_punch(punch); },
                           [&](const FullScore& score) { observer.full_score(score.score); },
                           [&](const RuleBlock& block) { observer.rule_block(block); }},
                event);
   }
+}
+
+std::string RunRecord::description() const {
+  std::string text;
+  auto line = [&text](std::initializer_list<std::string> fields) {
+    for (const std::string& field : fields) text += field + "\t";
+    text += "\n";
+  };
+  auto number = [](auto value) { return std::to_string(value); };
+  for (const auto& event : events_) {
+    std::visit(Overloaded{
+                   [&](const HolidayPeriod& p) { line({"holiday", p.start_text, p.end_text, number(p.day_count)}); },
+                   [&](const WalkedDay& d) {
+                     line({"day", d.date_key, d.shift_id, d.workdays, d.shift_content, number(d.working_day),
+                           number(d.holiday), number(d.expected), number(d.actual), number(d.missed_added)});
+                   },
+                   [&](const UnscheduledDay& d) { line({"unscheduled", d.date_key}); },
+                   [&](const CheckedPunch& p) {
+                     line({"punch", p.walked_category, p.shift_id, p.punch_category, p.punch_time, p.remark,
+                           p.expected_moment, number(static_cast<int>(p.verdict))});
+                   },
+                   [&](const FullScore& f) { line({"full score", f.score}); },
+                   [&](const RuleBlock& b) {
+                     line({"rules", b.kind, number(b.count), number(b.selected), b.sign, b.amount_expression,
+                           number(b.amount), b.score_before, b.score_after});
+                     for (const RuleTrial& trial : b.trials) line({"trial", trial.condition, number(trial.value)});
+                   }},
+               event);
+  }
+  return text;
 }
 
 int32_t RunRecord::late() const {

@@ -15,10 +15,15 @@ struct FullScore {
   std::string score;
 };
 
+struct UnscheduledDay {
+  std::string date_key;
+};
+
 class RunRecord : public RunObserver {
  public:
   void holiday_period(const HolidayPeriod& period) override { events_.emplace_back(period); }
   void walked_day(const WalkedDay& day) override { events_.emplace_back(day); }
+  void unscheduled_day(const std::string& date_key) override { events_.emplace_back(UnscheduledDay{date_key}); }
   void checked_punch(const CheckedPunch& punch) override { events_.emplace_back(punch); }
   void full_score(const std::string& score) override { events_.emplace_back(FullScore{score}); }
   void rule_block(const RuleBlock& block) override { events_.emplace_back(block); }
@@ -26,13 +31,17 @@ class RunRecord : public RunObserver {
   // Tells every event, in order, to `observer`.
   void replay(RunObserver& observer) const;
 
+  // Every event with all its fields, one line each: two runs found the same exactly when their
+  // descriptions are equal.
+  std::string description() const;
+
   // The counts that the rule blocks score, as the walk and the punch checks found them.
   int32_t late() const;
   int32_t early() const;
   int32_t missed() const;
 
  private:
-  std::vector<std::variant<HolidayPeriod, WalkedDay, CheckedPunch, FullScore, RuleBlock>> events_;
+  std::vector<std::variant<HolidayPeriod, WalkedDay, UnscheduledDay, CheckedPunch, FullScore, RuleBlock>> events_;
 };
 
 }  // namespace kq::report

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "host/text_encoding.h"
 #include "report/visible_text.h"
 #include "scoring/scoring_run.h"
 
@@ -124,6 +125,17 @@ EmployeeSheet score_employee(int32_t handle, const std::string& employee, const 
   EmployeeSheet sheet = unscored_sheet(employee, period);
   SheetBuilder builder(sheet, period);
   sheet.answer = visible_gbk(score_attendance(handle, employee, operator_id, period.start, period.end, &builder));
+  builder.finish();
+  sheet.kind = classify_answer(sheet.answer);
+  return sheet;
+}
+
+EmployeeSheet scored_sheet(const std::string& employee, const EmployeeScore& score, const SheetPeriod& period) {
+  if (!score.ok) return failed_sheet(employee, period, to_utf8(score.failure));
+  EmployeeSheet sheet = unscored_sheet(employee, period);
+  SheetBuilder builder(sheet, period);
+  score.record.replay(builder);
+  sheet.answer = visible_gbk(score.answer);
   builder.finish();
   sheet.kind = classify_answer(sheet.answer);
   return sheet;

@@ -9,6 +9,7 @@
 
 #include "data/datetime.h"
 #include "report/month_sheet.h"
+#include "report/snapshot_engine.h"
 
 namespace kq::report {
 
@@ -23,6 +24,9 @@ std::vector<std::string> period_dates(const SheetPeriod& period);
 // Scores the employee on a registered handle; employee and operator id in GBK.
 EmployeeSheet score_employee(int32_t handle, const std::string& employee, const std::string& operator_id,
                              const SheetPeriod& period);
+
+// The sheet of an employee (GBK id) scored by one of the engines (report/scoring_engine.h).
+EmployeeSheet scored_sheet(const std::string& employee, const EmployeeScore& score, const SheetPeriod& period);
 
 // The sheet of an employee (GBK id) that has no answer, with what went wrong (UTF-8).
 EmployeeSheet failed_sheet(std::string_view employee, const SheetPeriod& period, std::string_view failure);

@@ -8,6 +8,7 @@
 #include "host/kq035/connection_options.h"
 #include "host/kq035/messages.h"
 #include "host/kq035/period.h"
+#include "report/scoring_engine.h"
 
 namespace kq::tool {
 
@@ -15,6 +16,7 @@ struct CommonOptions {
   ConnectionOptions connection;
   std::string module_path;   // empty: the module of the tool's installation
   std::string operator_id = "kq035";
+  report::EngineKind engine = report::default_engine;  // of month and explain
 };
 
 enum class ExplainFormat { text, json };
@@ -34,6 +36,9 @@ int explain_command(const CommonOptions& options, const std::string& employee, c
 int exempt_command(const CommonOptions& options, const std::string& employee);
 
 int month_command(const CommonOptions& options, const Period& period, const MonthOptions& month);
+// Scores the period with both engines and lists every employee whose answer or explanation
+// differs; 0 when none does.
+int verify_command(const CommonOptions& options, const Period& period, const MonthOptions& month);
 int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_options);
 int db_command(const std::string& action);
 

@@ -68,20 +68,39 @@ std::string backquoted(const std::string& name) {
   return quoted + "`";
 }
 
+MonthRequest month_request(const CommonOptions& options, const Period& period, const MonthOptions& month) {
+  return {resolve_target(options.connection),
+          to_gbk(options.operator_id),
+          period,
+          gbk_ids(month.employees),
+          month.jobs > 0 ? month.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
+          isatty(STDERR_FILENO) == 1,
+          options.engine};
+}
+
 }  // namespace
 
 int month_command(const CommonOptions& options, const Period& period, const MonthOptions& month) {
   check_month_options(month);
-  const MonthRequest request{
-      resolve_target(options.connection), to_gbk(options.operator_id), period, gbk_ids(month.employees),
-      month.jobs > 0 ? month.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
-      isatty(STDERR_FILENO) == 1};
+  const MonthRequest request = month_request(options, period, month);
   const report::MonthSheet sheet = score_every_employee(request);
   write_report(sheet, month);
   const auto failed = std::count_if(sheet.employees.begin(), sheet.employees.end(),
                                     [](const report::EmployeeSheet& e) { return e.kind == report::AnswerKind::failed; });
   if (failed != 0) warn(fmt::format("{} of {} employees could not be scored", failed, sheet.employees.size()));
   return failed == 0 ? 0 : 1;
+}
+
+int verify_command(const CommonOptions& options, const Period& period, const MonthOptions& month) {
+  const std::vector<Difference> differences = verify_every_employee(month_request(options, period, month));
+  std::string text;
+  for (const Difference& difference : differences) {
+    text += fmt::format("{}: {}: module \"{}\", snapshot \"{}\"\n", difference.employee, difference.what,
+                        difference.module_answer, difference.snapshot_answer);
+  }
+  print(text);
+  if (!differences.empty()) warn(fmt::format("{} employees differ between the two engines", differences.size()));
+  return differences.empty() ? 0 : 1;
 }
 
 int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_options) {

@@ -5,7 +5,7 @@
 #include "data/datetime.h"
 #include "host/kq035/answer.h"
 #include "report/visible_text.h"
-#include "scoring/scoring_run.h"
+#include "host/kq035/tool_error.h"
 
 namespace kq::tool {
 namespace {
@@ -113,10 +113,15 @@ void append_rules(const json& explanation, std::string& text) {
 
 }  // namespace
 
-json explain_score(int32_t handle, const std::string& employee, const std::string& operator_id,
-                   const Period& period) {
+json explain_score(Connection& connection, report::EngineKind engine, const std::string& employee,
+                   const std::string& operator_id, const Period& period) {
+  report::EmployeeScorer scorer(engine, connection.get(), connection.handle(), operator_id, period.start, period.end);
+  report::EmployeeScore score;
+  scorer.score({employee}, [&score](std::size_t, report::EmployeeScore&& scored) { score = std::move(scored); });
+  if (!score.ok) throw ToolError("cannot explain " + visible_gbk(employee) + ": " + visible_gbk(score.failure));
   RecordingObserver observer;
-  const std::string answer = visible_gbk(score_attendance(handle, employee, operator_id, period.start, period.end, &observer));
+  score.record.replay(observer);
+  const std::string answer = visible_gbk(score.answer);
   return {{"employee", visible_gbk(employee)},
           {"period", {{"start", datetime_to_text(period.start)}, {"end", datetime_to_text(period.end)}}},
           {"holidays", observer.holidays},

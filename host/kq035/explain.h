@@ -1,4 +1,4 @@
-// Why a score is what it is: the core's own scoring run, with an observer that records every
+// Why a score is what it is: the module's own phases, with an observer that records every
 // phase's findings as JSON (UTF-8), printed as JSON or as readable text.
 #pragma once
 
@@ -6,13 +6,16 @@
 
 #include <string>
 
+#include "host/kq035/connection.h"
 #include "host/kq035/period.h"
+#include "report/scoring_engine.h"
 
 namespace kq::tool {
 
-// Runs kq::score_attendance in-process on a registered handle; employee and operator in GBK.
-nlohmann::json explain_score(int32_t handle, const std::string& employee, const std::string& operator_id,
-                             const Period& period);
+// Runs the module's phases in-process with the chosen engine on the connection; employee and
+// operator in GBK. A snapshot that fails throws.
+nlohmann::json explain_score(Connection& connection, report::EngineKind engine, const std::string& employee,
+                             const std::string& operator_id, const Period& period);
 
 std::string explanation_text(const nlohmann::json& explanation);
 

@@ -96,6 +96,8 @@ struct Cli {
   std::string employee, format = "text", month_format = "table", action, name, datetime, menu;
   std::vector<std::string> items;
   MonthOptions month_options;
+  bool verify = false;
+  std::string engine = kq::report::engine_name(kq::report::default_engine);
   CLI::Option* jobs_option = nullptr;
   kq::demo::DemoOptions demo;
   std::vector<std::pair<CLI::App*, Runner>> commands;
@@ -123,12 +125,14 @@ struct Cli {
     period.add_to(*score);
     score->footer(exit_codes);
     CLI::App* explain = command("explain", "why the score is what it is", [this] {
+      options.engine = *kq::report::engine_named(engine);
       return explain_command(options, employee_id(employee), period.period(),
                              format == "json" ? ExplainFormat::json : ExplainFormat::text);
     });
     explain->add_option("EMPLOYEE", employee, "the employee id")->required();
     explain->add_option("--format", format, "text or json")->capture_default_str()->check(CLI::IsMember({"text", "json"}));
     period.add_to(*explain);
+    add_engine_option(*explain);
     explain->footer(exit_codes);
     CLI::App* exempt = command("exempt", "whether an employee is exempt from clocking (1 or 0)",
                                [this] { return exempt_command(options, employee_id(employee)); });
@@ -142,6 +146,8 @@ struct Cli {
                              : month_format == "xlsx" ? MonthFormat::xlsx
                                                       : MonthFormat::table;
       if (jobs_option->count() != 0 && month_options.jobs < 1) throw ToolError("--jobs must be at least 1");
+      options.engine = *kq::report::engine_named(engine);
+      if (verify) return verify_command(options, period.period(), month_options);
       return month_command(options, period.period(), month_options);
     });
     period.add_to(*month);
@@ -152,6 +158,9 @@ struct Cli {
     month->add_option("--output", month_options.output, "write the report to this file instead of stdout");
     month->add_flag("--bom", month_options.byte_order_mark, "csv: a UTF-8 byte-order mark first (for Excel on Windows)");
     month->add_option("--employee", month_options.employees, "only this employee (repeatable)")->allow_extra_args(false);
+    add_engine_option(*month);
+    month->add_flag("--verify", verify,
+                    "score with both engines and list every employee whose answer or explanation differs (exit 1 if any)");
     month->footer("Exit codes: 0 every employee scored, 1 an error, or employees that could not be scored.");
     CLI::App* demo_command_line = command("demo", "(re)creates the demo database", [this] { return demo_command(options, demo); });
     demo_command_line->add_option("--employees", demo.employees, "employees")->capture_default_str()->check(CLI::Range(1, 1000000));
@@ -160,6 +169,15 @@ struct Cli {
     CLI::App* db = command("db", "the private demo server: start, stop or status", [this] { return db_command(action); });
     db->add_option("ACTION", action, "start, stop or status")->required()->check(CLI::IsMember({"start", "stop", "status"}));
     db->footer("Exit codes: 0 done (status: the server is running), 1 an error, 3 status: the server is not running.");
+  }
+
+  // How month and explain read the database: the month snapshot, or the module's own reads.
+  void add_engine_option(CLI::App& sub) {
+    sub.add_option("--engine", engine,
+                   "snapshot (a whole company's month in a few statements) or module (its own statements, one "
+                   "employee at a time)")
+        ->capture_default_str()
+        ->check(CLI::IsMember(kq::report::engine_names()));
   }
 
   void add_routine_commands() {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <fmt/format.h>
 #include <utility>
 
 #include "data/datetime.h"
@@ -13,6 +15,7 @@
 #include "host/kq035/worker_pool.h"
 #include "report/sheet_builder.h"
 #include "report/sheet_json.h"
+#include "report/visible_text.h"
 
 namespace kq::tool {
 namespace {
@@ -74,6 +77,79 @@ WorkerSetup scoring_worker(const MonthRequest& request, const std::vector<std::s
   };
 }
 
+// A task of the snapshot engine is a chunk of employees, read together.
+constexpr std::size_t chunk_size = report::SnapshotEngine::chunk_size;
+
+std::size_t chunk_count(std::size_t employees) { return (employees + chunk_size - 1) / chunk_size; }
+
+std::vector<std::string> chunk_of(const std::vector<std::string>& employees, std::size_t chunk) {
+  const auto first = employees.begin() + static_cast<std::ptrdiff_t>(chunk * chunk_size);
+  return {first, employees.begin() + static_cast<std::ptrdiff_t>(std::min(employees.size(), (chunk + 1) * chunk_size))};
+}
+
+// A worker's own connection and engine, opened again after a chunk in which one of them failed.
+class WorkerScorer {
+ public:
+  WorkerScorer(const MonthRequest& request, report::EngineKind kind) : request_(request), kind_(kind) {}
+
+  // The scores of the employees; an id holding a NUL byte is not scored.
+  std::vector<report::EmployeeScore> score(const std::vector<std::string>& employees) {
+    std::vector<report::EmployeeScore> scores(employees.size());
+    std::vector<std::string> scored_ids;
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < employees.size(); ++i) {
+      if (employees[i].find('\0') != std::string::npos) {
+        scores[i].failure = nul_in_id;
+        continue;
+      }
+      scored_ids.push_back(employees[i]);
+      positions.push_back(i);
+    }
+    if (!scorer_) open();
+    bool failed = false;
+    scorer_->score(scored_ids, [&](std::size_t i, report::EmployeeScore&& score) {
+      failed = failed || !score.ok;
+      scores[positions[i]] = std::move(score);
+    });
+    if (failed) {
+      scorer_.reset();
+      connection_.reset();
+    }
+    return scores;
+  }
+
+ private:
+  void open() {
+    connection_ = std::make_unique<Connection>(request_.target);
+    scorer_ = std::make_unique<report::EmployeeScorer>(kind_, connection_->get(), connection_->handle(),
+                                                       request_.operator_id, request_.period.start,
+                                                       request_.period.end);
+  }
+
+  const MonthRequest& request_;
+  report::EngineKind kind_;
+  std::unique_ptr<Connection> connection_;
+  std::unique_ptr<report::EmployeeScorer> scorer_;
+};
+
+// In each worker of the snapshot engine: its own connection and snapshot; each task answers the
+// sheets of a chunk of employees, one JSON line each.
+WorkerSetup snapshot_worker(const MonthRequest& request, const std::vector<std::string>& employees) {
+  return [&request, &employees]() -> TaskFunction {
+    auto scorer = std::make_shared<WorkerScorer>(request, report::EngineKind::snapshot);
+    return [scorer, &request, &employees](std::size_t task) {
+      const std::vector<std::string> chunk = chunk_of(employees, task);
+      const std::vector<report::EmployeeScore> scores = scorer->score(chunk);
+      std::string lines;
+      for (std::size_t i = 0; i < chunk.size(); ++i) {
+        lines += report::employee_json_line(report::scored_sheet(chunk[i], scores[i], sheet_period(request.period)));
+        lines += '\n';
+      }
+      return TaskResult{true, lines};
+    };
+  };
+}
+
 report::EmployeeSheet sheet_of(const std::string& employee, const TaskResult& result, const Period& period) {
   if (!result.ok) return report::failed_sheet(employee, sheet_period(period), result.text);
   try {
@@ -83,20 +159,114 @@ report::EmployeeSheet sheet_of(const std::string& employee, const TaskResult& re
   }
 }
 
+// One result per employee from the results of the chunks: a chunk's lines, or its failure for
+// each of its employees.
+std::vector<TaskResult> per_employee(const std::vector<TaskResult>& chunks, const std::vector<std::string>& employees) {
+  std::vector<TaskResult> results;
+  for (std::size_t chunk = 0; chunk < chunks.size(); ++chunk) {
+    const std::size_t count = chunk_of(employees, chunk).size();
+    std::vector<TaskResult> lines;
+    for (std::size_t at = 0; chunks[chunk].ok && at < chunks[chunk].text.size();) {
+      const std::size_t end = chunks[chunk].text.find('\n', at);
+      lines.push_back({true, chunks[chunk].text.substr(at, end - at)});
+      at = end == std::string::npos ? end : end + 1;
+    }
+    if (lines.size() != count) lines.assign(count, {false, chunks[chunk].ok ? "the worker's answer was cut" : chunks[chunk].text});
+    results.insert(results.end(), lines.begin(), lines.end());
+  }
+  return results;
+}
+
+std::vector<TaskResult> scored_results(const MonthRequest& request, const std::vector<std::string>& employees) {
+  const bool snapshot = request.engine == report::EngineKind::snapshot;
+  const std::size_t tasks = snapshot ? chunk_count(employees.size()) : employees.size();
+  ProgressBar bar(tasks, request.show_progress);
+  const std::vector<TaskResult> results =
+      run_in_workers(tasks, request.jobs, snapshot ? snapshot_worker(request, employees) : scoring_worker(request, employees),
+                     [&bar](std::size_t done) { bar.update(done); });
+  bar.finish();
+  return snapshot ? per_employee(results, employees) : results;
+}
+
+// What differs between the two scores of one employee; "" when nothing does.
+std::string difference_of(const report::EmployeeScore& by_module, const report::EmployeeScore& by_snapshot) {
+  if (!by_module.ok) return "not compared: the module engine failed: " + to_utf8(by_module.failure);
+  if (!by_snapshot.ok) return "not compared: the snapshot engine failed: " + to_utf8(by_snapshot.failure);
+  const bool answer = by_module.answer != by_snapshot.answer;
+  const bool findings = by_module.record.description() != by_snapshot.record.description();
+  if (answer && findings) return "answer and explanation";
+  if (answer) return "answer";
+  return findings ? "explanation" : "";
+}
+
+// Both engines over one chunk in a worker: a line "number in the chunk, tab, what differs, tab,
+// the module's answer, tab, the snapshot's answer" (visible UTF-8) for each employee that differs.
+WorkerSetup verifying_worker(const MonthRequest& request, const std::vector<std::string>& employees) {
+  return [&request, &employees]() -> TaskFunction {
+    auto module = std::make_shared<WorkerScorer>(request, report::EngineKind::module);
+    auto snapshot = std::make_shared<WorkerScorer>(request, report::EngineKind::snapshot);
+    return [module, snapshot, &employees](std::size_t task) {
+      const std::vector<std::string> chunk = chunk_of(employees, task);
+      const std::vector<report::EmployeeScore> by_module = module->score(chunk);
+      const std::vector<report::EmployeeScore> by_snapshot = snapshot->score(chunk);
+      std::string lines;
+      for (std::size_t i = 0; i < chunk.size(); ++i) {
+        const std::string what = difference_of(by_module[i], by_snapshot[i]);
+        if (what.empty()) continue;
+        lines += fmt::format("{}\t{}\t{}\t{}\n", i, report::visible(what), report::visible_gbk(by_module[i].answer),
+                             report::visible_gbk(by_snapshot[i].answer));
+      }
+      return TaskResult{true, lines};
+    };
+  };
+}
+
+std::vector<std::string> requested_employees(const MonthRequest& request) {
+  return request.employees.empty() ? list_employees(request.target, request.period) : in_report_order(request.employees);
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> fields;
+  for (std::size_t at = 0;;) {
+    const std::size_t tab = line.find('\t', at);
+    fields.push_back(line.substr(at, tab - at));
+    if (tab == std::string::npos) return fields;
+    at = tab + 1;
+  }
+}
+
 }  // namespace
 
 report::MonthSheet score_every_employee(const MonthRequest& request) {
-  const std::vector<std::string> employees = request.employees.empty()
-                                                 ? list_employees(request.target, request.period)
-                                                 : in_report_order(request.employees);
-  ProgressBar bar(employees.size(), request.show_progress);
-  const std::vector<TaskResult> results =
-      run_in_workers(employees.size(), request.jobs, scoring_worker(request, employees),
-                     [&bar](std::size_t done) { bar.update(done); });
-  bar.finish();
+  const std::vector<std::string> employees = requested_employees(request);
+  const std::vector<TaskResult> results = scored_results(request, employees);
   std::vector<report::EmployeeSheet> sheets;
   for (std::size_t i = 0; i < employees.size(); ++i) sheets.push_back(sheet_of(employees[i], results[i], request.period));
   return report::month_sheet(sheet_period(request.period), std::move(sheets));
+}
+
+std::vector<Difference> verify_every_employee(const MonthRequest& request) {
+  const std::vector<std::string> employees = requested_employees(request);
+  const std::size_t chunks = chunk_count(employees.size());
+  ProgressBar bar(chunks, request.show_progress);
+  const std::vector<TaskResult> results = run_in_workers(chunks, request.jobs, verifying_worker(request, employees),
+                                                         [&bar](std::size_t done) { bar.update(done); });
+  bar.finish();
+  std::vector<Difference> differences;
+  for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+    const std::vector<std::string> ids = chunk_of(employees, chunk);
+    if (!results[chunk].ok) {
+      for (const std::string& id : ids) differences.push_back({report::visible_gbk(id), "", "", "not compared: " + results[chunk].text});
+      continue;
+    }
+    for (std::size_t at = 0; at < results[chunk].text.size();) {
+      const std::size_t end = results[chunk].text.find('\n', at);
+      const std::vector<std::string> fields = fields_of(results[chunk].text.substr(at, end - at));
+      differences.push_back({report::visible_gbk(ids.at(std::stoul(fields.at(0)))), fields.at(2), fields.at(3), fields.at(1)});
+      at = end + 1;
+    }
+  }
+  return differences;
 }
 
 }  // namespace kq::tool

@@ -9,6 +9,7 @@
 #include "host/kq035/connection.h"
 #include "host/kq035/period.h"
 #include "report/month_sheet.h"
+#include "report/scoring_engine.h"
 
 namespace kq::tool {
 
@@ -19,10 +20,22 @@ struct MonthRequest {
   std::vector<std::string> employees;  // GBK; empty for every employee of the database
   int jobs = 1;
   bool show_progress = false;
+  report::EngineKind engine = report::default_engine;
 };
 
 // The employees with an assignment, a punch in the period or an exemption (or those asked
 // for), ordered by id. An employee that could not be scored is in it as failed.
 report::MonthSheet score_every_employee(const MonthRequest& request);
+
+// An employee whose two scores differ: the answers (UTF-8, visible) and what differs.
+struct Difference {
+  std::string employee;
+  std::string module_answer, snapshot_answer;
+  std::string what;  // "answer", "explanation", "answer and explanation", or why it was not compared
+};
+
+// Scores the employees of the request with both engines; those whose answer or findings differ,
+// or whom the snapshot engine could not score.
+std::vector<Difference> verify_every_employee(const MonthRequest& request);
 
 }  // namespace kq::tool

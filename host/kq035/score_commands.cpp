@@ -25,7 +25,7 @@ int explain_command(const CommonOptions& options, const std::string& employee, c
                     ExplainFormat format) {
   Connection connection(resolve_target(options.connection));
   const nlohmann::json explanation =
-      explain_score(connection.handle(), to_gbk(employee), to_gbk(options.operator_id), period);
+      explain_score(connection, options.engine, to_gbk(employee), to_gbk(options.operator_id), period);
   print(format == ExplainFormat::json ? explanation.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"
                                        : explanation_text(explanation));
   return exit_code(classify_answer(explanation["answer"].get<std::string>()));

@@ -1,0 +1,50 @@
+// The two ways our host scores employees, chosen in one place: the month snapshot engine, or the
+// module's own reads (the module's statements and host calls, one employee at a time). Both run
+// the module's phases, so both give the module's answers and findings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/datetime.h"
+#include "report/snapshot_engine.h"
+
+namespace kq::report {
+
+enum class EngineKind { snapshot, module };
+
+// The engine of the tool's reports when none is asked for.
+inline constexpr EngineKind default_engine = EngineKind::snapshot;
+
+const char* engine_name(EngineKind kind) noexcept;
+std::optional<EngineKind> engine_named(std::string_view name) noexcept;
+// "snapshot" and "module".
+std::vector<std::string> engine_names();
+
+// Scores employees (GBK ids) over one period with one engine, on a connection of the caller's
+// own that is registered under `handle`.
+class EmployeeScorer {
+ public:
+  EmployeeScorer(EngineKind kind, MYSQL* connection, int32_t handle, std::string operator_id, Datetime start,
+                 Datetime end);
+
+  // Scores the employees and hands each score, in order, to `scored`.
+  void score(const std::vector<std::string>& employees,
+             const std::function<void(std::size_t index, EmployeeScore&& score)>& scored);
+
+ private:
+  EngineKind kind_;
+  MYSQL* connection_;
+  int32_t handle_;
+  std::string operator_id_;
+  Datetime start_, end_;
+  std::unique_ptr<SnapshotEngine> snapshot_;  // started on first use
+};
+
+}  // namespace kq::report

@@ -1,0 +1,230 @@
+// The month snapshot engine against the module's own reads, on the same database: every
+// employee gets the same answer and the same findings, on the demo data and on random months
+// full of traps, whatever the punch time's type and the tables' character set.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <set>
+
+#include "data/datetime.h"
+#include "data/schema.h"
+#include "host/demo/demo_data.h"
+#include "report/snapshot_engine.h"
+#include "scoring/scoring_run.h"
+#include "tests/support/module.h"
+#include "tests/support/test_database.h"
+
+namespace kq::test {
+namespace {
+
+struct CloseConnection {
+  void operator()(MYSQL* connection) const noexcept { mysql_close(connection); }
+};
+using OwnConnection = std::unique_ptr<MYSQL, CloseConnection>;
+
+// Every id that names an employee anywhere, in GBK, as the server returns them.
+std::vector<std::string> employees_of(const TestDatabase& db) {
+  const std::string statement =
+      "SELECT `员工编号` FROM kqgl_pdyy UNION ALL SELECT `员工编号` FROM kqgl_sxb UNION ALL "
+      "SELECT `免签人员编号` FROM kqgl_mqry";
+  if (mysql_query(db.connection(), statement.c_str()) != 0) throw std::runtime_error(mysql_error(db.connection()));
+  MYSQL_RES* result = mysql_store_result(db.connection());
+  std::set<std::string> ids;
+  while (MYSQL_ROW row = mysql_fetch_row(result)) ids.emplace(row[0], mysql_fetch_lengths(result)[0]);
+  mysql_free_result(result);
+  return {ids.begin(), ids.end()};
+}
+
+std::vector<report::EmployeeScore> snapshot_scores(const TestDatabase& db, const std::vector<std::string>& employees,
+                                                   double start, double end) {
+  const OwnConnection connection(connect_to_test_server(db.name()));
+  std::vector<report::EmployeeScore> scores(employees.size());
+  report::SnapshotEngine engine(connection.get(), "OP", start, end);
+  engine.score(employees, [&](std::size_t i, report::EmployeeScore&& score) { scores.at(i) = std::move(score); });
+  return scores;
+}
+
+// Scores every employee with both engines and expects the same answers and findings.
+void expect_same_scores(const TestDatabase& db, const char* from, const char* to) {
+  const double start = datetime(from), end = datetime(to);
+  const std::vector<std::string> employees = employees_of(db);
+  ASSERT_FALSE(employees.empty());
+  const std::vector<report::EmployeeScore> snapshot = snapshot_scores(db, employees, start, end);
+  int differing = 0;
+  for (std::size_t i = 0; i < employees.size() && differing < 3; ++i) {
+    report::RunRecord module_record;
+    const std::string answer = score_attendance(db.handle(), employees[i], "OP", start, end, &module_record);
+    ASSERT_TRUE(snapshot[i].ok) << employees[i] << ": " << snapshot[i].failure;
+    const bool same = snapshot[i].answer == answer &&
+                      snapshot[i].record.description() == module_record.description();
+    EXPECT_EQ(snapshot[i].answer, answer) << "employee " << employees[i] << ", " << from << " to " << to;
+    EXPECT_EQ(snapshot[i].record.description(), module_record.description()) << "employee " << employees[i];
+    differing += same ? 0 : 1;
+  }
+}
+
+void fill_demo(const TestDatabase& db, int employees, int months) {
+  demo::DemoOptions options;
+  options.employees = employees;
+  options.months = months;
+  demo::write_demo_database(options, [&db](std::string_view statement) { db.exec(statement); });
+}
+
+TEST(SnapshotEngineTest, DemoCompanyOverSeveralMonthsAndPeriods) {
+  TestDatabase db;
+  fill_demo(db, 48, 3);
+  db.holiday("2006-12-30", "2007-01-02");
+  db.holiday("2007-01-30 12:00:00", "2007-02-02 08:00:00");
+  for (const auto& [from, to] : {std::pair{"2007-01-01", "2007-01-31"}, {"2007-02-01", "2007-02-28"},
+                                 {"2007-03-01", "2007-03-31"}, {"2007-01-25", "2007-02-20"},
+                                 {"2007-01-01 18:00:00", "2007-01-31 23:59:59"}, {"2007-02-10", "2007-02-01"}}) {
+    expect_same_scores(db, from, to);
+  }
+}
+
+TEST(SnapshotEngineTest, DemoCompanyOfMoreThanOneChunk) {
+  TestDatabase db;
+  fill_demo(db, 300, 1);
+  expect_same_scores(db, "2007-01-01", "2007-01-31");
+}
+
+// How a random trap month stores its tables.
+enum class Storage { gbk_text_times, datetime_times, utf8mb4_tables };
+
+// A month that tries every way of reading differently from the module's own statements.
+class TrapMonth {
+ public:
+  TrapMonth(const TestDatabase& db, unsigned seed, Storage storage)
+      : db_(db), random_(seed), storage_(storage), broken_rule_(seed % 2 == 0) {}
+
+  void fill() {
+    db_.exec("ALTER TABLE kqgl_bx DROP PRIMARY KEY");
+    if (storage_ == Storage::datetime_times) db_.exec("ALTER TABLE kqgl_sxb MODIFY `打卡时间` DATETIME NULL");
+    shifts();
+    categories();
+    holidays();
+    rules();
+    for (const std::string& employee : employees_) employee_month(employee);
+    regular_month("E5");
+    db_.exempt(pick(employees_));
+    db_.exempt(pick(employees_));
+    if (storage_ == Storage::utf8mb4_tables) {
+      for (const char* table : schema::attendance_tables) {
+        db_.exec(std::string("ALTER TABLE ") + table + " CONVERT TO CHARACTER SET utf8mb4");
+      }
+    }
+  }
+
+ private:
+  std::string pick(const std::vector<std::string>& choices) {
+    return choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random_)];
+  }
+  bool chance(double p) { return std::bernoulli_distribution(p)(random_); }
+  int number(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  void shifts() {
+    db_.shift("S1", "23456", "1,8时30分:2,17时30分");
+    db_.shift("s1 ", "1234567", "1,9时:2,18时");  // the same id as S1 to the server's collation
+    db_.shift("S2", "23456", "");
+    db_.shift("S3", "1234567", "3,13时");
+    db_.shift("S4", "2345", "1,8时:3,12时:4,13时:2,17时30分");
+    db_.shift("S4", "2345", "1,8时:3,12时:4,13时:2,17时30分");  // duplicated alike
+    db_.shift("O'K\\", "7", "1,7时");
+  }
+
+  void categories() {
+    db_.category("1", "上班");
+    db_.category("2", "下班");
+    db_.category("3", "上班");
+    db_.category("4", "午休");
+    db_.category("1", "上班");  // walked twice
+    db_.category("a", "下班 ");
+  }
+
+  void holidays() {
+    db_.holiday("2007-01-01", "2007-01-01");
+    db_.holiday("2006-12-31 18:00:00", "2007-01-02 08:00:00");
+    db_.holiday("2007-01-20", "2007-01-18");
+    db_.holiday("2007-01-29 12:00:00", "2007-02-01 18:00:00");
+  }
+
+  void rules() {
+    db_.full_score(chance(0.5) ? "100.00" : "98");
+    db_.rule("迟到", "N=0", "加", "2");
+    db_.rule("迟到", "N>=1 AND N<3", "减", "N*2");
+    db_.rule("迟到", "N>=3", "", "CASE WHEN N>5 THEN 10 ELSE N*2 END");
+    db_.rule("早退", "N>0", "减", "N*3");
+    db_.rule("早退", "N>0", "加", "N*100");  // never reached: the first that holds applies
+    db_.rule("未打卡", "N=0", "加", "1");
+    db_.rule("未打卡", broken_rule_ ? "N>= AND 2" : "N>=1 AND N<=2", "减", "N");
+    db_.rule("未打卡", "N>2", "扣", "CASE WHEN N>10 THEN 20 ELSE N*2 END");
+  }
+
+  std::string time_text(int day, int hour, int minute) {
+    char text[32];
+    const bool plain = storage_ == Storage::datetime_times || !chance(0.03);
+    if (plain) {
+      std::snprintf(text, sizeof text, "2007-01-%02d %02d:%02d:%02d", day, hour, minute, number(0, 59));
+    } else {
+      std::snprintf(text, sizeof text, chance(0.5) ? "2007-01-%02d" : "2007-1-%d %d:%02d", day, hour, minute);
+    }
+    return text;
+  }
+
+  void employee_month(const std::string& employee) {
+    const std::vector<std::string> shift_ids = {"S1", "s1", "S2", "S3", "S4", "SX", "O'K\\", ""};
+    if (chance(0.8)) db_.assign(employee, pick(shift_ids));
+    if (chance(0.1)) db_.assign(employee, pick(shift_ids));
+    const std::vector<std::string> categories = {"1", "2", "3", "4", "a", "9"};
+    for (int day = 1; day <= 31; ++day) {
+      if (!chance(0.7)) continue;
+      const std::string shift = chance(0.9) ? "S1" : pick(shift_ids);
+      const int punches = number(0, 3);
+      for (int p = 0; p < punches; ++p) {
+        const std::string time = time_text(day, number(7, 18), number(0, 59));
+        const std::string category = pick(categories);
+        db_.punch(chance(0.95) ? employee : pick(employees_), time, chance(0.9) ? shift : pick(shift_ids), category);
+        if (chance(0.05)) db_.punch(employee, time, shift, category);  // a duplicate
+      }
+    }
+  }
+
+  // Every working day's two punches, now and then a minute late or early.
+  void regular_month(const std::string& employee) {
+    db_.assign(employee, "S1");
+    for (int day = 1; day <= 31; ++day) {
+      if (weekday_number(datetime(("2007-01-" + std::to_string(100 + day).substr(1)).c_str())) % 7 < 2) continue;
+      db_.punch(employee, time_at(day, 8, chance(0.1) ? 31 : 29), "S1", "1");
+      db_.punch(employee, time_at(day, 17, chance(0.1) ? 29 : 31), "S1", "2");
+    }
+  }
+
+  static std::string time_at(int day, int hour, int minute) {
+    char text[32];
+    std::snprintf(text, sizeof text, "2007-01-%02d %02d:%02d:00", day, hour, minute);
+    return text;
+  }
+
+  const TestDatabase& db_;
+  std::mt19937 random_;
+  Storage storage_;
+  bool broken_rule_;
+  const std::vector<std::string> employees_ = {
+      "E1", "e1", "E1 ", "E2", "O'Brien", "back\\slash", "\x95\x5c", "\xd5\xc5\xc8\xfd", "E\"3", " E4", "E5", ""};
+};
+
+TEST(SnapshotEngineTest, RandomTrapMonths) {
+  for (const Storage storage : {Storage::gbk_text_times, Storage::datetime_times, Storage::utf8mb4_tables}) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE("storage " + std::to_string(static_cast<int>(storage)) + ", seed " + std::to_string(seed));
+      TestDatabase db;
+      TrapMonth(db, seed, storage).fill();
+      expect_same_scores(db, "2007-01-01", "2007-01-31");
+      expect_same_scores(db, "2006-12-25", "2007-02-05");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kq::test

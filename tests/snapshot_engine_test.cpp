@@ -13,6 +13,7 @@
 #include "report/snapshot_engine.h"
 #include "scoring/scoring_run.h"
 #include "tests/support/module.h"
+#include "tests/support/statement_fault.h"
 #include "tests/support/test_database.h"
 
 namespace kq::test {
@@ -223,6 +224,48 @@ TEST(SnapshotEngineTest, RandomTrapMonths) {
       expect_same_scores(db, "2007-01-01", "2007-01-31");
       expect_same_scores(db, "2006-12-25", "2007-02-05");
     }
+  }
+}
+
+void kill_from_a_second_connection(MYSQL* victim) {
+  const OwnConnection admin(connect_to_test_server());
+  mysql_query(admin.get(), ("KILL CONNECTION " + std::to_string(mysql_thread_id(victim))).c_str());
+}
+
+// The snapshot's connection killed just before each kind of its statements: every employee is
+// either scored with the module's answer or marked failed, never answered wrongly.
+TEST(SnapshotEngineTest, ConnectionKilledDuringTheReport) {
+  TestDatabase db;
+  fill_demo(db, 300, 1);
+  const double start = datetime("2007-01-01"), end = datetime("2007-01-31");
+  const std::vector<std::string> employees = employees_of(db);
+  std::vector<std::string> answers;
+  for (const std::string& employee : employees) answers.push_back(score_attendance(db.handle(), employee, "OP", start, end));
+  for (const char* statement_start :
+       {"START TRANSACTION", "select 0 as k, count(*)", "select 0 as k, `班型编号`", "select 0 as k, `打卡时间`",
+        "select 0 as k, 0 as c", "select * from kqgl_bx", "select * from personmanage_sort where `类别编号`",
+        "select * from kqgl_fsgz", "SET STATEMENT"}) {
+    SCOPED_TRACE(statement_start);
+    const OwnConnection connection(connect_to_test_server(db.name()));
+    arm_statement_fault([statement_start](std::string_view sent) { return sent.rfind(statement_start, 0) == 0; },
+                        kill_from_a_second_connection);
+    std::size_t failed = 0;
+    try {
+      report::SnapshotEngine engine(connection.get(), "OP", start, end);
+      engine.score(employees, [&](std::size_t i, report::EmployeeScore&& score) {
+        if (!score.ok) {
+          ++failed;
+          return;
+        }
+        EXPECT_EQ(score.answer, answers[i]) << employees[i];
+      });
+    } catch (const report::SnapshotFailure& failure) {
+      EXPECT_TRUE(failure.lost());
+      failed = employees.size();
+    }
+    EXPECT_TRUE(statement_fault_fired());
+    EXPECT_GT(failed, 0u);
+    disarm_statement_fault();
   }
 }
 

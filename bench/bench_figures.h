@@ -31,6 +31,11 @@ struct Figures {
   std::map<int, double> speedup;
   double peak_rss_mib = 0;
   double rss_growth_pct = 0;
+  double snapshot_speedup = 0;
+  double snapshot_statements_per_employee = 0;
+  double snapshot_server_cpu_ratio = 0;
+  double snapshot_scale_ratio = 0;
+  double snapshot_peak_rss_mib = 0;
 };
 
 // A session of the module on its own connection: the host's connection, registered.
@@ -94,6 +99,13 @@ void measure_data_scale(ScoringModule& module, const Workload& workload, const C
 // Employees per second of `kq035 month` at each job count, and who is busy meanwhile.
 void measure_month_report(const Options& options, const std::string& socket, int server_pid,
                           const std::string& database, Figures& figures);
+
+// The month snapshot engine against the module's reads, one job each: speed, statements per
+// employee and server CPU on `database`, and time per employee and peak RSS on `large_database`
+// (ten times the employees).
+void measure_snapshot_report(const Options& options, const Connection& admin, const std::string& socket,
+                             int server_pid, const std::string& database, const std::string& large_database,
+                             Figures& figures);
 
 // Peak RSS and RSS growth of a fresh process running many scoring runs.
 void measure_memory(const Options& options, const Workload& workload, Figures& figures);

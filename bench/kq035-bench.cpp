@@ -16,6 +16,7 @@ namespace {
 using namespace kq::bench;
 
 constexpr char main_database[] = "kq_bench";
+constexpr char large_database[] = "kq_bench_large";
 
 void print_json(const Figures& figures) {
   std::printf("{\"statements_per_run\": %ld, \"floor_ratio\": %.4f, \"round_trip_ratio\": %.4f, "
@@ -26,7 +27,12 @@ void print_json(const Figures& figures) {
     std::printf("%s\"%d\": %.3f", separator, jobs, speedup);
     separator = ", ";
   }
-  std::printf("}, \"peak_rss_mib\": %.3f, \"rss_growth_pct\": %.4f}\n", figures.peak_rss_mib, figures.rss_growth_pct);
+  std::printf("}, \"peak_rss_mib\": %.3f, \"rss_growth_pct\": %.4f, \"snapshot_speedup\": %.3f, "
+              "\"snapshot_statements_per_employee\": %.4f, \"snapshot_server_cpu_ratio\": %.3f, "
+              "\"snapshot_scale_ratio\": %.4f, \"snapshot_peak_rss_mib\": %.3f}\n",
+              figures.peak_rss_mib, figures.rss_growth_pct, figures.snapshot_speedup,
+              figures.snapshot_statements_per_employee, figures.snapshot_server_cpu_ratio, figures.snapshot_scale_ratio,
+              figures.snapshot_peak_rss_mib);
 }
 
 void run_benchmark(const Options& options) {
@@ -51,6 +57,10 @@ void run_benchmark(const Options& options) {
     measure_data_scale(module, workload, admin, options, figures);
   }
   measure_month_report(options, socket, server_pid, main_database, figures);
+  kq::demo::DemoOptions large = demo;
+  large.employees = options.employees * 10;
+  build_demo_database(admin, socket, large_database, large);
+  measure_snapshot_report(options, admin, socket, server_pid, main_database, large_database, figures);
   measure_memory(options, workload, figures);
   if (options.json) print_json(figures);
 }

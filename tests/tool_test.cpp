@@ -101,6 +101,28 @@ TEST_F(ToolTest, MonthReportDoesNotDependOnWorkers) {
   EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), demo_employees + 1);
 }
 
+// The month snapshot and the module's own reads give the same report and the same explanation,
+// and --verify finds no employee that differs.
+TEST_F(ToolTest, BothEnginesGiveTheSameReport) {
+  auto report_by = [this](const char* engine) {
+    return run_tool(with_server({"month", "--month", "2007-01", "--format", "json", "--jobs", "2", "--engine", engine}));
+  };
+  const ToolRun by_module = report_by("module");
+  const ToolRun by_snapshot = report_by("snapshot");
+  ASSERT_EQ(by_module.status, 0) << by_module.err;
+  ASSERT_EQ(by_snapshot.status, 0) << by_snapshot.err;
+  EXPECT_EQ(by_module.out, by_snapshot.out);
+  for (const char* employee : {"E0001", "E0003", "E0020"}) {
+    const ToolRun explained_module =
+        run_tool(with_server({"explain", employee, "--month", "2007-01", "--format", "json", "--engine", "module"}));
+    const ToolRun explained_snapshot = run_tool(with_server({"explain", employee, "--month", "2007-01", "--format", "json"}));
+    EXPECT_EQ(explained_module.out, explained_snapshot.out) << employee;
+  }
+  const ToolRun verified = run_tool(with_server({"month", "--month", "2007-02", "--verify", "--jobs", "2"}));
+  EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+  EXPECT_EQ(verified.out, "");
+}
+
 // Ids from the database can neither steer the terminal, nor forge a row, nor become a formula,
 // nor look like another id; an id holding a NUL byte is not scored as the id before the NUL.
 TEST_F(ToolTest, HostileIdsAreShownInert) {

@@ -5,8 +5,8 @@
 
 if(WIN32)
   install(TARGETS kq035 RUNTIME DESTINATION . ARCHIVE DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/boundary/kq035.def ${PROJECT_SOURCE_DIR}/packaging/INTEGRATION.txt
-          DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/include/kq035.h ${PROJECT_SOURCE_DIR}/boundary/kq035.def
+                ${PROJECT_SOURCE_DIR}/packaging/INTEGRATION.txt DESTINATION .)
   install(TARGETS dll_Halvorn dll_Castrel RUNTIME DESTINATION host-stand-ins)
   return()
 endif()
@@ -15,9 +15,11 @@ include(CMakePackageConfigHelpers)
 set(KQ_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/kq035)
 set(KQ_INSTALL_HOST_LIBDIR ${CMAKE_INSTALL_LIBDIR}/${KQ_HOST_LIBDIR_NAME})
 
-# The module's own source folders are no part of the installed library's interface.
+# The module's own source folders are no part of the installed library's interface; its header is.
 set_property(TARGET kq035 PROPERTY INTERFACE_INCLUDE_DIRECTORIES "")
-install(TARGETS kq035 EXPORT kq035Targets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+target_link_libraries(kq035 INTERFACE kq035_header)
+install(TARGETS kq035 kq035_header EXPORT kq035Targets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/kq035.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS dll_Halvorn dll_Castrel LIBRARY DESTINATION ${KQ_INSTALL_HOST_LIBDIR})
 if(TARGET kq035_tool)
   install(TARGETS kq035_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -25,8 +27,9 @@ if(TARGET kq035_tool)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# find_package(kq035 CONFIG): kq035::kq035 (the module, for hosts that link it), with the version
-# file: any 2.x satisfies a request for 2.y with y <= x.
+# find_package(kq035 CONFIG): kq035::headers (for hosts that load the module at run time) and
+# kq035::kq035 (the module, for hosts that link it), with the version file: any 2.x satisfies a
+# request for 2.y with y <= x.
 install(EXPORT kq035Targets NAMESPACE kq035:: DESTINATION ${KQ_INSTALL_CMAKEDIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/kq035Config.cmake.in
                               ${CMAKE_BINARY_DIR}/generated/kq035Config.cmake

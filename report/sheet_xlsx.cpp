@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -116,7 +117,7 @@ void write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std
 // A plain number is stored as a number, anything else as text.
 void write_value(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std::string& text) {
   if (is_plain_number(text)) {
-    worksheet_write_number(sheet, row, column, std::stod(text), nullptr);
+    worksheet_write_number(sheet, row, column, std::strtod(text.c_str(), nullptr), nullptr);
   } else {
     write_text(sheet, row, column, text);
   }
@@ -200,7 +201,7 @@ void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Format
     write_value(sheet, row, 1, answer_cell(employee));
     write_text(sheet, row, 2, kind_word(employee.kind));
     if (employee.kind == AnswerKind::score && is_plain_number(employee.answer)) {
-      score_sum += std::stod(employee.answer);
+      score_sum += std::strtod(employee.answer.c_str(), nullptr);
       ++scores;
     }
     for (std::size_t c = 0; c < count_columns().size() && employee.kind != AnswerKind::failed; ++c) {

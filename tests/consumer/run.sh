@@ -2,8 +2,8 @@
 # The module as others get it, each against a real test server, each answer compared with the
 # build tree's (build/bin/kq035 on the same database):
 #   1. installed with `cmake --install` into a scratch prefix, then this folder's host project
-#      built against it with find_package (a host that loads the module, one that links it), and
-#      score_employee.c built a second time with pkg-config only;
+#      built against it with find_package (a host that loads the module, one that links it; versions
+#      1.0 and 3.0 refused), and score_employee.c built a second time with pkg-config only;
 #   2. the Debian package, lintian-checked, installed with dpkg -i, run from PATH (kq035 --version,
 #      kq035 version, kq035 score), its files listed by dpkg -L all in the Debian layout, purged;
 #   3. the Windows archive, unpacked, and a MinGW-w64 C host built from it alone, run under Wine
@@ -79,6 +79,14 @@ same "find_package host's score of $employee" "$expected" \
   "$("$work/cmake-host/score_employee" "$socket" kq_consumer "$employee" 2007-01-01 2007-01-31 | iconv -f GBK -t UTF-8)"
 same "find_package host's version text (linked)" "$version_text" \
   "$("$work/cmake-host/version_linked" | iconv -f GBK -t UTF-8)"
+
+for wanted in 1.0 3.0; do
+  cmake -S "$repo/tests/consumer" -B "$work/cmake-host-$wanted" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DKQ035_WANTED="$wanted" >"$work/cmake-host-$wanted.log" 2>&1 &&
+    fail "find_package(kq035 $wanted) accepted the installed version"
+  grep -q 'kq035Config.cmake, version: ' "$work/cmake-host-$wanted.log" ||
+    fail "find_package(kq035 $wanted) failed otherwise; see $work/cmake-host-$wanted.log"
+done
 
 say "host with pkg-config only"
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig

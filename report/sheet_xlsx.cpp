@@ -26,12 +26,13 @@ constexpr lxw_col_t first_day_column = 2;
 constexpr std::uint8_t a4_paper = 9;
 constexpr std::size_t longest_cell = 32000;  // bytes; a cell holds at most 32,767 characters
 
-// The workbook being written at a temporary path beside its own (created first, so that a
-// folder it cannot write is said at once); renamed to its path by finish(), removed if it never
-// gets there.
+// The workbook being written at a temporary path beside its own, one per process (created
+// first, so that a folder it cannot write is said at once); renamed to its path by finish(),
+// removed if it never gets there.
 class Workbook {
  public:
-  explicit Workbook(const std::string& path) : path_(path), temporary_(path + ".partial") {
+  explicit Workbook(const std::string& path)
+      : path_(path), temporary_(path + ".partial-" + std::to_string(getpid())) {
     const int file = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (file < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
     ::close(file);

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "host/kq035/commands.h"
+#include "host/kq035/database_checks.h"
 #include "host/kq035/demo_server.h"
 #include "host/text_encoding.h"
 #include "host/kq035/month_report.h"
@@ -68,25 +69,38 @@ std::string backquoted(const std::string& name) {
   return quoted + "`";
 }
 
-MonthRequest month_request(const CommonOptions& options, const Period& period, const MonthOptions& month) {
-  return {resolve_target(options.connection),
-          to_gbk(options.operator_id),
-          period,
-          gbk_ids(month.employees),
-          month.jobs > 0 ? month.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
-          isatty(STDERR_FILENO) == 1,
-          options.engine};
+// Each worker holds a connection of its own: no more workers than the server has connections free.
+int workers_for(const Connection& connection, int jobs) {
+  const int wanted = jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const std::optional<long> free = free_connections(connection);
+  if (!free || *free >= wanted) return wanted;
+  const int capped = static_cast<int>(std::max(1L, *free));
+  warn(fmt::format("{} workers capped at {}: the server has {} free connections", wanted, capped, *free));
+  return capped;
 }
 
 }  // namespace
 
 int month_command(const CommonOptions& options, const Period& period, const MonthOptions& month) {
   check_month_options(month);
-  const MonthRequest request = month_request(options, period, month);
+  const ConnectionTarget target = resolve_target(options.connection);
+  const Connection checks(target);
+  warn_period_without_punches(checks, period);
+  const MonthRequest request{target,
+                             to_gbk(options.operator_id),
+                             period,
+                             gbk_ids(month.employees),
+                             workers_for(checks, month.jobs),
+                             isatty(STDERR_FILENO) == 1,
+                             options.engine};
   const report::MonthSheet sheet = score_every_employee(request);
   write_report(sheet, month);
-  const auto failed = std::count_if(sheet.employees.begin(), sheet.employees.end(),
-                                    [](const report::EmployeeSheet& e) { return e.kind == report::AnswerKind::failed; });
+  const auto count = [&sheet](report::AnswerKind kind) {
+    return std::count_if(sheet.employees.begin(), sheet.employees.end(),
+                         [kind](const report::EmployeeSheet& e) { return e.kind == kind; });
+  };
+  if (count(report::AnswerKind::empty) != 0) explain_empty_answer(checks);
+  const auto failed = count(report::AnswerKind::failed);
   if (failed != 0) warn(fmt::format("{} of {} employees could not be scored", failed, sheet.employees.size()));
   return failed == 0 ? 0 : 1;
 }

@@ -1,15 +1,65 @@
 // call, datekey, version and interface: the module's other routines.
 
-#include <cstdio>
-
 #include <fmt/format.h>
 
+#include <algorithm>
+
+#include "data/datetime.h"
 #include "host/kq035/commands.h"
 #include "host/text_encoding.h"
 #include "host/kq035/module.h"
 #include "report/visible_text.h"
 
 namespace kq::tool {
+namespace {
+
+// The dispatcher's services as the module reads their items.
+struct ServiceItems {
+  const char* name;
+  std::vector<const char*> items;
+  std::vector<std::size_t> datetimes;  // positions of the items read as datetimes
+};
+
+const std::vector<ServiceItems>& dispatcher_services() {
+  static const std::vector<ServiceItems> services{
+      {"外部接口_统计考勤分数", {"employee", "first day", "last day"}, {1, 2}},
+      {"方法_判断是否是免签人员", {"employee"}, {}},
+      {"方法_取格式年月日", {"datetime"}, {0}},
+      {"系统接口_取版本信息", {}, {}},
+      {"系统接口_取接口信息", {}, {}},
+  };
+  return services;
+}
+
+const ServiceItems* find_service(const std::string& name) {
+  const auto& services = dispatcher_services();
+  const auto found = std::find_if(services.begin(), services.end(), [&name](const ServiceItems& s) { return name == s.name; });
+  return found == services.end() ? nullptr : &*found;
+}
+
+// The module reads an unreadable datetime as 1899-12-30: passed on as it stands, with a warning.
+void warn_unreadable_datetimes(const ServiceItems& service, const std::vector<std::string>& items) {
+  for (const std::size_t position : service.datetimes) {
+    if (position < items.size() && !parse_datetime(to_gbk(items[position]))) {
+      warn(items[position] + " is not a date: the module reads it as 1899-12-30");
+    }
+  }
+}
+
+// Why the dispatcher answered no text.
+std::string no_text_reason(const std::string& name, const std::vector<std::string>& items) {
+  const ServiceItems* service = find_service(name);
+  if (service == nullptr) {
+    std::string names;
+    for (const ServiceItems& known : dispatcher_services()) names += std::string(names.empty() ? "" : ", ") + known.name;
+    return fmt::format("{} is no service of the module (its services: {})", name, names);
+  }
+  std::string wanted;
+  for (const char* item : service->items) wanted += std::string(wanted.empty() ? "" : ", ") + item;
+  return fmt::format("{} needs {} items ({}), {} given", name, service->items.size(), wanted, items.size());
+}
+
+}  // namespace
 
 std::string module_path_of(const CommonOptions& options) {
   return options.module_path.empty() ? default_module_path() : options.module_path;
@@ -19,12 +69,13 @@ int call_command(const CommonOptions& options, const std::string& name, const st
                  const std::string& menu) {
   const Module module(module_path_of(options));
   Connection connection(resolve_target(options.connection));
+  if (const ServiceItems* service = find_service(name)) warn_unreadable_datetimes(*service, items);
   std::vector<std::string> gbk_items;
   for (const std::string& item : items) gbk_items.push_back(to_gbk(item));
   const auto answer =
       module.call(connection.handle(), to_gbk(options.operator_id), to_gbk(menu), to_gbk(name), gbk_items);
   if (!answer) {
-    warn(name + " answered no text");
+    warn(name + " answered no text: " + no_text_reason(name, items));
     return 5;
   }
   print(report::visible_gbk(*answer) + "\n");

@@ -63,7 +63,8 @@ report::SheetPeriod sheet_period(const Period& period) { return {period.start, p
 // An id holding a NUL byte would reach the module cut short, as another employee's id.
 constexpr const char* nul_in_id = "the id holds a NUL byte: not scored";
 
-// In each worker: its own connection; each task answers the employee's sheet as JSON.
+// In each worker: its own connection; each task answers the employee's sheet as JSON. A worker
+// whose connection fails retires, and the others score its employees.
 WorkerSetup scoring_worker(const MonthRequest& request, const std::vector<std::string>& employees) {
   return [&request, &employees]() -> TaskFunction {
     auto connection = std::make_shared<Connection>(request.target);
@@ -72,6 +73,10 @@ WorkerSetup scoring_worker(const MonthRequest& request, const std::vector<std::s
       if (employee.find('\0') != std::string::npos) return TaskResult{false, nul_in_id};
       const report::EmployeeSheet sheet =
           report::score_employee(connection->handle(), employee, request.operator_id, sheet_period(request.period));
+      // "" from a connection that has gone says nothing of the employee: another worker answers.
+      if (sheet.kind == report::AnswerKind::empty && mysql_ping(connection->get()) != 0) {
+        return TaskResult{false, "the worker's connection was lost: " + to_utf8(mysql_error(connection->get())), true};
+      }
       return TaskResult{true, report::employee_json_line(sheet)};
     };
   };
@@ -133,13 +138,19 @@ class WorkerScorer {
 };
 
 // In each worker of the snapshot engine: its own connection and snapshot; each task answers the
-// sheets of a chunk of employees, one JSON line each.
+// sheets of a chunk of employees, one JSON line each. A worker that cannot connect retires, and
+// the others score its chunk.
 WorkerSetup snapshot_worker(const MonthRequest& request, const std::vector<std::string>& employees) {
   return [&request, &employees]() -> TaskFunction {
     auto scorer = std::make_shared<WorkerScorer>(request, report::EngineKind::snapshot);
     return [scorer, &request, &employees](std::size_t task) {
       const std::vector<std::string> chunk = chunk_of(employees, task);
-      const std::vector<report::EmployeeScore> scores = scorer->score(chunk);
+      std::vector<report::EmployeeScore> scores;
+      try {
+        scores = scorer->score(chunk);
+      } catch (const ToolError& no_connection) {
+        return TaskResult{false, no_connection.what(), true};
+      }
       std::string lines;
       for (std::size_t i = 0; i < chunk.size(); ++i) {
         lines += report::employee_json_line(report::scored_sheet(chunk[i], scores[i], sheet_period(request.period)));

@@ -1,26 +1,68 @@
 #include "host/kq035/progress_bar.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
 #include <cstdio>
-#include <string>
 
 namespace kq::tool {
 namespace {
-constexpr int bar_width = 40;
+
+constexpr std::int64_t redraw_ns = 100'000'000;
+
+std::int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+std::size_t terminal_columns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+  return size.ws_col;
+}
+
+std::string time_left(std::size_t done, std::size_t total, double seconds) {
+  if (done == 0) return "";
+  const auto left = static_cast<long>(seconds / static_cast<double>(done) * static_cast<double>(total - done) + 0.5);
+  return fmt::format("  {}:{:02} left", left / 60, left % 60);
+}
+
+}  // namespace
+
+std::string progress_line(std::size_t done, std::size_t total, double seconds, std::size_t columns) {
+  const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+  std::string figures = fmt::format(" {}/{}  {:.1f}/s{}", done, total, rate, time_left(done, total, seconds));
+  // The last column stays free: writing into it makes some terminals wrap.
+  const std::size_t room = columns > 1 ? columns - 1 : 0;
+  if (figures.size() > room) return figures.substr(0, room);
+  const std::size_t inside = room - figures.size() >= 3 ? room - figures.size() - 2 : 0;
+  if (inside == 0) return figures;
+  const std::size_t filled = total == 0 ? inside : done * inside / total;
+  return "[" + std::string(filled, '#') + std::string(inside - filled, ' ') + "]" + figures;
+}
+
+ProgressBar::ProgressBar(std::size_t total, bool shown) noexcept
+    : total_(total), shown_(shown && total > 0), started_ns_(steady_ns()) {}
 
 void ProgressBar::update(std::size_t done) noexcept {
   if (!shown_) return;
-  const int filled = static_cast<int>(done * bar_width / total_);
-  if (filled == drawn_width_ && done != total_) return;
-  drawn_width_ = filled;
-  const std::string bar = std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(bar_width - filled), ' ');
-  std::fprintf(stderr, "\r[%s] %zu/%zu", bar.c_str(), done, total_);
-  std::fflush(stderr);
+  const std::int64_t now = steady_ns();
+  if (now - drawn_ns_ < redraw_ns && done != total_) return;
+  drawn_ns_ = now;
+  try {
+    const std::string line = progress_line(done, total_, static_cast<double>(now - started_ns_) / 1e9, terminal_columns());
+    std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
+    std::fflush(stderr);
+  } catch (...) {
+    shown_ = false;
+  }
 }
 
 void ProgressBar::finish() noexcept {
   if (!shown_) return;
-  std::fprintf(stderr, "\r%*s\r", bar_width + 30, "");
+  std::fprintf(stderr, "\r\x1b[K");
   std::fflush(stderr);
 }
 

@@ -3,32 +3,47 @@
 
 #include "host/kq035/answer.h"
 #include "host/kq035/commands.h"
+#include "host/kq035/database_checks.h"
 #include "host/kq035/explain.h"
 #include "host/text_encoding.h"
 #include "host/kq035/module.h"
 #include "report/visible_text.h"
 
 namespace kq::tool {
+namespace {
+
+// What the tool can tell beside an answer that is no score: a typo in the id, or the refusal.
+void hint_after_answer(const Connection& connection, const std::string& employee, AnswerKind kind) {
+  if (kind == AnswerKind::unscheduled) hint_unknown_employee(connection, employee);
+  if (kind == AnswerKind::empty) explain_empty_answer(connection);
+}
+
+}  // namespace
 
 int score_command(const CommonOptions& options, const std::string& employee, const Period& period) {
   const Module module(module_path_of(options));
   Connection connection(resolve_target(options.connection));
+  warn_period_without_punches(connection, period);
   const std::string answer = report::visible_gbk(
       module.score(connection.handle(), to_gbk(employee), to_gbk(options.operator_id), period.start, period.end));
   print(answer + "\n");
   const AnswerKind kind = classify_answer(answer);
   if (kind != AnswerKind::score) warn(fmt::format("{}: {}", employee, explanation(kind)));
+  hint_after_answer(connection, employee, kind);
   return exit_code(kind);
 }
 
 int explain_command(const CommonOptions& options, const std::string& employee, const Period& period,
                     ExplainFormat format) {
   Connection connection(resolve_target(options.connection));
+  warn_period_without_punches(connection, period);
   const nlohmann::json explanation =
       explain_score(connection, options.engine, to_gbk(employee), to_gbk(options.operator_id), period);
   print(format == ExplainFormat::json ? explanation.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"
                                        : explanation_text(explanation));
-  return exit_code(classify_answer(explanation["answer"].get<std::string>()));
+  const AnswerKind kind = classify_answer(explanation["answer"].get<std::string>());
+  hint_after_answer(connection, employee, kind);
+  return exit_code(kind);
 }
 
 int exempt_command(const CommonOptions& options, const std::string& employee) {
@@ -37,6 +52,7 @@ int exempt_command(const CommonOptions& options, const std::string& employee) {
   const bool exempt = module.is_exempt(to_gbk(employee), connection.handle());
   print(exempt ? "1\n" : "0\n");
   warn(employee + (exempt ? " is exempt from clocking" : " is not exempt from clocking"));
+  if (!exempt) hint_unknown_employee(connection, employee);
   return 0;
 }
 

@@ -25,22 +25,25 @@ struct Worker {
   pid_t pid = -1;
   FileDescriptor tasks, results;
   std::optional<std::uint32_t> current;
+  std::size_t completed = 0;
 };
 
-// A result on the pipe: task number, ok flag, text length, text.
+// A result on the pipe: task number, outcome, text length, text.
 struct FrameHead {
   std::uint32_t task;
-  std::uint32_t ok;
+  std::uint32_t outcome;
   std::uint32_t length;
 };
 
+enum Outcome : std::uint32_t { failed = 0, answered = 1, retired = 2 };
+
 bool write_result(int fd, std::uint32_t task, const TaskResult& result) {
-  const FrameHead head{task, result.ok ? 1u : 0u, static_cast<std::uint32_t>(result.text.size())};
+  const std::uint32_t outcome = result.retire ? retired : result.ok ? answered : failed;
+  const FrameHead head{task, outcome, static_cast<std::uint32_t>(result.text.size())};
   return write_exactly(fd, &head, sizeof head) && write_exactly(fd, result.text.data(), result.text.size());
 }
 
-TaskResult answer_task(const TaskFunction& function, const std::string& setup_error, std::size_t task) {
-  if (!function) return {false, setup_error};
+TaskResult answer_task(const TaskFunction& function, std::size_t task) {
   try {
     return function(task);
   } catch (const std::exception& error) {
@@ -48,6 +51,7 @@ TaskResult answer_task(const TaskFunction& function, const std::string& setup_er
   }
 }
 
+// A worker whose setup failed (its connection, most often) retires at its first task.
 void serve_tasks(int tasks, int results, const WorkerSetup& setup) {
   TaskFunction function;
   std::string setup_error;
@@ -58,7 +62,8 @@ void serve_tasks(int tasks, int results, const WorkerSetup& setup) {
   }
   std::uint32_t task = 0;
   while (read_exactly(tasks, &task, sizeof task)) {
-    if (!write_result(results, task, answer_task(function, setup_error, task))) break;
+    const TaskResult result = function ? answer_task(function, task) : TaskResult{false, setup_error, true};
+    if (!write_result(results, task, result) || result.retire) break;
   }
 }
 
@@ -111,12 +116,19 @@ class Pool {
     hand_out(worker);
   }
 
+  bool tasks_left() const { return !handed_back_.empty() || next_ < results_.size(); }
+
   void hand_out(Worker& worker) {
-    if (next_ >= results_.size()) {
+    if (!tasks_left()) {
       worker.tasks.reset();
       return;
     }
-    worker.current = static_cast<std::uint32_t>(next_++);
+    if (!handed_back_.empty()) {
+      worker.current = handed_back_.back();
+      handed_back_.pop_back();
+    } else {
+      worker.current = static_cast<std::uint32_t>(next_++);
+    }
     write_exactly(worker.tasks.get(), &*worker.current, sizeof *worker.current);
   }
 
@@ -138,10 +150,33 @@ class Pool {
     const bool got = read_exactly(worker.results.get(), &head, sizeof head) &&
                      (text.resize(head.length), read_exactly(worker.results.get(), text.data(), text.size()));
     if (!got || !worker.current || head.task != *worker.current) return retire(worker, progress);
-    results_[head.task] = {head.ok != 0, std::move(text)};
+    if (head.outcome == retired) return hand_back(worker, std::move(text), progress);
+    results_[head.task] = {head.outcome == answered, std::move(text)};
     worker.current.reset();
+    ++worker.completed;
     progress(++done_);
     hand_out(worker);
+  }
+
+  // The worker cannot go on (its connection failed): its task goes to the others. When none is
+  // left, a new worker takes over if this one had got on; if it never had, the rest fail.
+  void hand_back(Worker& worker, std::string reason, const std::function<void(std::size_t)>& progress) {
+    handed_back_.push_back(*worker.current);
+    worker.current.reset();
+    const std::size_t completed = worker.completed;
+    worker.tasks.reset();
+    worker.results.reset();
+    ending_of(worker.pid);
+    worker.pid = -1;
+    const bool others = std::any_of(workers_.begin(), workers_.end(), [](const Worker& w) { return w.pid > 0 && w.tasks.open(); });
+    if (others) return;
+    if (completed != 0) return start(worker);
+    while (tasks_left()) {
+      const std::uint32_t task = handed_back_.empty() ? static_cast<std::uint32_t>(next_++) : handed_back_.back();
+      if (!handed_back_.empty()) handed_back_.pop_back();
+      results_[task] = {false, reason};
+      progress(++done_);
+    }
   }
 
   // The worker has gone: its current task fails, and a new worker takes over the rest.
@@ -155,12 +190,13 @@ class Pool {
       worker.current.reset();
       progress(++done_);
     }
-    if (next_ < results_.size()) start(worker);
+    if (tasks_left()) start(worker);
   }
 
   const WorkerSetup& setup_;
   std::vector<TaskResult> results_;
   std::vector<Worker> workers_;
+  std::vector<std::uint32_t> handed_back_;
   std::size_t next_ = 0, done_ = 0;
 };
 

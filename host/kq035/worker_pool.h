@@ -1,6 +1,7 @@
 // Numbered tasks answered in forked worker processes, handed out one at a time over pipes so
 // that fast workers take more. A worker that dies fails only its current task; another takes
-// its place.
+// its place. A worker that retires (its setup failed, or a task found its connection gone)
+// hands its task back to the others.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,8 @@ namespace kq::tool {
 
 struct TaskResult {
   bool ok = false;
-  std::string text;  // the answer, or what went wrong
+  std::string text;     // the answer, or what went wrong
+  bool retire = false;  // the worker cannot go on: another one answers this task
 };
 
 using TaskFunction = std::function<TaskResult(std::size_t task)>;

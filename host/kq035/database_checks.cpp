@@ -1,0 +1,122 @@
+#include "host/kq035/database_checks.h"
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "data/datetime.h"
+#include "host/kq035/messages.h"
+#include "host/text_encoding.h"
+
+namespace kq::tool {
+namespace {
+
+struct FreeResult {
+  void operator()(MYSQL_RES* result) const noexcept { mysql_free_result(result); }
+};
+
+// The first value of the first row of a statement (UTF-8); nothing when it is refused or NULL.
+std::optional<std::string> first_value(const Connection& connection, const std::string& utf8_statement) {
+  const std::string statement = to_gbk(utf8_statement);
+  if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) return std::nullopt;
+  const std::unique_ptr<MYSQL_RES, FreeResult> result(mysql_store_result(connection.get()));
+  if (result == nullptr) return std::nullopt;
+  const MYSQL_ROW row = mysql_fetch_row(result.get());
+  if (row == nullptr || mysql_num_fields(result.get()) == 0 || row[0] == nullptr) return std::nullopt;
+  return to_utf8(row[0]);
+}
+
+std::optional<bool> flag(const Connection& connection, const std::string& statement) {
+  const auto value = first_value(connection, statement);
+  if (!value) return std::nullopt;
+  return *value != "0";
+}
+
+std::string literal(const Connection& connection, const std::string& utf8) { return to_utf8(connection.quote(to_gbk(utf8))); }
+
+struct TableColumns {
+  const char* table;
+  std::vector<const char*> columns;
+};
+
+// The tables and columns that the module reads.
+const std::vector<TableColumns>& module_tables() {
+  static const std::vector<TableColumns> tables{
+      {"kqgl_xxrq", {"假日开始时间", "假日结束时间"}},
+      {"kqgl_mqry", {"免签人员编号"}},
+      {"kqgl_sxb", {"员工编号", "打卡时间", "班型编号", "班型类别"}},
+      {"kqgl_pdyy", {"员工编号", "班型编号"}},
+      {"kqgl_bx", {"id", "工作日", "班型内容"}},
+      {"personmanage_sort", {"分类项", "类别编号", "类别备注"}},
+      {"kqgl_qqfs", {"全勤分数"}},
+      {"kqgl_fsgz", {"类别名称", "符号表达式", "正负分", "分数表达式"}},
+  };
+  return tables;
+}
+
+}  // namespace
+
+std::optional<bool> employee_has_record(const Connection& connection, const std::string& employee) {
+  const std::string id = literal(connection, employee);
+  return flag(connection, "SELECT EXISTS (SELECT 1 FROM kqgl_sxb WHERE `员工编号` = " + id +
+                              ") OR EXISTS (SELECT 1 FROM kqgl_pdyy WHERE `员工编号` = " + id +
+                              ") OR EXISTS (SELECT 1 FROM kqgl_mqry WHERE `免签人员编号` = " + id + ")");
+}
+
+std::optional<bool> period_has_punches(const Connection& connection, const Period& period) {
+  return flag(connection, "SELECT EXISTS (SELECT 1 FROM kqgl_sxb WHERE `打卡时间` >= " +
+                              literal(connection, datetime_to_text(period.start)) + " AND `打卡时间` < " +
+                              literal(connection, datetime_to_text(period.end + 1)) + ")");
+}
+
+std::optional<std::string> refused_table(const Connection& connection) {
+  for (const TableColumns& table : module_tables()) {
+    std::string columns;
+    for (const char* column : table.columns) columns += std::string(columns.empty() ? "" : ", ") + "`" + column + "`";
+    const std::string statement = to_gbk("SELECT " + columns + " FROM " + table.table + " LIMIT 0");
+    if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) {
+      return to_utf8(mysql_error(connection.get()));
+    }
+    if (MYSQL_RES* result = mysql_store_result(connection.get())) mysql_free_result(result);
+  }
+  return std::nullopt;
+}
+
+std::optional<long> free_connections(const Connection& connection) {
+  const auto most = first_value(connection, "SELECT @@max_connections");
+  const auto connected = first_value(connection, "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS"
+                                                 " WHERE VARIABLE_NAME = 'THREADS_CONNECTED'");
+  if (!most || !connected) return std::nullopt;
+  long free = std::stol(*most) - std::stol(*connected);
+  const auto per_user = first_value(connection, "SELECT @@max_user_connections");
+  const auto own = first_value(connection, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = SUBSTRING_INDEX(USER(), '@', 1)");
+  if (per_user && own && std::stol(*per_user) > 0) free = std::min(free, std::stol(*per_user) - std::stol(*own));
+  return std::max(free, 0L);
+}
+
+void hint_unknown_employee(const Connection& connection, const std::string& employee) {
+  if (employee_has_record(connection, employee) == false) {
+    warn("no record of " + employee + " in this database: is the id right?");
+  }
+}
+
+void warn_period_without_punches(const Connection& connection, const Period& period) {
+  if (period_has_punches(connection, period) == false) {
+    warn("the period " + datetime_to_text(period.start).substr(0, 10) + " to " +
+         datetime_to_text(period.end).substr(0, 10) + " holds no punch records");
+  }
+}
+
+void explain_empty_answer(const Connection& connection) {
+  if (mysql_ping(connection.get()) != 0) {
+    warn("the connection to the server was lost");
+  } else if (const auto refusal = refused_table(connection)) {
+    warn("the server refused: " + *refusal);
+  } else {
+    warn("the eight attendance tables and their columns can all be read: a rule expression of kqgl_fsgz may be what the server refused");
+  }
+}
+
+}  // namespace kq::tool

@@ -1,0 +1,35 @@
+// What the tool reads itself, beside the module, to tell a typo from a real result: whether an
+// id has any record, whether a period holds punches, what the server refuses when the module
+// answers "", and how many connections the server has free. None of them changes an answer.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/kq035/connection.h"
+#include "host/kq035/period.h"
+
+namespace kq::tool {
+
+// False when the employee (UTF-8) has no punch, no assignment and no exemption; nothing when
+// the server refused to say.
+std::optional<bool> employee_has_record(const Connection& connection, const std::string& employee);
+
+// False when no punch record lies in the period; nothing when the server refused to say.
+std::optional<bool> period_has_punches(const Connection& connection, const Period& period);
+
+// The first refusal among the attendance tables and the columns the module reads ("Table
+// 'hr.kqgl_pdyy' doesn't exist"), or nothing when all of them can be read.
+std::optional<std::string> refused_table(const Connection& connection);
+
+// How many more connections the server admits for this user beside those it has.
+std::optional<long> free_connections(const Connection& connection);
+
+// One line of hint on stderr: "no record of E9999 in this database: is the id right?".
+void hint_unknown_employee(const Connection& connection, const std::string& employee);
+// One line of warning on stderr when the period holds no punch records.
+void warn_period_without_punches(const Connection& connection, const Period& period);
+// One line on stderr saying what the server refused, after the module answered "".
+void explain_empty_answer(const Connection& connection);
+
+}  // namespace kq::tool

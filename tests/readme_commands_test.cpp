@@ -1,0 +1,125 @@
+// Every command line of the README's shell blocks can be pasted as it stands: the tool's
+// lines (./run.sh kq035 …) run against a demo database on the tests' server and exit 0; the
+// build's own lines parse in bash, and the repository files they name exist.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/test_database.h"
+#include "tests/support/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The lines of the README's ```sh blocks.
+std::vector<std::string> readme_command_lines() {
+  std::istringstream readme(kq::test::read_file(KQ_SOURCE_DIR "/README.md"));
+  std::vector<std::string> lines;
+  bool in_block = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("```", 0) == 0) {
+      in_block = !in_block && line == "```sh";
+      continue;
+    }
+    if (in_block && line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+struct ShellRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// bash runs the script text in `folder`, its output to files there.
+ShellRun run_bash(const std::vector<std::string>& bash_options, const std::string& script, const fs::path& folder,
+                  const std::vector<std::string>& environment) {
+  std::ofstream(folder / "line.sh") << "set -o pipefail\n" << script << "\n";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
+    std::vector<std::string> words{"bash"};
+    words.insert(words.end(), bash_options.begin(), bash_options.end());
+    words.push_back("line.sh");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    if (freopen("out.txt", "w", stdout) == nullptr || freopen("err.txt", "w", stderr) == nullptr) _exit(126);
+    execv("/bin/bash", argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+          kq::test::read_file(folder / "out.txt"), kq::test::read_file(folder / "err.txt")};
+}
+
+// The words of a line that name files of the repository (not of a build folder).
+std::vector<std::string> repository_paths(const std::string& line) {
+  std::istringstream words(line.substr(0, line.find(" #")));
+  std::vector<std::string> paths;
+  for (std::string word; words >> word;) {
+    word = word.substr(word.find('=') + 1);
+    if (word.find('/') == std::string::npos || word.rfind("build", 0) == 0 || word.front() == '/' ||
+        word.front() == '-' || word.front() == '"') {
+      continue;
+    }
+    paths.push_back(word);
+  }
+  return paths;
+}
+
+// A folder with a run.sh that runs the built tool on the test's database, as ./run.sh would.
+class ReadmeCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(mkdtemp(folder_name.data()), nullptr);
+    folder = folder_name;
+    std::ofstream(folder / "run.sh") << "#!/bin/sh\n[ \"$1\" = kq035 ] && shift\nexec " << kq::test::tool_path()
+                                     << " \"$@\" --socket " << kq::test::test_socket() << " --user root --database "
+                                     << demo_database << "\n";
+    fs::permissions(folder / "run.sh", fs::perms::owner_all);
+    fs::create_directory(folder / "xdg");
+  }
+
+  void TearDown() override {
+    database.exec("DROP DATABASE IF EXISTS " + demo_database);
+    fs::remove_all(folder);
+  }
+
+  const kq::test::TestDatabase database;
+  const std::string demo_database = database.name() + "_readme";
+  std::string folder_name = "/tmp/kq035_readme_XXXXXX";
+  fs::path folder;
+};
+
+TEST_F(ReadmeCommandsTest, EveryCommandLineRunsOrParses) {
+  const std::vector<std::string> lines = readme_command_lines();
+  ASSERT_GT(lines.size(), 10u);
+  const std::vector<std::string> environment{"XDG_DATA_HOME=" + (folder / "xdg").string()};
+  const ShellRun demo = run_bash({}, "./run.sh kq035 demo", folder, environment);
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    if (line.rfind("./run.sh ", 0) == 0) {
+      const ShellRun run = run_bash({}, line, folder, environment);
+      EXPECT_EQ(run.status, 0) << run.err;
+      continue;
+    }
+    const ShellRun parsed = run_bash({"-n"}, line, folder, environment);
+    EXPECT_EQ(parsed.status, 0) << parsed.err;
+    for (const std::string& path : repository_paths(line)) {
+      EXPECT_TRUE(fs::exists(fs::path(KQ_SOURCE_DIR) / path)) << path;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The month report's worker pool: a worker that retires (its connection failed at the start or
+// during a task) hands its tasks to the others, and every task is answered once; and the
+// progress bar's line fits the terminal.
+#include <sys/mman.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "host/kq035/progress_bar.h"
+#include "host/kq035/worker_pool.h"
+
+namespace {
+
+using kq::tool::TaskFunction;
+using kq::tool::TaskResult;
+
+// A counter that forked workers share with the test.
+class SharedCounter {
+ public:
+  SharedCounter()
+      : memory_(mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)) {
+    new (memory_) std::atomic<int>(0);
+  }
+  ~SharedCounter() { munmap(memory_, sizeof(std::atomic<int>)); }
+  SharedCounter(const SharedCounter&) = delete;
+  SharedCounter& operator=(const SharedCounter&) = delete;
+  int next() { return static_cast<std::atomic<int>*>(memory_)->fetch_add(1); }
+
+ private:
+  void* memory_;
+};
+
+TaskFunction echo_task() {
+  return [](std::size_t task) { return TaskResult{true, std::to_string(task)}; };
+}
+
+std::vector<TaskResult> run(std::size_t tasks, int jobs, const kq::tool::WorkerSetup& setup) {
+  std::size_t last = 0;
+  auto results = kq::tool::run_in_workers(tasks, jobs, setup, [&last](std::size_t done) { last = done; });
+  EXPECT_EQ(last, tasks);
+  return results;
+}
+
+void expect_all_answered(const std::vector<TaskResult>& results) {
+  for (std::size_t task = 0; task < results.size(); ++task) {
+    EXPECT_TRUE(results[task].ok) << task << ": " << results[task].text;
+    EXPECT_EQ(results[task].text, std::to_string(task));
+  }
+}
+
+TEST(WorkerPoolTest, WorkersWhoseSetupFailsHandTheirTasksToOthers) {
+  SharedCounter setups;
+  const auto results = run(40, 4, [&setups]() -> TaskFunction {
+    if (setups.next() < 3) throw std::runtime_error("cannot connect: Too many connections");
+    return echo_task();
+  });
+  expect_all_answered(results);
+}
+
+TEST(WorkerPoolTest, WhenEveryWorkerFailsItsSetupEveryTaskFailsWithTheReason) {
+  const auto results = run(10, 3, []() -> TaskFunction { throw std::runtime_error("cannot connect: refused"); });
+  for (const TaskResult& result : results) {
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.text, "cannot connect: refused");
+  }
+}
+
+// A lone worker that loses its connection after some tasks is replaced; the task it gave back
+// is answered by the new one.
+TEST(WorkerPoolTest, WorkerThatLosesItsConnectionIsReplaced) {
+  SharedCounter losses;
+  for (const int jobs : {1, 3}) {
+    SCOPED_TRACE(jobs);
+    const auto results = run(20, jobs, [&losses]() -> TaskFunction {
+      return [&losses](std::size_t task) {
+        if (task % 7 == 5 && losses.next() % 2 == 0) return TaskResult{false, "connection lost", true};
+        return TaskResult{true, std::to_string(task)};
+      };
+    });
+    expect_all_answered(results);
+  }
+}
+
+TEST(ProgressBarTest, LineFitsTheTerminal) {
+  for (const std::size_t columns : {1u, 5u, 20u, 40u, 80u, 300u}) {
+    SCOPED_TRACE(columns);
+    const std::string line = kq::tool::progress_line(12, 48, 3.0, columns);
+    EXPECT_LT(line.size(), columns);
+    if (columns >= 40) {
+      EXPECT_EQ(line.front(), '[');
+      EXPECT_NE(line.find("] 12/48  4.0/s  0:09 left"), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(kq::tool::progress_line(0, 48, 0, 30), "[" + std::string(15, ' ') + "] 0/48  0.0/s");
+}
+
+}  // namespace

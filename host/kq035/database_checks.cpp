@@ -17,15 +17,20 @@ struct FreeResult {
   void operator()(MYSQL_RES* result) const noexcept { mysql_free_result(result); }
 };
 
-// The first value of the first row of a statement (UTF-8); nothing when it is refused or NULL.
-std::optional<std::string> first_value(const Connection& connection, const std::string& utf8_statement) {
+// The first value of the first row of a statement (UTF-8), NULL read as "" as the module reads
+// it: nothing when it is refused, an empty optional inside when there is no row.
+std::optional<std::optional<std::string>> first_row_value(const Connection& connection, const std::string& utf8_statement) {
   const std::string statement = to_gbk(utf8_statement);
   if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) return std::nullopt;
   const std::unique_ptr<MYSQL_RES, FreeResult> result(mysql_store_result(connection.get()));
   if (result == nullptr) return std::nullopt;
   const MYSQL_ROW row = mysql_fetch_row(result.get());
-  if (row == nullptr || mysql_num_fields(result.get()) == 0 || row[0] == nullptr) return std::nullopt;
-  return to_utf8(row[0]);
+  if (row == nullptr || mysql_num_fields(result.get()) == 0) return std::optional<std::string>{};
+  return std::optional<std::string>{row[0] == nullptr ? "" : to_utf8(row[0])};
+}
+
+std::optional<std::string> first_value(const Connection& connection, const std::string& utf8_statement) {
+  return first_row_value(connection, utf8_statement).value_or(std::nullopt);
 }
 
 std::optional<bool> flag(const Connection& connection, const std::string& statement) {
@@ -82,6 +87,16 @@ std::optional<std::string> refused_table(const Connection& connection) {
     if (MYSQL_RES* result = mysql_store_result(connection.get())) mysql_free_result(result);
   }
   return std::nullopt;
+}
+
+std::optional<DayShiftSources> day_shift_sources(const Connection& connection, const std::string& employee,
+                                                 const std::string& date_key) {
+  const std::string id = literal(connection, employee);
+  const auto punch = first_row_value(connection, "SELECT `班型编号` FROM kqgl_sxb WHERE `打卡时间` LIKE " +
+                                                     literal(connection, date_key + "%") + " AND `员工编号` = " + id);
+  const auto assignment = first_row_value(connection, "SELECT `班型编号` FROM kqgl_pdyy WHERE `员工编号` = " + id);
+  if (!punch || !assignment) return std::nullopt;
+  return DayShiftSources{*punch, *assignment};
 }
 
 std::optional<long> free_connections(const Connection& connection) {

@@ -22,6 +22,15 @@ std::optional<bool> period_has_punches(const Connection& connection, const Perio
 // 'hr.kqgl_pdyy' doesn't exist"), or nothing when all of them can be read.
 std::optional<std::string> refused_table(const Connection& connection);
 
+// Where the daily walk looks for a day's shift: the shift of the day's first punch record and
+// of the standing assignment, each nothing when there is no such row.
+struct DayShiftSources {
+  std::optional<std::string> first_punch_shift, assignment_shift;
+};
+// Nothing when the server refused to say. Texts in UTF-8; date_key "2007-01-05".
+std::optional<DayShiftSources> day_shift_sources(const Connection& connection, const std::string& employee,
+                                                 const std::string& date_key);
+
 // How many more connections the server admits for this user beside those it has.
 std::optional<long> free_connections(const Connection& connection);
 

@@ -1,5 +1,6 @@
 #include "host/kq035/messages.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,10 +46,14 @@ void hide_in_messages(std::vector<std::string> words) { hidden_words() = std::mo
 
 std::string shown(std::string_view text) {
   std::string result(text);
+  const auto is_word_character = [&result](std::size_t at) {
+    return at < result.size() && std::isalnum(static_cast<unsigned char>(result[at])) != 0;
+  };
   for (const std::string& word : hidden_words()) {
     if (word.empty()) continue;
-    for (auto at = result.find(word); at != std::string::npos; at = result.find(word, at + 3)) {
-      result.replace(at, word.size(), "***");
+    for (auto at = result.find(word); at != std::string::npos; at = result.find(word, at + 1)) {
+      const bool whole = (at == 0 || !is_word_character(at - 1)) && !is_word_character(at + word.size());
+      if (whole) result.replace(at, word.size(), "***");
     }
   }
   return result;

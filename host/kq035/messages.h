@@ -10,7 +10,7 @@ namespace kq::tool {
 
 // Words that no message may show.
 void hide_in_messages(std::vector<std::string> words);
-// The text with each hidden word replaced by "***".
+// The text with each whole occurrence of a hidden word replaced by "***".
 std::string shown(std::string_view text);
 
 // One line "kq035: text" on stderr, the text in its visible form (report/visible_text.h).

@@ -1,0 +1,133 @@
+// kq035 explain, read as a person reads it: the day without a shift and why, rules numbered the
+// same in text and JSON, scores as numbers in JSON, punches by time with their categories,
+// expected moments as YYYY-MM-DD HH:MM, the holidays of the period, weekdays spelled out, and
+// texts from the database cut to a limit.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "host/text_encoding.h"
+#include "tests/support/test_database.h"
+#include "tests/support/tool_run.h"
+
+namespace {
+
+using nlohmann::json;
+
+const std::string en_dash = "\xE2\x80\x93";
+
+class ExplainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    database.category("2", "下班");  // walked first, punched last in the day
+    database.category("1", "上班");
+    database.shift("S1", "23456", "1,8时30分:2,17时30分");
+    database.full_score("100");
+    database.rule("迟到", "N>=3", "-", "5");
+    database.rule("迟到", "N>=1", "-", "2");
+    database.holiday("2007-01-01", "2007-01-01");
+    database.holiday("2006-05-01", "2006-05-03");
+    database.assign("A", "S1");
+    database.punch("A", "2007-01-04 08:20:00", "S1", "1");
+    database.punch("A", "2007-01-05 17:35:00", "S1", "2");
+    database.punch("A", "2007-01-05 08:40:00", "S1", "1");
+  }
+
+  kq::test::ToolRun explain(const std::string& employee, const std::string& format) const {
+    return kq::test::run_tool(
+        kq::test::with_server({"explain", employee, "--month", "2007-01", "--format", format}, database.name()));
+  }
+
+  kq::test::TestDatabase database;
+};
+
+TEST_F(ExplainTest, ScoredEmployeeReadsTheSameInTextAndJson) {
+  const kq::test::ToolRun as_json = explain("A", "json");
+  ASSERT_EQ(as_json.status, 0) << as_json.err;
+  const json explanation = json::parse(as_json.out);
+  EXPECT_EQ(explanation["answer"], "98");
+  EXPECT_EQ(explanation["full_score"], 100);
+  const json& block = explanation["rules"][0];
+  EXPECT_EQ(block["applied"], 2);
+  EXPECT_EQ(block["trials"][1]["number"], 2);
+  EXPECT_EQ(block["trials"][1]["value"], 1);
+  EXPECT_EQ(block["score_before"], 100);
+  EXPECT_EQ(block["score_after"], 98);
+  std::vector<std::string> times;
+  for (const json& punch : explanation["punches"]) times.push_back(punch["time"]);
+  EXPECT_EQ(times, (std::vector<std::string>{"2007-01-04 08:20:00", "2007-01-05 08:40:00", "2007-01-05 17:35:00"}));
+  const json& late = explanation["punches"][1];
+  EXPECT_EQ(late["category"], "1");
+  EXPECT_EQ(late["remark"], kq::to_utf8("上班"));
+  EXPECT_EQ(late["expected"], "2007-01-05 08:30");
+  EXPECT_EQ(late["expected_module_form"], kq::to_utf8("2007年1月5日8时30分"));
+  EXPECT_EQ(late["verdict"], "late");
+  ASSERT_EQ(explanation["holidays"].size(), 2u);
+  EXPECT_EQ(explanation["holidays"][0]["touches_period"], true);
+  EXPECT_EQ(explanation["holidays"][1]["touches_period"], false);
+  EXPECT_EQ(explanation["days"][0]["weekdays"], "Mon" + en_dash + "Fri");
+  EXPECT_TRUE(explanation["unscheduled_day"].is_null());
+
+  const kq::test::ToolRun as_text = explain("A", "text");
+  ASSERT_EQ(as_text.status, 0) << as_text.err;
+  const std::string& text = as_text.out;
+  for (const std::string& line : {
+           std::string("  2007-01-01 .. 2007-01-01  (1 days)\n  (1 more outside the period"),
+           "  S1  Mon" + en_dash + "Fri  (23456)  " + kq::to_utf8("1,8时30分:2,17时30分") + "\n",
+           std::string("  2007-01-04  08:20:00  category 1 (") + kq::to_utf8("上班") + "), shift S1, expected 2007-01-04 08:30: on time\n"
+           "  2007-01-05  08:40:00  category 1 (" + kq::to_utf8("上班") + "), shift S1, expected 2007-01-05 08:30: late\n"
+           "              17:35:00  category 2 (" + kq::to_utf8("下班") + "), shift S1, expected 2007-01-05 17:30: on time\n",
+           std::string("    rule 2: 1>=1  ->  1\n    applied rule 2: - 2 = 2, score 100 -> 98\n"),
+           std::string("Full score: 100\n"),
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+  }
+  EXPECT_EQ(text.find("2006-05-01"), std::string::npos);
+}
+
+TEST_F(ExplainTest, UnscheduledDayIsNamedWithItsReason) {
+  database.punch("U2", "2007-01-01 08:00:00", "S1", "1");
+  database.punch("U2", "2007-01-03 08:00:00", "", "1");
+  database.assign("U3", "");
+  struct Case {
+    std::string employee, date, reason;
+  };
+  const std::vector<Case> cases{
+      {"U1", "2007-01-01",
+       "no punch that day, no standing assignment (kqgl_pdyy), and no earlier day in the period to take a shift from"},
+      {"U2", "2007-01-03", kq::to_utf8("the day's first punch record names no shift (班型编号 is empty)")},
+      {"U3", "2007-01-01", "no punch that day, and the standing assignment (kqgl_pdyy) names no shift"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.employee);
+    const kq::test::ToolRun as_json = explain(c.employee, "json");
+    EXPECT_EQ(as_json.status, 4) << as_json.err;
+    const json explanation = json::parse(as_json.out);
+    EXPECT_EQ(explanation["unscheduled_day"], (json{{"date", c.date}, {"reason", c.reason}}));
+    const kq::test::ToolRun as_text = explain(c.employee, "text");
+    EXPECT_NE(as_text.out.find("  " + c.date + "  no shift: " + c.reason + "\n"), std::string::npos) << as_text.out;
+  }
+}
+
+// A 200 kB shift content would be repeated for every day: each text is cut at 1000 bytes.
+TEST_F(ExplainTest, LongTextsAreCutWithANote) {
+  database.exec("ALTER TABLE kqgl_bx MODIFY `班型内容` MEDIUMTEXT");
+  const std::string content = "1,8时30分:" + std::string(200000, 'x');
+  database.shift("L", "23456", content);
+  database.assign("B", "L");
+  const kq::test::ToolRun as_text = explain("B", "text");
+  const kq::test::ToolRun as_json = explain("B", "json");
+  const kq::test::ToolRun scored =
+      kq::test::run_tool(kq::test::with_server({"score", "B", "--month", "2007-01"}, database.name()));
+  EXPECT_EQ(as_text.status, scored.status) << as_text.err;
+  EXPECT_LT(as_text.out.size(), 20000u);
+  EXPECT_LT(as_json.out.size(), 60000u);
+  EXPECT_NE(as_text.out.find(" texts longer than 1000 bytes were cut (the longest " + std::to_string(content.size()) +
+                             " bytes)\n"),
+            std::string::npos)
+      << as_text.out.substr(as_text.out.size() - 300);
+  const json explanation = json::parse(as_json.out);
+  EXPECT_EQ(explanation["cut_texts"]["longest"], content.size());
+  EXPECT_EQ(explanation["answer"].get<std::string>() + "\n", scored.out);
+}
+
+}  // namespace

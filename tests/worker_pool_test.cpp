@@ -16,19 +16,22 @@ namespace {
 using kq::tool::TaskFunction;
 using kq::tool::TaskResult;
 
-// A counter that forked workers share with the test.
-class SharedCounter {
+// Counters that forked workers share with the test.
+class SharedCounters {
  public:
-  SharedCounter()
-      : memory_(mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)) {
-    new (memory_) std::atomic<int>(0);
+  explicit SharedCounters(std::size_t count)
+      : size_(count * sizeof(std::atomic<int>)),
+        memory_(mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)) {
+    for (std::size_t i = 0; i < count; ++i) new (static_cast<std::atomic<int>*>(memory_) + i) std::atomic<int>(0);
   }
-  ~SharedCounter() { munmap(memory_, sizeof(std::atomic<int>)); }
-  SharedCounter(const SharedCounter&) = delete;
-  SharedCounter& operator=(const SharedCounter&) = delete;
-  int next() { return static_cast<std::atomic<int>*>(memory_)->fetch_add(1); }
+  ~SharedCounters() { munmap(memory_, size_); }
+  SharedCounters(const SharedCounters&) = delete;
+  SharedCounters& operator=(const SharedCounters&) = delete;
+  // The counter's value before this call.
+  int next(std::size_t counter = 0) { return (static_cast<std::atomic<int>*>(memory_) + counter)->fetch_add(1); }
 
  private:
+  std::size_t size_;
   void* memory_;
 };
 
@@ -51,7 +54,7 @@ void expect_all_answered(const std::vector<TaskResult>& results) {
 }
 
 TEST(WorkerPoolTest, WorkersWhoseSetupFailsHandTheirTasksToOthers) {
-  SharedCounter setups;
+  SharedCounters setups(1);
   const auto results = run(40, 4, [&setups]() -> TaskFunction {
     if (setups.next() < 3) throw std::runtime_error("cannot connect: Too many connections");
     return echo_task();
@@ -67,15 +70,15 @@ TEST(WorkerPoolTest, WhenEveryWorkerFailsItsSetupEveryTaskFailsWithTheReason) {
   }
 }
 
-// A lone worker that loses its connection after some tasks is replaced; the task it gave back
-// is answered by the new one.
+// Workers that lose their connection at some tasks hand them back; when none is left, a new one
+// takes over, and each task given back is answered by another worker.
 TEST(WorkerPoolTest, WorkerThatLosesItsConnectionIsReplaced) {
-  SharedCounter losses;
   for (const int jobs : {1, 3}) {
     SCOPED_TRACE(jobs);
-    const auto results = run(20, jobs, [&losses]() -> TaskFunction {
-      return [&losses](std::size_t task) {
-        if (task % 7 == 5 && losses.next() % 2 == 0) return TaskResult{false, "connection lost", true};
+    SharedCounters tries(20);
+    const auto results = run(20, jobs, [&tries]() -> TaskFunction {
+      return [&tries](std::size_t task) {
+        if (task % 7 == 5 && tries.next(task) == 0) return TaskResult{false, "connection lost", true};
         return TaskResult{true, std::to_string(task)};
       };
     });

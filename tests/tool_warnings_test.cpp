@@ -76,7 +76,7 @@ TEST_F(ToolWarningsTest, EmptyAnswerSaysWhatTheServerRefused) {
   EXPECT_NE(score.err.find(refusal), std::string::npos) << score.err;
   const ToolRun month = run({"month", "--month", "2007-01", "--format", "csv"});
   EXPECT_EQ(month.status, 0);
-  EXPECT_NE(month.out.find("\nE0001,,empty\n"), std::string::npos) << month.out;
+  EXPECT_NE(month.out.find("\nE0001,,empty,"), std::string::npos) << month.out;
   EXPECT_EQ(month.err, "kq035: " + refusal);
 }
 

@@ -71,7 +71,7 @@ TEST_F(ExplainTest, ScoredEmployeeReadsTheSameInTextAndJson) {
   ASSERT_EQ(as_text.status, 0) << as_text.err;
   const std::string& text = as_text.out;
   for (const std::string& line : {
-           std::string("  2007-01-01 .. 2007-01-01  (1 days)\n  (1 more outside the period"),
+           std::string("  2007-01-01 .. 2007-01-01  (1 day)\n  (1 more outside the period"),
            "  S1  Mon" + en_dash + "Fri  (23456)  " + kq::to_utf8("1,8时30分:2,17时30分") + "\n",
            std::string("  2007-01-04  08:20:00  category 1 (") + kq::to_utf8("上班") + "), shift S1, expected 2007-01-04 08:30: on time\n"
            "  2007-01-05  08:40:00  category 1 (" + kq::to_utf8("上班") + "), shift S1, expected 2007-01-05 08:30: late\n"

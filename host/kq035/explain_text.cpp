@@ -27,8 +27,9 @@ void append_holidays(const json& explanation, std::string& text) {
       continue;
     }
     ++shown;
-    text += fmt::format("  {} .. {}  ({} days)\n", period["start"].get<std::string>(), period["end"].get<std::string>(),
-                        period["days"].get<int>());
+    const int days = period["days"].get<int>();
+    text += fmt::format("  {} .. {}  ({} day{})\n", period["start"].get<std::string>(), period["end"].get<std::string>(),
+                        days, days == 1 ? "" : "s");
   }
   if (shown == 0) text += "  none\n";
   if (outside != 0) text += fmt::format("  ({} more outside the period; --format json lists them all)\n", outside);

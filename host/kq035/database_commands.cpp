@@ -79,6 +79,12 @@ int workers_for(const Connection& connection, int jobs) {
   return capped;
 }
 
+MonthRequest month_request(const ConnectionTarget& target, const CommonOptions& options, const Period& period,
+                           const MonthOptions& month, int workers) {
+  return {target, to_gbk(options.operator_id), period, gbk_ids(month.employees), workers, isatty(STDERR_FILENO) == 1,
+          options.engine};
+}
+
 }  // namespace
 
 int month_command(const CommonOptions& options, const Period& period, const MonthOptions& month) {
@@ -86,13 +92,7 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
   const ConnectionTarget target = resolve_target(options.connection);
   const Connection checks(target);
   warn_period_without_punches(checks, period);
-  const MonthRequest request{target,
-                             to_gbk(options.operator_id),
-                             period,
-                             gbk_ids(month.employees),
-                             workers_for(checks, month.jobs),
-                             isatty(STDERR_FILENO) == 1,
-                             options.engine};
+  const MonthRequest request = month_request(target, options, period, month, workers_for(checks, month.jobs));
   const report::MonthSheet sheet = score_every_employee(request);
   write_report(sheet, month);
   const auto count = [&sheet](report::AnswerKind kind) {
@@ -106,7 +106,9 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
 }
 
 int verify_command(const CommonOptions& options, const Period& period, const MonthOptions& month) {
-  const std::vector<Difference> differences = verify_every_employee(month_request(options, period, month));
+  const int workers = month.jobs > 0 ? month.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const std::vector<Difference> differences =
+      verify_every_employee(month_request(resolve_target(options.connection), options, period, month, workers));
   std::string text;
   for (const Difference& difference : differences) {
     text += fmt::format("{}: {}: module \"{}\", snapshot \"{}\"\n", difference.employee, difference.what,

@@ -18,17 +18,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The lines of the README's ```sh blocks.
+// The command lines of the README's ```sh blocks, a line ending in a backslash joined to the next.
 std::vector<std::string> readme_command_lines() {
   std::istringstream readme(kq::test::read_file(KQ_SOURCE_DIR "/README.md"));
   std::vector<std::string> lines;
-  bool in_block = false;
+  bool in_block = false, continued = false;
   for (std::string line; std::getline(readme, line);) {
     if (line.rfind("```", 0) == 0) {
       in_block = !in_block && line == "```sh";
       continue;
     }
-    if (in_block && line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
+    if (!in_block || line.find_first_not_of(' ') == std::string::npos) continue;
+    if (continued) {
+      lines.back() += "\n" + line;
+    } else {
+      lines.push_back(line);
+    }
+    continued = line.back() == '\\';
   }
   return lines;
 }
@@ -62,17 +68,17 @@ ShellRun run_bash(const std::vector<std::string>& bash_options, const std::strin
           kq::test::read_file(folder / "out.txt"), kq::test::read_file(folder / "err.txt")};
 }
 
-// The words of a line that name files of the repository (not of a build folder).
+// The words of a line that name files of the repository: relative paths outside the build
+// folders, without shell expansions.
 std::vector<std::string> repository_paths(const std::string& line) {
   std::istringstream words(line.substr(0, line.find(" #")));
   std::vector<std::string> paths;
   for (std::string word; words >> word;) {
     word = word.substr(word.find('=') + 1);
-    if (word.find('/') == std::string::npos || word.rfind("build", 0) == 0 || word.front() == '/' ||
-        word.front() == '-' || word.front() == '"') {
-      continue;
-    }
-    paths.push_back(word);
+    if (word.rfind("./", 0) == 0) word = word.substr(2);
+    const bool relative_path = word.find('/') != std::string::npos && word.find_first_of("$\"'`()*") == std::string::npos &&
+                               word.front() != '/' && word.front() != '-' && word.front() != '~';
+    if (relative_path && word.rfind("build", 0) != 0) paths.push_back(word);
   }
   return paths;
 }

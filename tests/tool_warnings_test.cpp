@@ -43,7 +43,7 @@ TEST_F(ToolWarningsTest, HintsAndWarningsOnStderrLeaveTheAnswer) {
       {{"score", "E0001", "--month", "2008-01"}, 0, "", "the period 2008-01-01 to 2008-01-31 holds no punch records"},
       {{"score", "E0001", "--month", "1899-12"}, 0, "", "the period 1899-12-01 to 1899-12-31 holds no punch records"},
       {{"month", "--month", "2008-01", "--format", "csv"}, 0, "", "holds no punch records"},
-      {{"call", score_service, "E0001", "2007-02-30", "2007-03-01"}, 0, "",
+      {{"call", score_service, "E0001", "2007-02-30", "1900-01-01"}, 0, "",  // two days from 1899-12-30
        "2007-02-30 is not a date: the module reads it as 1899-12-30"},
       {{"call", kq::to_utf8("方法_取格式年月日"), "2007-13-01"}, 0, "1899-12-30\n",
        "2007-13-01 is not a date: the module reads it as 1899-12-30"},

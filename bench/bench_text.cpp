@@ -9,7 +9,7 @@ bool starts_with_select_without_table(std::string_view statement) {
   return statement.substr(0, 7) == "select " && statement.find(" from ") == std::string_view::npos;
 }
 
-// The statement with its literals replaced, up to `end`.
+// The statement with each quoted literal written '?' and each number N; an unclosed quote ends it.
 std::string literals_replaced(std::string_view statement) {
   std::string shape;
   for (std::size_t i = 0; i < statement.size(); ++i) {

@@ -3,6 +3,7 @@
 #include "boundary/contact_settings.h"
 #include "boundary/slots.h"
 #include "data/host_services.h"
+#include "data/module_identity.h"
 
 namespace kq {
 namespace {
@@ -10,17 +11,8 @@ namespace {
 constexpr char version_info_location[] = "001_035_2030_004";
 constexpr char interface_info_location[] = "001_035_2030_005";
 
-#define KQ_LINE(label, value) label "：" value "\r\n"
-
-constexpr char version_text_head[] =
-    KQ_LINE("模块编号", "035") KQ_LINE("模块名称", "考勤") KQ_LINE("模块版本", "2.0.00.07.0123")
-    KQ_LINE("发布日期", "2007-01-23");
-
-constexpr char version_text_tail[] = KQ_LINE("其它信息", "祝您一帆风顺，心想事成！");
-
-#undef KQ_LINE
-
-std::string contact_line(const char* label, const char* value) {
+// One line of the version-information text: "label：value", CR LF.
+std::string version_line(const char* label, const char* value) {
   return std::string(label).append("：").append(value).append("\r\n");
 }
 
@@ -67,15 +59,18 @@ static_assert(sizeof interface_text - 1 == 859, "the interface-declaration text 
 
 std::string version_info() {
   host::report_location(version_info_location, current_operator());
-  return std::string(version_text_head)
-      .append(contact_line("作者姓名", contact::author))
-      .append(contact_line("邮政编码", contact::postcode))
-      .append(contact_line("通信地址", contact::address))
-      .append(contact_line("电话号码", contact::phone))
-      .append(contact_line("传真号码", contact::fax))
-      .append(contact_line("电子信箱", contact::email))
-      .append(contact_line("主页地址", contact::homepage))
-      .append(version_text_tail);
+  return version_line("模块编号", module_number)
+      .append(version_line("模块名称", "考勤"))
+      .append(version_line("模块版本", module_version))
+      .append(version_line("发布日期", "2007-01-23"))
+      .append(version_line("作者姓名", contact::author))
+      .append(version_line("邮政编码", contact::postcode))
+      .append(version_line("通信地址", contact::address))
+      .append(version_line("电话号码", contact::phone))
+      .append(version_line("传真号码", contact::fax))
+      .append(version_line("电子信箱", contact::email))
+      .append(version_line("主页地址", contact::homepage))
+      .append(version_line("其它信息", "祝您一帆风顺，心想事成！"));
 }
 
 std::string interface_info() {

@@ -15,6 +15,25 @@ if(KQ_SANITIZE)
   target_link_options(kq_sanitizers INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Where the build puts the module and the host libraries (lib/) and the programs people run (bin/).
+set(KQ_LIBRARY_DIR ${CMAKE_BINARY_DIR}/lib)
+set(KQ_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin)
+
+# Libraries and programs name the folders of their libraries in RUNPATH, after LD_LIBRARY_PATH.
+if(NOT WIN32)
+  add_link_options(-Wl,--enable-new-dtags)
+endif()
+
+# A shared library of this project (on Windows a DLL and its import library) in `directory`. On
+# Linux it leaves no symbol undefined and exports nothing of the static libraries in it.
+function(kq_shared_library name directory)
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${directory} RUNTIME_OUTPUT_DIRECTORY ${directory}
+                                           ARCHIVE_OUTPUT_DIRECTORY ${directory})
+  if(NOT WIN32)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  endif()
+endfunction()
+
 # The include folder of one layer (data, scoring, boundary, host, tests, bench: the top folders of
 # the tree). It holds nothing but a link named after the layer to its source folder, so that
 # "data/text.h" is found there and only there. A target gets the folder of its own layer and, through

@@ -1,12 +1,11 @@
 #include "data/host_services.h"
 
+#include "data/module_identity.h"
 #include "data/platform.h"
 #include "data/shared_library.h"
 
 namespace kq::host {
 namespace {
-
-constexpr char version[] = "2.0.00.07.0123";
 
 using ReportLocationFn = int32_t KQ_STDCALL(const char*, const char*, const char*);
 using ReportLogFn = int32_t KQ_STDCALL(int32_t, const char*, const char*, const char*, const char*);
@@ -41,11 +40,11 @@ const HostFunctions& functions() {
 }  // namespace
 
 void report_location(const char* location_code, const char* operator_id) {
-  if (auto* report = functions().report_location) report(location_code, operator_id, version);
+  if (auto* report = functions().report_location) report(location_code, operator_id, module_version);
 }
 
 void report_log(int32_t handle, const char* operator_id, const std::string& log_text) {
-  if (auto* report = functions().report_log) report(handle, operator_id, "035", "00007", log_text.c_str());
+  if (auto* report = functions().report_log) report(handle, operator_id, module_number, "00007", log_text.c_str());
 }
 
 int32_t count_records(int32_t handle, const std::string& statement) {

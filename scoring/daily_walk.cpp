@@ -11,13 +11,11 @@ namespace kq {
 namespace {
 
 // The day's shift: from its first punch record, else the standing assignment, else the shift
-// of the day before (left in `shift_id`).
-void find_shift(RunContext& run, const std::string& date_key, std::string& shift_id) {
-  if (run.reads.day_punch_count(date_key) != 0) {
-    shift_id = run.reads.first_punch_shift(date_key);
-    return;
-  }
-  if (run.reads.assignment_count() != 0) shift_id = run.reads.assigned_shift();
+// of the day before.
+std::string find_shift(RunContext& run, const std::string& date_key, const std::string& shift_before) {
+  if (run.reads.day_punch_count(date_key) != 0) return run.reads.first_punch_shift(date_key);
+  if (run.reads.assignment_count() != 0) return run.reads.assigned_shift();
+  return shift_before;
 }
 
 void read_shift(RunContext& run, WalkedDay& day) {
@@ -55,7 +53,7 @@ PhaseEnd walk_daily_schedule(RunContext& run) {
   for (int32_t k = 1; k <= day_count; ++k, current = add_days(current, 1)) {
     WalkedDay day;
     day.date_key = run.date_key(current);
-    find_shift(run, day.date_key, shift_id);
+    shift_id = find_shift(run, day.date_key, shift_id);
     if (run.failed()) return run.failure();
     if (text_equal(shift_id, "")) {
       run.tell(&RunObserver::unscheduled_day, day.date_key);

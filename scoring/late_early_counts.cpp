@@ -8,7 +8,8 @@
 namespace kq {
 namespace {
 
-// A punch counts only when it lies more than this many minutes past (or before) its moment.
+// A punch is late (or early) when it lies past (or before) its moment by any time at all: the
+// interval counts whole seconds, so one second is already past this bound and only 0 is not.
 constexpr double minute_threshold = 1e-7;
 
 // The time after the comma of the first entry whose category (the text before its first comma)

@@ -40,9 +40,9 @@ struct RuleTrial {
 struct RuleBlock {
   std::string kind;
   int32_t count = 0;
-  std::vector<RuleTrial> trials;
+  std::vector<RuleTrial> trials{};
   int selected = -1;  // index into trials, -1 when no rule held
-  std::string sign, amount_expression;
+  std::string sign{}, amount_expression{};
   int32_t amount = 0;
   std::string score_before, score_after;
 };

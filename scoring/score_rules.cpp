@@ -19,7 +19,8 @@ struct BlockKind {
 PhaseEnd apply_block(RunContext& run, const BlockKind& block) {
   const std::optional<std::vector<RuleRow>> rules = run.reads.rules(block.kind);
   if (!rules) return run.refusal();
-  RuleBlock explained{block.kind, block.count, {}, -1, {}, {}, 0, run.values.score, run.values.score};
+  RuleBlock explained{
+      .kind = block.kind, .count = block.count, .score_before = run.values.score, .score_after = run.values.score};
   for (const RuleRow& rule : *rules) {
     const std::string condition = put_count_in(rule.condition, block.count);
     const std::optional<int32_t> holds = run.reads.expression_value(condition, "是否成立");

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "data/datetime.h"
+#include "host/report_employees.h"
 #include "host/text_encoding.h"
 #include "host/kq035/progress_bar.h"
 #include "host/kq035/tool_error.h"
@@ -25,12 +26,8 @@ struct FreeResult {
 };
 
 std::string employees_statement(const Connection& connection, const Period& period) {
-  const std::string from = connection.quote(datetime_to_text(period.start));
-  const std::string until = connection.quote(datetime_to_text(period.end + 1));
-  return to_gbk(
-      "SELECT DISTINCT `员工编号` FROM kqgl_pdyy"
-      " UNION SELECT DISTINCT `员工编号` FROM kqgl_sxb WHERE `打卡时间` >= " + from + " AND `打卡时间` < " + until +
-      " UNION SELECT DISTINCT `免签人员编号` FROM kqgl_mqry");
+  return report_employees_statement(connection.quote(datetime_to_text(period.start)),
+                                    connection.quote(datetime_to_text(period.end + 1)));
 }
 
 // Ordered as their UTF-8 forms sort, each once.

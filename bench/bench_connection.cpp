@@ -2,35 +2,44 @@
 
 #include <stdexcept>
 
+#include "host/support/statements.h"
+
 namespace kq::bench {
 
-Connection::Connection(const std::string& socket, const std::string& database) : connection_(mysql_init(nullptr)) {
-  if (connection_ == nullptr) throw std::runtime_error("mysql_init failed");
-  mysql_options(connection_.get(), MYSQL_SET_CHARSET_NAME, "gbk");
-  if (mysql_real_connect(connection_.get(), nullptr, "root", "", database.empty() ? nullptr : database.c_str(), 0,
-                         socket.c_str(), 0) == nullptr) {
-    throw std::runtime_error("cannot connect to " + socket + ": " + mysql_error(connection_.get()));
+namespace {
+
+support::ConnectionPointer connect(const std::string& socket, const std::string& database) {
+  try {
+    return support::open_gbk_connection({.socket = socket, .user = "root", .database = database});
+  } catch (const support::ConnectionError& error) {
+    throw std::runtime_error("cannot connect to " + socket + ": " + error.what());
   }
 }
 
-ResultPointer Connection::query(std::string_view statement) const {
-  if (mysql_real_query(get(), statement.data(), static_cast<unsigned long>(statement.size())) != 0) {
-    throw std::runtime_error(std::string("statement failed: ") + mysql_error(get()) + ": " +
+}  // namespace
+
+Connection::Connection(const std::string& socket, const std::string& database)
+    : connection_(connect(socket, database)) {}
+
+StoredResult Connection::query(std::string_view statement) const {
+  try {
+    return support::run_statement(get(), statement);
+  } catch (const support::StatementError& error) {
+    throw std::runtime_error(std::string("statement failed: ") + error.what() + ": " +
                              std::string(statement.substr(0, 200)));
   }
-  return ResultPointer(mysql_store_result(get()));
 }
 
 void Connection::execute(std::string_view statement) const { query(statement); }
 
 bool Connection::execute_and_free(std::string_view statement) const noexcept {
   if (mysql_real_query(get(), statement.data(), static_cast<unsigned long>(statement.size())) != 0) return false;
-  mysql_free_result(mysql_store_result(get()));
+  const StoredResult rows_dropped(mysql_store_result(get()));
   return true;
 }
 
 std::vector<Row> Connection::rows(std::string_view statement) const {
-  const ResultPointer result = query(statement);
+  const StoredResult result = query(statement);
   std::vector<Row> rows;
   if (result == nullptr) return rows;
   const unsigned int fields = mysql_num_fields(result.get());
@@ -48,7 +57,7 @@ std::string Connection::value(std::string_view statement) const {
 }
 
 std::vector<std::string> Connection::columns(std::string_view statement) const {
-  const ResultPointer result = query(statement);
+  const StoredResult result = query(statement);
   std::vector<std::string> names;
   if (result == nullptr) return names;
   const unsigned int fields = mysql_num_fields(result.get());

@@ -4,20 +4,14 @@
 
 #include <mysql.h>
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace kq::bench {
+#include "data/stored_result.h"
+#include "host/support/gbk_connection.h"
 
-struct CloseConnection {
-  void operator()(MYSQL* connection) const noexcept { mysql_close(connection); }
-};
-struct FreeResult {
-  void operator()(MYSQL_RES* result) const noexcept { mysql_free_result(result); }
-};
-using ResultPointer = std::unique_ptr<MYSQL_RES, FreeResult>;
+namespace kq::bench {
 
 using Row = std::vector<std::string>;
 
@@ -44,9 +38,9 @@ class Connection {
   long long session_status(const char* name) const;
 
  private:
-  ResultPointer query(std::string_view statement) const;
+  StoredResult query(std::string_view statement) const;
 
-  std::unique_ptr<MYSQL, CloseConnection> connection_;
+  support::ConnectionPointer connection_;
 };
 
 // Tries to connect once; true when the server answers.

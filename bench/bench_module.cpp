@@ -1,27 +1,13 @@
 #include "bench/bench_module.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
-#include <stdexcept>
 
 #include "data/datetime.h"
 
 namespace kq::bench {
-ScoringModule::ScoringModule(const std::string& path) : module_(path) {
-  if (!common_service_.loaded()) throw std::runtime_error(std::string("cannot load dll_Castrel.so: ") + dlerror());
-  resolve_export(common_service_, register_, "kq_connection_register");
-  resolve_export(common_service_, unregister_, "kq_connection_unregister");
-}
+ScoringModule::ScoringModule(const std::string& path) : module_(path) {}
 
-ScoringModule::~ScoringModule() {
-  for (const int32_t handle : registered_) unregister_(handle);
-}
-
-int32_t ScoringModule::register_connection(MYSQL* connection) {
-  registered_.push_back(register_(connection));
-  return registered_.back();
-}
+int32_t ScoringModule::register_connection(MYSQL* connection) { return registered_.emplace_back(connection).get(); }
 
 std::string ScoringModule::score(int32_t handle, const std::string& employee, double start, double end) const {
   const char* answer = module_.score(handle, employee.c_str(), "BENCH", start, end);

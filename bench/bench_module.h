@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "host/module_exports.h"
+#include "host/support/host_handle.h"
 
 namespace kq::bench {
 
 class ScoringModule {
  public:
   explicit ScoringModule(const std::string& path);
-  ~ScoringModule();
   ScoringModule(const ScoringModule&) = delete;
   ScoringModule& operator=(const ScoringModule&) = delete;
 
@@ -27,10 +27,7 @@ class ScoringModule {
 
  private:
   ModuleExports module_;
-  SharedLibrary common_service_{KQ035_COMMON_SERVICE_LIBRARY};
-  kq035_connection_register_fn register_ = nullptr;
-  kq035_connection_unregister_fn unregister_ = nullptr;
-  std::vector<int32_t> registered_;
+  std::vector<support::HostHandle> registered_;
 };
 
 // The module beside the benchmark's build: KQ_MODULE_PATH, or $KQ_MODULE when set.

@@ -1,6 +1,6 @@
 # The sources of the module and of the host stand-ins, relative to the project root. The main
 # build's libraries and the fuzz build (tests/fuzz) are both made from these lists.
-set(KQ_CLIENT_SOURCES data/client_api.cpp)
+set(KQ_CLIENT_SOURCES data/client_api.cpp data/stored_result.cpp)
 set(KQ_CLIENT_WIN32_SOURCES data/client_api_win32.cpp)
 set(KQ_DATA_SOURCES
   data/text.cpp data/number.cpp data/datetime.cpp data/date_key.cpp data/query.cpp data/server_version.cpp

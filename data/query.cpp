@@ -39,22 +39,12 @@ std::string string_literal(MYSQL* connection, std::string_view text) {
 
 std::string ResultRow::text(std::string_view column) const {
   if (row_ == nullptr) return {};
-  const long index = column_index(column);
+  const long index = column_index(result_, column);
   if (index < 0 || row_[index] == nullptr) return {};
   return std::string(row_[index], lengths_[index]);
 }
 
 int32_t ResultRow::integer(std::string_view column) const { return leading_integer(text(column)); }
-
-long ResultRow::column_index(std::string_view column) const noexcept {
-  const ClientApi& api = client_api();
-  const unsigned int count = api.num_fields(result_);
-  for (unsigned int i = 0; i < count; ++i) {
-    const MYSQL_FIELD* field = api.fetch_field_direct(result_, i);
-    if (field != nullptr && field->name != nullptr && column == field->name) return static_cast<long>(i);
-  }
-  return -1;
-}
 
 void ResultSet::iterator::fetch() noexcept {
   if (result_ == nullptr) return;
@@ -69,8 +59,6 @@ void ResultSet::iterator::fetch() noexcept {
 }
 
 ResultRow ResultSet::first_row() const noexcept { return *begin(); }
-
-void ResultSet::FreeResult::operator()(MYSQL_RES* result) const noexcept { client_api().free_result(result); }
 
 std::optional<ResultSet> query(MYSQL* connection, std::string_view statement) {
   const ClientApi& api = client_api();

@@ -3,12 +3,11 @@
 
 #include <cstdint>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "data/client_api.h"
+#include "data/stored_result.h"
 
 namespace kq {
 
@@ -37,9 +36,6 @@ class ResultRow {
   int32_t integer(std::string_view column) const;
 
  private:
-  // Index of the column named `column`, or -1.
-  long column_index(std::string_view column) const noexcept;
-
   MYSQL_RES* result_;
   MYSQL_ROW row_;
   const unsigned long* lengths_;
@@ -84,11 +80,7 @@ class ResultSet {
   ResultRow first_row() const noexcept;
 
  private:
-  struct FreeResult {
-    void operator()(MYSQL_RES* result) const noexcept;
-  };
-
-  std::unique_ptr<MYSQL_RES, FreeResult> result_;
+  StoredResult result_;
 };
 
 // Sends one statement and takes its stored rows; nothing when the server refused the statement

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/client_api.h"
+#include "data/stored_result.h"
 #include "host/host_export.h"
 #if defined(KQ_TRACE_LOOKUPS)
 #include "host/trace.h"
@@ -36,10 +36,7 @@ MYSQL* connection_of(int32_t handle) {
 #endif
 }
 
-struct FreeResult {
-  void operator()(MYSQL_RES* result) const noexcept { kq::client_api().free_result(result); }
-};
-using Result = std::unique_ptr<MYSQL_RES, FreeResult>;
+using Result = kq::StoredResult;
 
 // The stored result of a statement, or null when it is refused or selects nothing.
 Result run(int32_t handle, const char* statement) {
@@ -146,16 +143,10 @@ const char* column_value(const Result& result, const char* column) {
   if (result == nullptr) return nullptr;
   MYSQL_ROW row = api.fetch_row(result.get());
   if (row == nullptr) return nullptr;
-  const unsigned long* lengths = api.fetch_lengths(result.get());
-  const unsigned int fields = api.num_fields(result.get());
-  for (unsigned int i = 0; i < fields; ++i) {
-    const MYSQL_FIELD* field = api.fetch_field_direct(result.get(), i);
-    if (field == nullptr || field->name == nullptr || std::string_view(field->name) != column) continue;
-    if (row[i] == nullptr) return nullptr;
-    last_value.assign(row[i], lengths[i]);
-    return last_value.c_str();
-  }
-  return nullptr;
+  const long index = kq::column_index(result.get(), column);
+  if (index < 0 || row[index] == nullptr) return nullptr;
+  last_value.assign(row[index], api.fetch_lengths(result.get())[index]);
+  return last_value.c_str();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/schema.h"
+#include "data/stored_result.h"
 #include "scoring/rule_expression.h"
 #include "tests/support/module.h"
 #include "tests/support/run_statements.h"
@@ -27,9 +28,10 @@ std::string tables_and_checksums(const TestDatabase& db) {
     separator = ", ";
   }
   if (mysql_query(db.connection(), statement.c_str()) != 0) return "checksums refused: " + state;
-  MYSQL_RES* result = mysql_store_result(db.connection());
-  while (MYSQL_ROW row = mysql_fetch_row(result)) state += std::string(" ") + row[0] + "=" + (row[1] ? row[1] : "NULL");
-  mysql_free_result(result);
+  const StoredResult result(mysql_store_result(db.connection()));
+  while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+    state += std::string(" ") + row[0] + "=" + (row[1] ? row[1] : "NULL");
+  }
   return state;
 }
 

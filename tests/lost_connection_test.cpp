@@ -15,10 +15,8 @@ namespace kq::test {
 namespace {
 
 void kill_from_a_second_connection(MYSQL* victim) {
-  MYSQL* admin = connect_to_test_server();
   const std::string kill = "KILL CONNECTION " + std::to_string(mysql_thread_id(victim));
-  mysql_query(admin, kill.c_str());
-  mysql_close(admin);
+  mysql_query(connect_to_test_server().get(), kill.c_str());
 }
 
 class LostConnectionTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "data/stored_result.h"
 #include "tests/support/host_trace.h"
 #include "tests/support/module.h"
 #include "tests/support/test_database.h"
@@ -407,20 +408,17 @@ TEST_F(ScoringTest, ALostConnectionEndsTheRunWithNothing) {
   db.exec("CREATE VIEW kqgl_mqry AS SELECT SLEEP(5) AS `免签人员编号`");
   const std::string thread_id = db.value("SELECT CONNECTION_ID()");
   std::thread killer([&] {
-    MYSQL* admin = connect_to_test_server();
+    const support::ConnectionPointer admin = connect_to_test_server();
     for (int i = 0; i < 100; ++i) {
       const std::string state = "SELECT COUNT(*) FROM information_schema.processlist WHERE id=" + thread_id +
                                 " AND info LIKE '%kqgl_mqry%'";
-      mysql_query(admin, state.c_str());
-      MYSQL_RES* result = mysql_store_result(admin);
-      MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
-      const bool running = row != nullptr && std::string(row[0]) == "1";
-      if (result) mysql_free_result(result);
-      if (running) break;
+      mysql_query(admin.get(), state.c_str());
+      const StoredResult result(mysql_store_result(admin.get()));
+      MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr;
+      if (row != nullptr && std::string(row[0]) == "1") break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    mysql_query(admin, ("KILL CONNECTION " + thread_id).c_str());
-    mysql_close(admin);
+    mysql_query(admin.get(), ("KILL CONNECTION " + thread_id).c_str());
   });
   const std::string answer = score("E1", "2007-01-01", "2007-01-31");
   killer.join();

@@ -114,14 +114,13 @@ TEST(ToolOptionsTest, NonAsciiDatabaseNameReachesTheServerInGbk) {
   const kq::test::TestDatabase ascii;
   const std::string name = "考勤_" + std::to_string(getpid());  // GBK bytes
   ascii.exec("CREATE DATABASE `" + name + "` CHARACTER SET gbk");
-  MYSQL* connection = kq::test::connect_to_test_server(name);
-  ASSERT_NE(connection, nullptr);
-  for (const auto& target : {connection, ascii.connection()}) {
+  kq::support::ConnectionPointer connection = kq::test::connect_to_test_server(name);
+  for (const auto& target : {connection.get(), ascii.connection()}) {
     kq::demo::write_demo_database({5, 1, 2007, 2007, 1}, [target](std::string_view statement) {
       ASSERT_EQ(mysql_real_query(target, statement.data(), statement.size()), 0) << mysql_error(target);
     });
   }
-  mysql_close(connection);
+  connection.reset();
   const std::vector<std::string> score{"score", "E0001", "--month", "2007-01"};
   const ToolRun chinese = run_tool(kq::test::with_server(score, kq::to_utf8(name)));
   const ToolRun plain = run_tool(kq::test::with_server(score, ascii.name()));

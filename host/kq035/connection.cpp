@@ -3,14 +3,13 @@
 #include <fmt/format.h>
 #include <mysql.h>
 
-#include "host/kq035/connection_registry.h"
+#include "data/query.h"
 #include "host/kq035/tool_error.h"
+#include "host/support/statements.h"
 #include "host/text_encoding.h"
 
 namespace kq::tool {
 namespace {
-
-const char* or_null(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
 
 // A database name as the server reads it on a GBK connection.
 std::string gbk_name(const std::string& name) {
@@ -19,53 +18,46 @@ std::string gbk_name(const std::string& name) {
   return *gbk;
 }
 
+// The tool's own options, set before it connects: the option file and how long to wait.
 void set_options(MYSQL* connection, const ConnectionTarget& target) {
   if (!target.defaults_file.empty()) {
     mysql_options(connection, MYSQL_READ_DEFAULT_FILE, target.defaults_file.c_str());
     mysql_options(connection, MYSQL_READ_DEFAULT_GROUP, "kq035");
   }
-  mysql_options(connection, MYSQL_SET_CHARSET_NAME, "gbk");
   const unsigned int timeout_seconds = 10;
   mysql_options(connection, MYSQL_OPT_CONNECT_TIMEOUT, &timeout_seconds);
 }
 
+support::ConnectionPointer connect(const ConnectionTarget& target) {
+  const support::ServerAddress address{
+      target.host, target.socket, target.user, gbk_name(target.database), target.port, target.password};
+  try {
+    return support::open_gbk_connection(address, [&target](MYSQL* connection) { set_options(connection, target); });
+  } catch (const support::ConnectionError& error) {
+    throw ToolError(fmt::format("cannot connect to {}: {}", target.description, error.what()));
+  }
+}
+
 }  // namespace
 
-void Connection::Close::operator()(MYSQL* connection) const noexcept { mysql_close(connection); }
-
-Connection::Connection(const ConnectionTarget& target) : connection_(mysql_init(nullptr)) {
-  if (connection_ == nullptr) throw ToolError("cannot connect to " + target.description + ": out of memory");
-  set_options(get(), target);
-  const char* password = target.password ? target.password->c_str() : nullptr;
-  const std::string database = gbk_name(target.database);
-  if (mysql_real_connect(get(), or_null(target.host), or_null(target.user), password, or_null(database),
-                         target.port, or_null(target.socket), 0) == nullptr) {
-    throw ToolError(fmt::format("cannot connect to {}: {}", target.description, mysql_error(get())));
-  }
+Connection::Connection(const ConnectionTarget& target) : connection_(connect(target)) {
   if (get()->db == nullptr && !target.fallback_database.empty()) use_database(target.fallback_database);
 }
 
-Connection::~Connection() {
-  if (handle_ != 0) unregister_connection(handle_);
-}
-
 int32_t Connection::handle() {
-  if (handle_ == 0) handle_ = register_connection(get());
-  return handle_;
+  if (!handle_) handle_.emplace(get());
+  return handle_->get();
 }
 
 void Connection::execute(std::string_view statement) const {
-  if (mysql_real_query(get(), statement.data(), statement.size()) != 0) {
-    throw ToolError(fmt::format("the server refused a statement: {}", mysql_error(get())));
+  try {
+    support::execute_statement(get(), statement);
+  } catch (const support::StatementError& error) {
+    throw ToolError(fmt::format("the server refused a statement: {}", error.what()));
   }
-  if (MYSQL_RES* result = mysql_store_result(get())) mysql_free_result(result);
 }
 
-std::string Connection::quote(std::string_view text) const {
-  std::string escaped(2 * text.size() + 1, '\0');
-  escaped.resize(mysql_real_escape_string(get(), escaped.data(), text.data(), static_cast<unsigned long>(text.size())));
-  return "'" + escaped + "'";
-}
+std::string Connection::quote(std::string_view text) const { return string_literal(get(), text); }
 
 void Connection::use_database(const std::string& name) const {
   if (mysql_select_db(get(), gbk_name(name).c_str()) != 0) {

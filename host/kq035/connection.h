@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-typedef struct st_mysql MYSQL;
+#include "host/support/gbk_connection.h"
+#include "host/support/host_handle.h"
 
 namespace kq::tool {
 
@@ -25,12 +26,11 @@ class Connection {
  public:
   // Connects, on `target.database` when it is not empty; a failure throws one clear line.
   explicit Connection(const ConnectionTarget& target);
-  ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   MYSQL* get() const noexcept { return connection_.get(); }
-  // The handle registered with dll_Castrel.so.
+  // The handle registered with dll_Castrel.so (on first use, until the connection goes).
   int32_t handle();
 
   // Runs a statement (GBK) whose result, if any, is dropped; throws when it is refused.
@@ -40,11 +40,8 @@ class Connection {
   void use_database(const std::string& name) const;  // UTF-8
 
  private:
-  struct Close {
-    void operator()(MYSQL* connection) const noexcept;
-  };
-  std::unique_ptr<MYSQL, Close> connection_;
-  int32_t handle_ = 0;
+  support::ConnectionPointer connection_;
+  std::optional<support::HostHandle> handle_;
 };
 
 }  // namespace kq::tool

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "data/datetime.h"
+#include "data/stored_result.h"
 #include "host/report_employees.h"
 #include "host/text_encoding.h"
 #include "host/kq035/progress_bar.h"
@@ -20,10 +21,6 @@
 
 namespace kq::tool {
 namespace {
-
-struct FreeResult {
-  void operator()(MYSQL_RES* result) const noexcept { mysql_free_result(result); }
-};
 
 std::string employees_statement(const Connection& connection, const Period& period) {
   return report_employees_statement(connection.quote(datetime_to_text(period.start)),
@@ -45,7 +42,7 @@ std::vector<std::string> list_employees(const ConnectionTarget& target, const Pe
   if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) {
     throw ToolError(std::string("cannot list the employees: ") + mysql_error(connection.get()));
   }
-  const std::unique_ptr<MYSQL_RES, FreeResult> result(mysql_store_result(connection.get()));
+  const StoredResult result(mysql_store_result(connection.get()));
   if (result == nullptr) throw ToolError(std::string("cannot list the employees: ") + mysql_error(connection.get()));
   std::vector<std::string> employees;
   while (MYSQL_ROW row = mysql_fetch_row(result.get())) {

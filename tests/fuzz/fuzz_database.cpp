@@ -8,15 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "data/query.h"
 #include "data/schema.h"
 #include "data/text.h"
 #include "host/attendance_schema.h"
+#include "host/support/statements.h"
 
 namespace kq::fuzz {
 namespace {
-
-using RegisterFn = int32_t(MYSQL*);
-using UnregisterFn = void(int32_t);
 
 // The items with ", " between them.
 std::string comma_separated(const std::vector<std::string>& items) {
@@ -29,46 +28,31 @@ std::string comma_separated(const std::vector<std::string>& items) {
 
 FuzzDatabase::FuzzDatabase(std::string socket)
     : socket_(std::move(socket)), name_("kq_fuzz_" + std::to_string(getpid())) {
-  auto* register_connection = common_.function<RegisterFn>("kq_connection_register");
-  if (register_connection == nullptr) throw std::runtime_error("dll_Castrel.so has no connection registry");
-  exec(connect(nullptr), "CREATE DATABASE " + name_ + " CHARACTER SET gbk");
-  connection_ = connect(name_.c_str());
-  for (const std::string& statement : attendance_schema_statements()) exec(connection_, statement);
+  support::execute_statement(connect("").get(), "CREATE DATABASE " + name_ + " CHARACTER SET gbk");
+  connection_ = connect(name_);
+  for (const std::string& statement : attendance_schema_statements()) {
+    support::execute_statement(connection_.get(), statement);
+  }
   add_fixture();
-  handle_ = register_connection(connection_.get());
+  handle_.emplace(connection_.get());
 }
 
 FuzzDatabase::~FuzzDatabase() {
-  if (auto* unregister = common_.function<UnregisterFn>("kq_connection_unregister")) unregister(handle_);
+  handle_.reset();
   connection_.reset();
   try {
-    exec(connect(nullptr), "DROP DATABASE IF EXISTS " + name_);
+    support::execute_statement(connect("").get(), "DROP DATABASE IF EXISTS " + name_);
   } catch (const std::runtime_error&) {
     // The server went first: its data directory goes with it.
   }
 }
 
-FuzzDatabase::Connection FuzzDatabase::connect(const char* database) const {
-  Connection connection(mysql_init(nullptr));
-  if (connection == nullptr) throw std::runtime_error("mysql_init failed");
-  mysql_options(connection.get(), MYSQL_SET_CHARSET_NAME, "gbk");
-  if (mysql_real_connect(connection.get(), nullptr, "root", "", database, 0, socket_.c_str(), 0) == nullptr) {
-    throw std::runtime_error("cannot connect to " + socket_ + ": " + mysql_error(connection.get()));
+support::ConnectionPointer FuzzDatabase::connect(const std::string& database) const {
+  try {
+    return support::open_gbk_connection({.socket = socket_, .user = "root", .database = database});
+  } catch (const support::ConnectionError& error) {
+    throw std::runtime_error("cannot connect to " + socket_ + ": " + error.what());
   }
-  return connection;
-}
-
-void FuzzDatabase::exec(const Connection& connection, const std::string& statement) const {
-  if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) {
-    throw std::runtime_error("statement failed: " + std::string(mysql_error(connection.get())));
-  }
-  if (MYSQL_RES* result = mysql_store_result(connection.get())) mysql_free_result(result);
-}
-
-std::string FuzzDatabase::quote(std::string_view text) const {
-  std::string escaped(2 * text.size() + 1, '\0');
-  escaped.resize(mysql_real_escape_string(connection_.get(), escaped.data(), text.data(), text.size()));
-  return "'" + escaped + "'";
 }
 
 void FuzzDatabase::insert(const char* table, std::initializer_list<const char*> columns,
@@ -76,9 +60,9 @@ void FuzzDatabase::insert(const char* table, std::initializer_list<const char*> 
   std::vector<std::string> quoted_columns;
   for (const char* column : columns) quoted_columns.push_back(join({"`", column, "`"}));
   std::vector<std::string> quoted_values;
-  for (const std::string_view value : values) quoted_values.push_back(quote(value));
-  exec(connection_, join({"INSERT INTO ", table, " (", comma_separated(quoted_columns), ") VALUES (",
-                          comma_separated(quoted_values), ")"}));
+  for (const std::string_view value : values) quoted_values.push_back(string_literal(connection_.get(), value));
+  support::execute_statement(connection_.get(), join({"INSERT INTO ", table, " (", comma_separated(quoted_columns),
+                                                      ") VALUES (", comma_separated(quoted_values), ")"}));
 }
 
 // January 2007 of one employee on a weekday shift with a weekend shift on one Saturday: on time,

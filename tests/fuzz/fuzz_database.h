@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "data/shared_library.h"
+#include "host/support/gbk_connection.h"
+#include "host/support/host_handle.h"
 
 namespace kq::fuzz {
 
@@ -27,26 +29,18 @@ class FuzzDatabase {
   FuzzDatabase(const FuzzDatabase&) = delete;
   FuzzDatabase& operator=(const FuzzDatabase&) = delete;
 
-  int32_t handle() const noexcept { return handle_; }
+  int32_t handle() const noexcept { return handle_->get(); }
 
  private:
-  struct CloseConnection {
-    void operator()(MYSQL* connection) const noexcept { mysql_close(connection); }
-  };
-  using Connection = std::unique_ptr<MYSQL, CloseConnection>;
-
-  Connection connect(const char* database) const;
+  support::ConnectionPointer connect(const std::string& database) const;
   void add_fixture() const;
   void insert(const char* table, std::initializer_list<const char*> columns,
               std::initializer_list<std::string_view> values) const;
-  void exec(const Connection& connection, const std::string& statement) const;
-  std::string quote(std::string_view text) const;
 
-  SharedLibrary common_{"dll_Castrel.so"};
   std::string socket_;
   std::string name_;
-  Connection connection_;
-  int32_t handle_ = 0;
+  support::ConnectionPointer connection_;
+  std::optional<support::HostHandle> handle_;
 };
 
 // The database on the server that KQ_FUZZ_SOCKET names, or none when it is not set.

@@ -1,6 +1,5 @@
 #include "tests/support/test_database.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,9 +7,11 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "data/query.h"
 #include "data/schema.h"
 #include "data/text.h"
 #include "host/attendance_schema.h"
+#include "host/support/statements.h"
 
 namespace kq::test {
 
@@ -25,93 +26,67 @@ std::string test_socket() {
 
 namespace {
 
-// The registry of the common-service library that the module also loads.
-template <typename Function>
-Function* registry_function(const char* name) {
-  static void* library = dlopen("dll_Castrel.so", RTLD_NOW);
-  if (library == nullptr) throw std::runtime_error("dll_Castrel.so cannot be loaded");
-  return reinterpret_cast<Function*>(dlsym(library, name));
-}
-
 std::string fresh_database_name() {
   static std::atomic<int> counter{0};
   return "kq_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
 }
 
-// A GBK connection, or null with the server's error in `error`.
-MYSQL* try_connect(const std::string& database, std::string& error) {
-  MYSQL* connection = mysql_init(nullptr);
-  mysql_options(connection, MYSQL_SET_CHARSET_NAME, "gbk");
-  const std::string socket = test_socket();
-  if (mysql_real_connect(connection, nullptr, "root", "", database.empty() ? nullptr : database.c_str(), 0,
-                         socket.c_str(), 0) == nullptr) {
-    error = mysql_error(connection);
-    mysql_close(connection);
-    return nullptr;
-  }
-  return connection;
-}
-
 }  // namespace
 
-MYSQL* connect_to_test_server(const std::string& database) {
-  std::string error;
-  MYSQL* connection = try_connect(database, error);
-  if (connection == nullptr) throw std::runtime_error("cannot connect to the test server: " + error);
-  return connection;
+support::ConnectionPointer connect_to_test_server(const std::string& database) {
+  try {
+    return support::open_gbk_connection({.socket = test_socket(), .user = "root", .database = database});
+  } catch (const support::ConnectionError& error) {
+    throw std::runtime_error(std::string("cannot connect to the test server: ") + error.what());
+  }
 }
 
 TestDatabase::TestDatabase() : name_(fresh_database_name()) {
-  MYSQL* admin = connect_to_test_server();
-  const std::string create = "CREATE DATABASE " + name_ + " CHARACTER SET gbk";
-  const bool created = mysql_query(admin, create.c_str()) == 0;
-  mysql_close(admin);
-  if (!created) throw std::runtime_error("cannot create " + name_);
-  connection_ = connect_to_test_server(name_);
+  support::execute_statement(connect_to_test_server().get(), "CREATE DATABASE " + name_ + " CHARACTER SET gbk");
+  connect();
   for (const std::string& statement : attendance_schema_statements()) exec(statement);
-  handle_ = registry_function<int32_t(MYSQL*)>("kq_connection_register")(connection_);
 }
 
 // Also when a test stopped the server: then there is nothing left to drop.
 TestDatabase::~TestDatabase() {
-  registry_function<void(int32_t)>("kq_connection_unregister")(handle_);
-  mysql_close(connection_);
-  std::string error;
-  if (MYSQL* admin = try_connect("", error)) {
-    mysql_query(admin, ("DROP DATABASE IF EXISTS " + name_).c_str());
-    mysql_close(admin);
+  handle_.reset();
+  connection_.reset();
+  try {
+    support::execute_statement(connect_to_test_server().get(), "DROP DATABASE IF EXISTS " + name_);
+  } catch (const std::runtime_error&) {
+    // The server is gone, and its databases with it.
   }
 }
 
-void TestDatabase::reconnect() {
-  registry_function<void(int32_t)>("kq_connection_unregister")(handle_);
-  mysql_close(connection_);
+void TestDatabase::connect() {
+  handle_.reset();
+  connection_.reset();
   connection_ = connect_to_test_server(name_);
-  handle_ = registry_function<int32_t(MYSQL*)>("kq_connection_register")(connection_);
+  handle_.emplace(connection());
 }
+
+void TestDatabase::reconnect() { connect(); }
 
 void TestDatabase::exec(std::string_view sql) const {
-  if (mysql_real_query(connection_, sql.data(), sql.size()) != 0) {
-    throw std::runtime_error(std::string("statement failed: ") + mysql_error(connection_) + ": " + std::string(sql));
+  try {
+    support::execute_statement(connection(), sql);
+  } catch (const support::StatementError& error) {
+    throw std::runtime_error(std::string("statement failed: ") + error.what() + ": " + std::string(sql));
   }
-  if (MYSQL_RES* result = mysql_store_result(connection_)) mysql_free_result(result);
 }
 
 std::string TestDatabase::value(std::string_view sql) const {
-  if (mysql_real_query(connection_, sql.data(), sql.size()) != 0) return "<error>";
-  MYSQL_RES* result = mysql_store_result(connection_);
-  if (result == nullptr) return "<none>";
-  MYSQL_ROW row = mysql_fetch_row(result);
-  std::string text = row == nullptr || row[0] == nullptr ? "<none>" : row[0];
-  mysql_free_result(result);
-  return text;
+  StoredResult result;
+  try {
+    result = support::run_statement(connection(), sql);
+  } catch (const support::StatementError&) {
+    return "<error>";
+  }
+  MYSQL_ROW row = result == nullptr ? nullptr : mysql_fetch_row(result.get());
+  return row == nullptr || row[0] == nullptr ? "<none>" : row[0];
 }
 
-std::string TestDatabase::quote(std::string_view text) const {
-  std::string escaped(2 * text.size() + 1, '\0');
-  escaped.resize(mysql_real_escape_string(connection_, escaped.data(), text.data(), text.size()));
-  return "'" + escaped + "'";
-}
+std::string TestDatabase::quote(std::string_view text) const { return string_literal(connection(), text); }
 
 void TestDatabase::holiday(std::string_view start, std::string_view end) const {
   exec(join({"INSERT INTO ", schema::holidays, " (`", schema::holiday_start, "`, `", schema::holiday_end,

@@ -5,16 +5,20 @@
 #include <mysql.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "host/support/gbk_connection.h"
+#include "host/support/host_handle.h"
 
 namespace kq::test {
 
 // The Unix socket of the tests' server, read afresh each time (a restarted server has a new one).
 std::string test_socket();
 
-// Opens a GBK connection to the tests' server, on `database` when it is not empty.
-MYSQL* connect_to_test_server(const std::string& database = "");
+// Opens a GBK connection to the tests' server, as root, on `database` when it is not empty.
+support::ConnectionPointer connect_to_test_server(const std::string& database = "");
 
 class TestDatabase {
  public:
@@ -23,10 +27,10 @@ class TestDatabase {
   TestDatabase(const TestDatabase&) = delete;
   TestDatabase& operator=(const TestDatabase&) = delete;
 
-  int32_t handle() const noexcept { return handle_; }
+  int32_t handle() const noexcept { return handle_->get(); }
   // Replaces the connection with a new one to the same database, under a new handle.
   void reconnect();
-  MYSQL* connection() const noexcept { return connection_; }
+  MYSQL* connection() const noexcept { return connection_.get(); }
   const std::string& name() const noexcept { return name_; }
 
   // Runs a statement that must succeed.
@@ -49,9 +53,12 @@ class TestDatabase {
             std::string_view amount) const;
 
  private:
+  // Connects to the database and registers the connection.
+  void connect();
+
   std::string name_;
-  MYSQL* connection_ = nullptr;
-  int32_t handle_ = 0;
+  support::ConnectionPointer connection_;
+  std::optional<support::HostHandle> handle_;
 };
 
 }  // namespace kq::test

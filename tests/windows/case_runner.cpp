@@ -1,6 +1,6 @@
 // Plays the case table through the built module exactly as the host application does: it loads
 // the client library, then the module, finds the six routines by their GBK names and calls them
-// on connections of its own. For each call it prints the answer (bytes outside printable ASCII
+// on GBK connections of its own (host/support). For each call it prints the answer (bytes outside printable ASCII
 // as \xHH; <null> for no text) and the host calls traced since the previous call. The same source
 // runs on Linux (dlopen, Unix socket) and under Wine (LoadLibraryA, TCP on 127.0.0.1), and the two
 // outputs must be byte for byte the same. Exits 1 when an answer differs from the table.
@@ -24,109 +24,56 @@
 #include <io.h>
 #endif
 
-#include "data/shared_library.h"
 #include "host/attendance_schema.h"
 #include "host/module_exports.h"
+#include "host/support/gbk_connection.h"
+#include "host/support/host_client.h"
+#include "host/support/host_handle.h"
+#include "host/support/statements.h"
 #include "tests/windows/case_table.h"
 
 namespace kq::cases {
 namespace {
 
-#if defined(_WIN32)
-constexpr char client_library_name[] = "libmariadb.dll";
-constexpr char common_library_name[] = "dll_Castrel.dll";
-#else
-constexpr char client_library_name[] = "libmariadb.so.3";
-constexpr char common_library_name[] = "dll_Castrel.so";
-#endif
 constexpr char trace_file[] = "case_runner.trace";
 
-// The client library's functions that the runner itself calls, from the library it loaded.
-struct Client {
-  Client() {
-    if (!library.loaded()) throw std::runtime_error(std::string("cannot load ") + client_library_name);
-    resolve_export(library, init, "mysql_init");
-    resolve_export(library, options, "mysql_options");
-    resolve_export(library, real_connect, "mysql_real_connect");
-    resolve_export(library, real_query, "mysql_real_query");
-    resolve_export(library, store_result, "mysql_store_result");
-    resolve_export(library, free_result, "mysql_free_result");
-    resolve_export(library, error, "mysql_error");
-    resolve_export(library, close, "mysql_close");
-  }
-  SharedLibrary library{client_library_name};
-  decltype(&mysql_init) init = nullptr;
-  decltype(&mysql_options) options = nullptr;
-  decltype(&mysql_real_connect) real_connect = nullptr;
-  decltype(&mysql_real_query) real_query = nullptr;
-  decltype(&mysql_store_result) store_result = nullptr;
-  decltype(&mysql_free_result) free_result = nullptr;
-  decltype(&mysql_error) error = nullptr;
-  decltype(&mysql_close) close = nullptr;
-};
-
-// Where the test server listens.
-struct Server {
-  std::string socket;  // empty: TCP
-  unsigned int port = 0;
-};
-
-Server server_of(int argc, char** argv) {
+// Where the test server listens: a Unix socket, or (under Wine) TCP on 127.0.0.1.
+support::ServerAddress server_of(int argc, char** argv) {
   const std::string how = argc == 4 ? argv[2] : "";
-  if (how == "socket") return {argv[3], 0};
-  if (how == "tcp") return {"", static_cast<unsigned int>(std::stoul(argv[3]))};
+  if (how == "socket") return {.socket = argv[3], .user = "root"};
+  if (how == "tcp") return {.host = "127.0.0.1", .user = "root", .port = static_cast<unsigned int>(std::stoul(argv[3]))};
   throw std::invalid_argument("usage: case_runner MODULE socket PATH | case_runner MODULE tcp PORT");
 }
 
-// The handle that names a connection to the module: the common-service library's registry where
-// it has one (Linux), else, as a Windows host does, the MYSQL* itself.
-int32_t host_handle(MYSQL* connection) {
-  static const SharedLibrary common{common_library_name};
-  if (auto* registered = common.function<int32_t(MYSQL*)>("kq_connection_register")) return registered(connection);
-  return static_cast<int32_t>(reinterpret_cast<intptr_t>(connection));
+support::ConnectionPointer connect(support::ServerAddress server, const char* database) {
+  server.database = database;
+  try {
+    return support::open_gbk_connection(server);
+  } catch (const support::ConnectionError& error) {
+    throw std::runtime_error(std::string("cannot connect to the test server: ") + error.what());
+  }
 }
 
-class Connection {
- public:
-  Connection(const Client& client, const Server& server, const char* database) : client_(client) {
-    connection_ = client.init(nullptr);
-    client.options(connection_, MYSQL_SET_CHARSET_NAME, "gbk");
-    if (client.real_connect(connection_, server.socket.empty() ? "127.0.0.1" : nullptr, "root", "", database,
-                            server.port, server.socket.empty() ? nullptr : server.socket.c_str(), 0) == nullptr) {
-      const std::string error = client.error(connection_);
-      client.close(connection_);
-      throw std::runtime_error("cannot connect to the test server: " + error);
-    }
+void exec(MYSQL* connection, const std::string& sql) {
+  try {
+    support::execute_statement(connection, sql);
+  } catch (const support::StatementError& error) {
+    throw std::runtime_error("statement failed: " + std::string(error.what()) + ": " + sql);
   }
-  ~Connection() { client_.close(connection_); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  void exec(const std::string& sql) const {
-    if (client_.real_query(connection_, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
-      throw std::runtime_error("statement failed: " + std::string(client_.error(connection_)) + ": " + sql);
-    }
-    if (MYSQL_RES* result = client_.store_result(connection_)) client_.free_result(result);
-  }
-  MYSQL* get() const noexcept { return connection_; }
-
- private:
-  const Client& client_;
-  MYSQL* connection_ = nullptr;
-};
+}
 
 // A fresh attendance database holding the case's rows; dropped again afterwards.
 class CaseDatabase {
  public:
-  CaseDatabase(const Client& client, const Server& server, const Case& c)
-      : admin_(client, server, nullptr), name_(recreate(admin_)), connection_(client, server, name_.c_str()) {
-    for (const std::string& statement : attendance_schema_statements()) connection_.exec(statement);
-    for (const std::string& statement : c.setup) connection_.exec(statement);
-    handle_ = host_handle(connection_.get());
+  CaseDatabase(const support::ServerAddress& server, const Case& c)
+      : admin_(connect(server, "")), name_(recreate(admin_.get())), connection_(connect(server, name_.c_str())) {
+    for (const std::string& statement : attendance_schema_statements()) exec(connection_.get(), statement);
+    for (const std::string& statement : c.setup) exec(connection_.get(), statement);
+    handle_.emplace(connection_.get());
   }
   ~CaseDatabase() {
     try {
-      admin_.exec("DROP DATABASE IF EXISTS " + name_);
+      exec(admin_.get(), "DROP DATABASE IF EXISTS " + name_);
     } catch (...) {
       // A database left behind goes with the test server.
     }
@@ -134,19 +81,19 @@ class CaseDatabase {
   CaseDatabase(const CaseDatabase&) = delete;
   CaseDatabase& operator=(const CaseDatabase&) = delete;
 
-  int32_t handle() const noexcept { return handle_; }
+  int32_t handle() const noexcept { return handle_->get(); }
 
  private:
-  static std::string recreate(const Connection& admin) {
+  static std::string recreate(MYSQL* admin) {
     const std::string name = "kq_cases";
-    admin.exec("DROP DATABASE IF EXISTS " + name);
-    admin.exec("CREATE DATABASE " + name + " CHARACTER SET gbk");
+    exec(admin, "DROP DATABASE IF EXISTS " + name);
+    exec(admin, "CREATE DATABASE " + name + " CHARACTER SET gbk");
     return name;
   }
-  Connection admin_;
+  support::ConnectionPointer admin_;
   std::string name_;
-  Connection connection_;
-  int32_t handle_ = 0;
+  support::ConnectionPointer connection_;
+  std::optional<support::HostHandle> handle_;
 };
 
 // The host-call trace that the stand-ins append to; read and emptied after every call.
@@ -273,13 +220,13 @@ class CasePlayer {
 };
 
 int run_all(int argc, char** argv) {
-  const Server server = server_of(argc, argv);
+  const support::ServerAddress server = server_of(argc, argv);
   const Trace trace;
-  const Client client;              // the host's client library, loaded before the module
+  support::host_client();  // the host's client library, loaded before the module
   const ModuleExports module(argv[1]);
   int mismatches = 0;
   for (const Case& c : all_cases()) {
-    const CaseDatabase database(client, server, c);
+    const CaseDatabase database(server, c);
     trace.take();  // setting up the case calls no host service; start each case empty anyway
     mismatches += CasePlayer(module, trace, database.handle()).play(c);
   }

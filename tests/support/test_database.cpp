@@ -7,7 +7,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "data/query.h"
 #include "data/schema.h"
 #include "data/text.h"
 #include "host/attendance_schema.h"
@@ -86,7 +85,11 @@ std::string TestDatabase::value(std::string_view sql) const {
   return row == nullptr || row[0] == nullptr ? "<none>" : row[0];
 }
 
-std::string TestDatabase::quote(std::string_view text) const { return string_literal(connection(), text); }
+std::string TestDatabase::quote(std::string_view text) const {
+  std::string escaped(2 * text.size() + 1, '\0');
+  escaped.resize(mysql_real_escape_string(connection(), escaped.data(), text.data(), text.size()));
+  return "'" + escaped + "'";
+}
 
 void TestDatabase::holiday(std::string_view start, std::string_view end) const {
   exec(join({"INSERT INTO ", schema::holidays, " (`", schema::holiday_start, "`, `", schema::holiday_end,

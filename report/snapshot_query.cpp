@@ -4,12 +4,10 @@
 
 #include <memory>
 
+#include "data/stored_result.h"
+
 namespace kq::report {
 namespace {
-
-struct FreeResult {
-  void operator()(MYSQL_RES* result) const noexcept { mysql_free_result(result); }
-};
 
 bool is_lost(unsigned int error) noexcept { return error == 2006 || error == 2013 || error == 2055 || error == 1927; }
 
@@ -40,7 +38,7 @@ std::optional<Rows> try_fetch(MYSQL* connection, const std::string& statement) {
     if (is_lost(mysql_errno(connection))) throw failure_of(connection);
     return std::nullopt;
   }
-  const std::unique_ptr<MYSQL_RES, FreeResult> result(mysql_store_result(connection));
+  const StoredResult result(mysql_store_result(connection));
   if (result == nullptr) {
     if (mysql_errno(connection) != 0) throw failure_of(connection);
     return Rows{};
@@ -56,7 +54,7 @@ Rows fetch(MYSQL* connection, const std::string& statement) {
 
 void run(MYSQL* connection, const std::string& statement) {
   if (mysql_real_query(connection, statement.data(), statement.size()) != 0) throw failure_of(connection);
-  const std::unique_ptr<MYSQL_RES, FreeResult> result(mysql_store_result(connection));
+  const StoredResult result(mysql_store_result(connection));
   if (result == nullptr && mysql_errno(connection) != 0) throw failure_of(connection);
 }
 

@@ -9,6 +9,7 @@
 
 #include "data/datetime.h"
 #include "data/schema.h"
+#include "data/stored_result.h"
 #include "host/demo/demo_data.h"
 #include "report/snapshot_engine.h"
 #include "scoring/scoring_run.h"
@@ -19,10 +20,7 @@
 namespace kq::test {
 namespace {
 
-struct CloseConnection {
-  void operator()(MYSQL* connection) const noexcept { mysql_close(connection); }
-};
-using OwnConnection = std::unique_ptr<MYSQL, CloseConnection>;
+using OwnConnection = support::ConnectionPointer;
 
 // Every id that names an employee anywhere, in GBK, as the server returns them.
 std::vector<std::string> employees_of(const TestDatabase& db) {
@@ -30,10 +28,9 @@ std::vector<std::string> employees_of(const TestDatabase& db) {
       "SELECT `员工编号` FROM kqgl_pdyy UNION ALL SELECT `员工编号` FROM kqgl_sxb UNION ALL "
       "SELECT `免签人员编号` FROM kqgl_mqry";
   if (mysql_query(db.connection(), statement.c_str()) != 0) throw std::runtime_error(mysql_error(db.connection()));
-  MYSQL_RES* result = mysql_store_result(db.connection());
+  const StoredResult result(mysql_store_result(db.connection()));
   std::set<std::string> ids;
-  while (MYSQL_ROW row = mysql_fetch_row(result)) ids.emplace(row[0], mysql_fetch_lengths(result)[0]);
-  mysql_free_result(result);
+  while (MYSQL_ROW row = mysql_fetch_row(result.get())) ids.emplace(row[0], mysql_fetch_lengths(result.get())[0]);
   return {ids.begin(), ids.end()};
 }
 

@@ -7,22 +7,19 @@
 #include <vector>
 
 #include "data/datetime.h"
+#include "data/stored_result.h"
 #include "host/kq035/messages.h"
 #include "host/text_encoding.h"
 
 namespace kq::tool {
 namespace {
 
-struct FreeResult {
-  void operator()(MYSQL_RES* result) const noexcept { mysql_free_result(result); }
-};
-
 // The first value of the first row of a statement (UTF-8), NULL read as "" as the module reads
 // it: nothing when it is refused, an empty optional inside when there is no row.
 std::optional<std::optional<std::string>> first_row_value(const Connection& connection, const std::string& utf8_statement) {
   const std::string statement = to_gbk(utf8_statement);
   if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) return std::nullopt;
-  const std::unique_ptr<MYSQL_RES, FreeResult> result(mysql_store_result(connection.get()));
+  const StoredResult result(mysql_store_result(connection.get()));
   if (result == nullptr) return std::nullopt;
   const MYSQL_ROW row = mysql_fetch_row(result.get());
   if (row == nullptr || mysql_num_fields(result.get()) == 0) return std::optional<std::string>{};
@@ -84,7 +81,7 @@ std::optional<std::string> refused_table(const Connection& connection) {
     if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) {
       return to_utf8(mysql_error(connection.get()));
     }
-    if (MYSQL_RES* result = mysql_store_result(connection.get())) mysql_free_result(result);
+    const StoredResult rows_dropped(mysql_store_result(connection.get()));
   }
   return std::nullopt;
 }

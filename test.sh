@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 bash .ci/install-deps.sh
+bash tests/browser/install-deps.sh
 
 run_tests() {
   local dir=$1

@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libmariadb-dev mariadb-server mariadb-client man-db
-          libgtest-dev libcli11-dev libfmt-dev nlohmann-json3-dev libxlsxwriter-dev python3-openpyxl)
+          libgtest-dev libcli11-dev libfmt-dev nlohmann-json3-dev libxlsxwriter-dev python3-openpyxl
+          libcpp-httplib-dev libssl-dev)
 
 missing=()
 for package in "${packages[@]}"; do

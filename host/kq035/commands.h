@@ -20,7 +20,7 @@ struct CommonOptions {
 };
 
 enum class ExplainFormat { text, json };
-enum class MonthFormat { table, csv, json, xlsx };
+enum class MonthFormat { table, csv, json, xlsx, html, rows_as_computed };
 
 struct MonthOptions {
   int jobs = 0;  // 0: the number of cores
@@ -28,6 +28,11 @@ struct MonthOptions {
   std::string output;                  // a file in place of stdout; needed for xlsx
   bool byte_order_mark = false;        // csv only
   std::vector<std::string> employees;  // only these, when given
+};
+
+struct ServeOptions {
+  std::string listen = "127.0.0.1:8035", token_file;
+  int jobs = 0;
 };
 
 int score_command(const CommonOptions& options, const std::string& employee, const Period& period);
@@ -41,6 +46,7 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
 int verify_command(const CommonOptions& options, const Period& period, const MonthOptions& month);
 int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_options);
 int db_command(const std::string& action);
+int serve_command(const CommonOptions& options, const ServeOptions& serve);
 
 int call_command(const CommonOptions& options, const std::string& name, const std::vector<std::string>& items,
                  const std::string& menu);

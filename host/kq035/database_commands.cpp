@@ -14,7 +14,9 @@
 #include "host/kq035/database_checks.h"
 #include "host/kq035/demo_server.h"
 #include "host/text_encoding.h"
+#include "host/kq035/month_page.h"
 #include "host/kq035/month_report.h"
+#include "host/kq035/month_rows_as_computed.h"
 #include "host/kq035/tool_error.h"
 #include "report/sheet_json.h"
 #include "report/sheet_text.h"
@@ -29,6 +31,9 @@ std::string formatted(const report::MonthSheet& month, const MonthOptions& optio
     case MonthFormat::csv: return report::month_csv(month, {options.byte_order_mark});
     case MonthFormat::json: return report::month_json(month);
     case MonthFormat::xlsx: break;
+    case MonthFormat::html:
+      return month_page(report::month_json(month), report::month_csv(month), month.first_day, month.last_day);
+    case MonthFormat::rows_as_computed: return rows_as_computed_end(month);
   }
   return "";
 }
@@ -93,7 +98,8 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
   const Connection checks(target);
   warn_period_without_punches(checks, period);
   const MonthRequest request = month_request(target, options, period, month, workers_for(checks, month.jobs));
-  const report::MonthSheet sheet = score_every_employee(request);
+  const report::MonthSheet sheet = score_every_employee(
+      request, month.format == MonthFormat::rows_as_computed ? rows_as_computed_listener() : MonthListener());
   write_report(sheet, month);
   const auto count = [&sheet](report::AnswerKind kind) {
     return std::count_if(sheet.employees.begin(), sheet.employees.end(),

@@ -100,6 +100,8 @@ struct Cli {
   std::string engine = kq::report::engine_name(kq::report::default_engine);
   CLI::Option* jobs_option = nullptr;
   kq::demo::DemoOptions demo;
+  ServeOptions serve;
+  bool rows_as_computed = false;
   std::vector<std::pair<CLI::App*, Runner>> commands;
 
   Cli() {
@@ -141,10 +143,7 @@ struct Cli {
 
   void add_database_commands() {
     CLI::App* month = command("month", "every employee's score over the period, in parallel", [this] {
-      month_options.format = month_format == "csv"    ? MonthFormat::csv
-                             : month_format == "json" ? MonthFormat::json
-                             : month_format == "xlsx" ? MonthFormat::xlsx
-                                                      : MonthFormat::table;
+      month_options.format = rows_as_computed ? MonthFormat::rows_as_computed : chosen_month_format();
       if (jobs_option->count() != 0 && month_options.jobs < 1) throw ToolError("--jobs must be at least 1");
       options.engine = *kq::report::engine_named(engine);
       if (verify) return verify_command(options, period.period(), month_options);
@@ -152,9 +151,10 @@ struct Cli {
     });
     period.add_to(*month);
     jobs_option = month->add_option("--jobs", month_options.jobs, "worker processes (default: the number of cores, at most the server's free connections)");
-    month->add_option("--format", month_format, "table, csv, json or xlsx (xlsx needs --output FILE.xlsx)")
+    month->add_option("--format", month_format,
+                      "table, csv, json, xlsx (needs --output FILE.xlsx) or html (the page as one file)")
         ->capture_default_str()
-        ->check(CLI::IsMember({"table", "csv", "json", "xlsx"}));
+        ->check(CLI::IsMember({"table", "csv", "json", "xlsx", "html"}));
     month->add_option("--output", month_options.output, "write the report to this file instead of stdout");
     month->add_flag("--bom", month_options.byte_order_mark, "csv: a UTF-8 byte-order mark first (for Excel on Windows)");
     month->add_option("--employee", month_options.employees, "only this employee (repeatable)")->allow_extra_args(false);
@@ -162,6 +162,14 @@ struct Cli {
     month->add_flag("--verify", verify,
                     "score with both engines and list every employee whose answer or explanation differs (exit 1 if any)");
     month->footer("Exit codes: 0 every employee scored, 1 an error, or employees that could not be scored.");
+    // How kq035 serve reads a month from its child run: one JSON line per row as it is done.
+    month->add_flag("--rows-as-computed", rows_as_computed)->group("");
+    CLI::App* serve_line = command("serve", "the month page in a browser, from a local web server",
+                                   [this] { return serve_command(options, serve); });
+    serve_line->add_option("--listen", serve.listen, "ADDRESS:PORT; beyond loopback a token is required")
+        ->capture_default_str();
+    serve_line->add_option("--token-file", serve.token_file, "read the access token from this file's first line");
+    serve_line->add_option("--jobs", serve.jobs, "worker processes of a month (default: the number of cores)")->check(CLI::PositiveNumber);
     CLI::App* demo_command_line = command("demo", "(re)creates the demo database", [this] { return demo_command(options, demo); });
     demo_command_line->add_option("--employees", demo.employees, "employees")->capture_default_str()->check(CLI::Range(1, 1000000));
     demo_command_line->add_option("--months", demo.months, "months from January 2007")->capture_default_str()->check(CLI::Range(1, 1200));
@@ -197,6 +205,14 @@ struct Cli {
     std::vector<std::string> names;
     for (const auto& entry : commands) names.push_back(entry.first->get_name());
     return names;
+  }
+
+  MonthFormat chosen_month_format() const {
+    if (month_format == "csv") return MonthFormat::csv;
+    if (month_format == "json") return MonthFormat::json;
+    if (month_format == "xlsx") return MonthFormat::xlsx;
+    if (month_format == "html") return MonthFormat::html;
+    return MonthFormat::table;
   }
 
   int run() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include <fmt/format.h>
 #include <utility>
@@ -164,31 +165,64 @@ report::EmployeeSheet sheet_of(const std::string& employee, const TaskResult& re
   }
 }
 
-// One result per employee from the results of the chunks: a chunk's lines, or its failure for
-// each of its employees.
+// One result per employee of a chunk: the chunk's lines, or its failure for each of them.
+std::vector<TaskResult> chunk_results(const TaskResult& chunk, std::size_t count) {
+  std::vector<TaskResult> lines;
+  for (std::size_t at = 0; chunk.ok && at < chunk.text.size();) {
+    const std::size_t end = chunk.text.find('\n', at);
+    lines.push_back({true, chunk.text.substr(at, end - at)});
+    at = end == std::string::npos ? end : end + 1;
+  }
+  if (lines.size() != count) lines.assign(count, {false, chunk.ok ? "the worker's answer was cut" : chunk.text});
+  return lines;
+}
+
+// One result per employee from the results of the chunks.
 std::vector<TaskResult> per_employee(const std::vector<TaskResult>& chunks, const std::vector<std::string>& employees) {
   std::vector<TaskResult> results;
   for (std::size_t chunk = 0; chunk < chunks.size(); ++chunk) {
-    const std::size_t count = chunk_of(employees, chunk).size();
-    std::vector<TaskResult> lines;
-    for (std::size_t at = 0; chunks[chunk].ok && at < chunks[chunk].text.size();) {
-      const std::size_t end = chunks[chunk].text.find('\n', at);
-      lines.push_back({true, chunks[chunk].text.substr(at, end - at)});
-      at = end == std::string::npos ? end : end + 1;
-    }
-    if (lines.size() != count) lines.assign(count, {false, chunks[chunk].ok ? "the worker's answer was cut" : chunks[chunk].text});
+    const std::vector<TaskResult> lines = chunk_results(chunks[chunk], chunk_of(employees, chunk).size());
     results.insert(results.end(), lines.begin(), lines.end());
   }
   return results;
 }
 
-std::vector<TaskResult> scored_results(const MonthRequest& request, const std::vector<std::string>& employees) {
+// Hands the sheets to the listener in order: a sheet waits until every one before it is done.
+class OrderedSheets {
+ public:
+  OrderedSheets(const std::vector<std::string>& employees, const MonthRequest& request, const MonthListener& listener)
+      : employees_(employees), request_(request), listener_(listener), results_(employees.size()) {}
+
+  // The results of the employees from `first` on.
+  void take(std::size_t first, const std::vector<TaskResult>& results) {
+    for (std::size_t i = 0; i < results.size(); ++i) results_[first + i] = results[i];
+    while (next_ < results_.size() && results_[next_]) {
+      listener_.employee_done(sheet_of(employees_[next_], *results_[next_], request_.period));
+      results_[next_++].reset();
+    }
+  }
+
+ private:
+  const std::vector<std::string>& employees_;
+  const MonthRequest& request_;
+  const MonthListener& listener_;
+  std::vector<std::optional<TaskResult>> results_;
+  std::size_t next_ = 0;
+};
+
+std::vector<TaskResult> scored_results(const MonthRequest& request, const std::vector<std::string>& employees,
+                                       const MonthListener& listener) {
   const bool snapshot = request.engine == report::EngineKind::snapshot;
   const std::size_t tasks = snapshot ? chunk_count(employees.size()) : employees.size();
+  OrderedSheets ordered(employees, request, listener);
+  const ResultListener on_result = [&](std::size_t task, const TaskResult& result) {
+    if (snapshot) return ordered.take(task * chunk_size, chunk_results(result, chunk_of(employees, task).size()));
+    ordered.take(task, {result});
+  };
   ProgressBar bar(tasks, request.show_progress);
   const std::vector<TaskResult> results =
       run_in_workers(tasks, request.jobs, snapshot ? snapshot_worker(request, employees) : scoring_worker(request, employees),
-                     [&bar](std::size_t done) { bar.update(done); });
+                     [&bar](std::size_t done) { bar.update(done); }, listener.employee_done ? on_result : ResultListener());
   bar.finish();
   return snapshot ? per_employee(results, employees) : results;
 }
@@ -242,9 +276,10 @@ std::vector<std::string> fields_of(const std::string& line) {
 
 }  // namespace
 
-report::MonthSheet score_every_employee(const MonthRequest& request) {
+report::MonthSheet score_every_employee(const MonthRequest& request, const MonthListener& listener) {
   const std::vector<std::string> employees = requested_employees(request);
-  const std::vector<TaskResult> results = scored_results(request, employees);
+  if (listener.employees_listed) listener.employees_listed(employees.size());
+  const std::vector<TaskResult> results = scored_results(request, employees, listener);
   std::vector<report::EmployeeSheet> sheets;
   for (std::size_t i = 0; i < employees.size(); ++i) sheets.push_back(sheet_of(employees[i], results[i], request.period));
   return report::month_sheet(sheet_period(request.period), std::move(sheets));

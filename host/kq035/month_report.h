@@ -3,6 +3,7 @@
 // sheet's observer.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,16 @@ struct MonthRequest {
   report::EngineKind engine = report::default_engine;
 };
 
+// Told of the month as it is computed: the number of employees first, then each employee's
+// sheet in the report's order as soon as it and every one before it are done.
+struct MonthListener {
+  std::function<void(std::size_t total)> employees_listed;
+  std::function<void(const report::EmployeeSheet& sheet)> employee_done;
+};
+
 // The employees with an assignment, a punch in the period or an exemption (or those asked
 // for), ordered by id. An employee that could not be scored is in it as failed.
-report::MonthSheet score_every_employee(const MonthRequest& request);
+report::MonthSheet score_every_employee(const MonthRequest& request, const MonthListener& listener = {});
 
 // An employee whose two scores differ: the answers (UTF-8, visible) and what differs.
 struct Difference {

@@ -84,7 +84,8 @@ std::string ending_of(pid_t pid) {
 
 class Pool {
  public:
-  Pool(std::size_t task_count, const WorkerSetup& setup) : setup_(setup), results_(task_count) {}
+  Pool(std::size_t task_count, const WorkerSetup& setup, const ResultListener& on_result)
+      : setup_(setup), on_result_(on_result), results_(task_count) {}
 
   std::vector<TaskResult> run(int jobs, const std::function<void(std::size_t)>& progress) {
     const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), results_.size());
@@ -154,7 +155,7 @@ class Pool {
     results_[head.task] = {head.outcome == answered, std::move(text)};
     worker.current.reset();
     ++worker.completed;
-    progress(++done_);
+    finished(head.task, progress);
     hand_out(worker);
   }
 
@@ -175,7 +176,7 @@ class Pool {
       const std::uint32_t task = handed_back_.empty() ? static_cast<std::uint32_t>(next_++) : handed_back_.back();
       if (!handed_back_.empty()) handed_back_.pop_back();
       results_[task] = {false, reason};
-      progress(++done_);
+      finished(task, progress);
     }
   }
 
@@ -186,14 +187,21 @@ class Pool {
     const std::string ending = ending_of(worker.pid);
     worker.pid = -1;
     if (worker.current) {
-      results_[*worker.current] = {false, ending};
+      const std::uint32_t task = *worker.current;
+      results_[task] = {false, ending};
       worker.current.reset();
-      progress(++done_);
+      finished(task, progress);
     }
     if (tasks_left()) start(worker);
   }
 
+  void finished(std::size_t task, const std::function<void(std::size_t)>& progress) {
+    if (on_result_) on_result_(task, results_[task]);
+    progress(++done_);
+  }
+
   const WorkerSetup& setup_;
+  const ResultListener& on_result_;
   std::vector<TaskResult> results_;
   std::vector<Worker> workers_;
   std::vector<std::uint32_t> handed_back_;
@@ -220,10 +228,11 @@ class IgnoreBrokenPipes {
 }  // namespace
 
 std::vector<TaskResult> run_in_workers(std::size_t task_count, int jobs, const WorkerSetup& setup,
-                                       const std::function<void(std::size_t)>& progress) {
+                                       const std::function<void(std::size_t)>& progress,
+                                       const ResultListener& on_result) {
   if (task_count == 0) return {};
   const IgnoreBrokenPipes ignore;
-  return Pool(task_count, setup).run(jobs, progress);
+  return Pool(task_count, setup, on_result).run(jobs, progress);
 }
 
 }  // namespace kq::tool

@@ -1,0 +1,20 @@
+// Where the web server listens: "HOST:PORT" with an IPv4 or a bracketed IPv6 address (or
+// "localhost"), and whether that is loopback only.
+#pragma once
+
+#include <string>
+
+namespace kq::tool {
+
+struct ListenAddress {
+  std::string host;  // the literal address, without brackets
+  int port = 0;      // 0: any free port
+  bool loopback = false;
+};
+
+ListenAddress parse_listen_address(const std::string& text);
+
+// "http://127.0.0.1:8035" or "http://[::1]:8035".
+std::string url_of(const ListenAddress& address, int port);
+
+}  // namespace kq::tool

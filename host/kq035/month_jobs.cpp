@@ -1,0 +1,186 @@
+#include "host/kq035/month_jobs.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+
+#include <fmt/format.h>
+
+#include "host/kq035/tool_error.h"
+#include "host/kq035/tool_process.h"
+
+namespace kq::tool {
+namespace {
+
+std::vector<std::string> with_command(const ComputationSettings& settings, std::vector<std::string> command) {
+  std::vector<std::string> arguments = settings.tool_arguments;
+  arguments.insert(arguments.end(), command.begin(), command.end());
+  return arguments;
+}
+
+std::string ending_message(const ToolRunEnd& end, std::chrono::seconds limit, const char* what) {
+  if (end.timed_out) return fmt::format("{} took longer than {} s and was stopped", what, limit.count());
+  if (end.cancelled) return fmt::format("{} was stopped", what);
+  if (!end.error_line.empty()) return end.error_line;
+  return fmt::format("{} ended with status {}", what, end.status);
+}
+
+// Counts the computations of one kind that run at once, refusing beyond the bound.
+class Admission {
+ public:
+  Admission(std::atomic<std::size_t>& running, std::size_t bound, const char* what) : running_(running) {
+    if (running_.fetch_add(1) >= bound) {
+      running_.fetch_sub(1);
+      throw ServerBusy(fmt::format("already computing {} {} at once: try again shortly", bound, what));
+    }
+  }
+  ~Admission() { running_.fetch_sub(1); }
+  Admission(const Admission&) = delete;
+  Admission& operator=(const Admission&) = delete;
+
+ private:
+  std::atomic<std::size_t>& running_;
+};
+
+std::atomic<std::size_t> explanations_running{0};
+
+}  // namespace
+
+MonthJob::MonthJob(const ComputationSettings& settings, PeriodDates period) : period_(std::move(period)) {
+  thread_ = std::thread([this, settings] { compute(settings); });
+}
+
+MonthJob::~MonthJob() {
+  cancel();
+  if (thread_.joinable()) thread_.join();
+}
+
+void MonthJob::cancel() {
+  const std::lock_guard lock(mutex_);
+  cancelled_ = true;
+  if (process_ != nullptr) process_->cancel();
+}
+
+void MonthJob::compute(const ComputationSettings& settings) {
+  std::string error;
+  try {
+    std::vector<std::string> command{"month", "--from", period_.from, "--to", period_.to, "--rows-as-computed"};
+    if (settings.month_jobs > 0) command.insert(command.end(), {"--jobs", std::to_string(settings.month_jobs)});
+    ToolProcess process(with_command(settings, command), settings.environment);
+    {
+      const std::lock_guard lock(mutex_);
+      if (cancelled_) process.cancel();
+      process_ = &process;
+    }
+    const ToolRunEnd end = process.run([this](std::string_view line) { take_line(line); },
+                                       std::chrono::steady_clock::now() + settings.month_limit);
+    {
+      const std::lock_guard lock(mutex_);
+      process_ = nullptr;
+    }
+    if (json_.empty() || end.timed_out || end.cancelled) error = ending_message(end, settings.month_limit, "the month");
+  } catch (const std::exception& failure) {
+    error = failure.what();
+  }
+  const std::lock_guard lock(mutex_);
+  error_ = error;
+  finished_ = true;
+  changed_.notify_all();
+}
+
+void MonthJob::take_line(std::string_view line) {
+  const nlohmann::json message = nlohmann::json::parse(line, nullptr, false);
+  if (!message.is_object() || message.empty()) return;
+  const std::lock_guard lock(mutex_);
+  const std::string& kind = message.begin().key();
+  const nlohmann::json& value = message.begin().value();
+  if (kind == "total" && value.is_number_unsigned()) total_ = value.get<std::size_t>();
+  if (kind == "row") rows_.emplace_back(value.dump());
+  if (kind == "json" && value.is_string()) json_ = value.get<std::string>();
+  if (kind == "csv" && value.is_string()) csv_ = value.get<std::string>();
+  changed_.notify_all();
+}
+
+MonthJob::Progress MonthJob::rows_after(std::size_t known, std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_until(lock, deadline, [&] { return finished_ || rows_.size() > known; });
+  Progress progress{total_, {}, finished_, error_};
+  if (rows_.size() > known) progress.rows.assign(rows_.begin() + static_cast<std::ptrdiff_t>(known), rows_.end());
+  return progress;
+}
+
+MonthJob::Documents MonthJob::documents(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_until(lock, deadline, [&] { return finished_; });
+  if (!finished_) return {false, "", "", ""};
+  return {true, error_, json_, csv_};
+}
+
+bool MonthJob::finished() const {
+  const std::lock_guard lock(mutex_);
+  return finished_;
+}
+
+bool MonthJob::failed() const {
+  const std::lock_guard lock(mutex_);
+  return finished_ && !error_.empty();
+}
+
+MonthJobs::~MonthJobs() {
+  const std::lock_guard lock(mutex_);
+  for (auto& [period, job] : jobs_) job->cancel();
+}
+
+std::shared_ptr<MonthJob> MonthJobs::month(const PeriodDates& period) {
+  const std::lock_guard lock(mutex_);
+  const auto found = jobs_.find(period);
+  if (found != jobs_.end() && !found->second->failed()) return found->second;
+  const auto running = std::count_if(jobs_.begin(), jobs_.end(), [](const auto& entry) { return !entry.second->finished(); });
+  if (static_cast<std::size_t>(running) >= settings_.months_at_once) {
+    throw ServerBusy(fmt::format("already computing {} months at once: try again when one is done", running));
+  }
+  if (found != jobs_.end()) {
+    jobs_.erase(found);
+    order_.erase(std::find(order_.begin(), order_.end(), period));
+  }
+  auto job = std::make_shared<MonthJob>(settings_, period);
+  jobs_.emplace(period, job);
+  order_.push_back(period);
+  forget_old_months();
+  return job;
+}
+
+// Beyond the number kept, the oldest finished months go (a request still reading one keeps it).
+void MonthJobs::forget_old_months() {
+  for (auto at = order_.begin(); jobs_.size() > settings_.months_kept && at != order_.end();) {
+    const auto job = jobs_.find(*at);
+    if (job->second->finished()) {
+      jobs_.erase(job);
+      at = order_.erase(at);
+    } else {
+      ++at;
+    }
+  }
+}
+
+std::string explain_in_child(const ComputationSettings& settings, const std::string& employee,
+                             const PeriodDates& period) {
+  const Admission admission(explanations_running, settings.explanations_at_once, "explanations");
+  ToolProcess process(with_command(settings, {"explain", "--format", "json", "--from", period.from, "--to", period.to,
+                                              "--", employee}),
+                      settings.environment);
+  std::string output;
+  const ToolRunEnd end = process.run(
+      [&output](std::string_view line) {
+        output += line;
+        output += '\n';
+      },
+      std::chrono::steady_clock::now() + settings.explain_limit);
+  // explain exits with the answer's kind: 0 score, 3 exempt, 4 unscheduled, 5 empty.
+  const bool answered = !end.timed_out && !end.cancelled && (end.status == 0 || (end.status >= 3 && end.status <= 5));
+  if (!answered || output.empty()) throw ToolError(ending_message(end, settings.explain_limit, "the explanation"));
+  return output;
+}
+
+}  // namespace kq::tool

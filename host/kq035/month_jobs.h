@@ -1,0 +1,108 @@
+// The web server's computations: each month (or free period) is scored once by a child run of
+// this tool, which hands its rows over as they are done; several requests share one
+// computation, a few finished months are kept, and only a few are computed at once.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kq::tool {
+
+struct ComputationSettings {
+  std::vector<std::string> tool_arguments;  // the connection options, before the command
+  std::vector<std::string> environment;     // NAME=VALUE added for the child
+  std::chrono::seconds month_limit{300}, explain_limit{60};
+  std::size_t months_at_once = 2, months_kept = 8, explanations_at_once = 4;
+  int month_jobs = 0;  // worker processes of one month; 0: the number of cores
+};
+
+// The period as the child's --from and --to take it.
+struct PeriodDates {
+  std::string from, to;  // YYYY-MM-DD
+  auto operator<=>(const PeriodDates&) const = default;
+};
+
+// Too many computations already: the request may be repeated later.
+class ServerBusy : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class MonthJob {
+ public:
+  struct Progress {
+    std::optional<std::size_t> total;  // once the employees are listed
+    std::vector<std::string> rows;     // each row's JSON text, from the asked index on
+    bool finished = false;
+    std::string error;                 // when the computation failed
+  };
+  struct Documents {
+    bool finished = false;
+    std::string error, json, csv;      // json and csv: what kq035 month prints
+  };
+
+  MonthJob(const ComputationSettings& settings, PeriodDates period);
+  ~MonthJob();
+  MonthJob(const MonthJob&) = delete;
+  MonthJob& operator=(const MonthJob&) = delete;
+
+  // Waits until there are rows beyond the first `known`, the job has finished, or the deadline.
+  Progress rows_after(std::size_t known, std::chrono::steady_clock::time_point deadline);
+  // Waits until the job has finished or the deadline.
+  Documents documents(std::chrono::steady_clock::time_point deadline);
+
+  bool finished() const;
+  bool failed() const;
+  void cancel();
+
+ private:
+  void compute(const ComputationSettings& settings);
+  void take_line(std::string_view line);
+
+  PeriodDates period_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<std::size_t> total_;
+  std::vector<std::string> rows_;
+  std::string json_, csv_, error_;
+  bool finished_ = false, cancelled_ = false;
+  class ToolProcess* process_ = nullptr;  // while the child runs
+  std::thread thread_;
+};
+
+class MonthJobs {
+ public:
+  explicit MonthJobs(ComputationSettings settings) : settings_(std::move(settings)) {}
+  ~MonthJobs();
+  MonthJobs(const MonthJobs&) = delete;
+  MonthJobs& operator=(const MonthJobs&) = delete;
+
+  // The period's computation: a running or kept one, or a new one (ServerBusy when too many run).
+  std::shared_ptr<MonthJob> month(const PeriodDates& period);
+
+  const ComputationSettings& settings() const noexcept { return settings_; }
+
+ private:
+  void forget_old_months();
+
+  ComputationSettings settings_;
+  std::mutex mutex_;
+  std::map<PeriodDates, std::shared_ptr<MonthJob>> jobs_;
+  std::vector<PeriodDates> order_;  // oldest first
+};
+
+// What `kq035 explain --format json` prints for the employee (UTF-8) and period; throws
+// ServerBusy when too many run, ToolError with the tool's message when it fails.
+std::string explain_in_child(const ComputationSettings& settings, const std::string& employee,
+                             const PeriodDates& period);
+
+}  // namespace kq::tool

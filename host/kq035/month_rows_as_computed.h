@@ -1,0 +1,18 @@
+// How a child run of `kq035 month` hands a month to kq035 serve: lines of JSON on stdout,
+// {"total": N} once the employees are listed, {"row": …} for each employee in the report's
+// order as soon as it is done (its line of --format json), then {"json": …} and {"csv": …}, the texts that
+// `kq035 month --format json|csv` prints.
+#pragma once
+
+#include <string>
+
+#include "host/kq035/month_report.h"
+
+namespace kq::tool {
+
+// Prints the first lines as the month is computed.
+MonthListener rows_as_computed_listener();
+// The last lines.
+std::string rows_as_computed_end(const report::MonthSheet& month);
+
+}  // namespace kq::tool

@@ -1,0 +1,62 @@
+// serve: the month page in a browser. The server computes in child runs of this tool, which it
+// starts with the same connection options (a password only through their environment).
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "host/kq035/access_token.h"
+#include "host/kq035/commands.h"
+#include "host/kq035/web_server.h"
+
+namespace kq::tool {
+namespace {
+
+// The options that make a child run of the tool reach the same server with the same module.
+std::vector<std::string> child_options(const CommonOptions& options) {
+  const ConnectionOptions& connection = options.connection;
+  std::vector<std::string> arguments;
+  const auto add = [&arguments](const char* name, const std::string& value) {
+    if (!value.empty()) arguments.insert(arguments.end(), {name, value});
+  };
+  add("--host", connection.host);
+  add("--socket", connection.socket);
+  add("--user", connection.user);
+  add("--database", connection.database);
+  add("--defaults-file", connection.defaults_file);
+  if (connection.port != 0) add("--port", std::to_string(connection.port));
+  add("--module", options.module_path);
+  add("--operator", options.operator_id);
+  return arguments;
+}
+
+std::optional<std::string> access_token(const ServeOptions& serve, const ListenAddress& address) {
+  if (!serve.token_file.empty()) return read_token_file(serve.token_file);
+  if (address.loopback) return std::nullopt;
+  return random_token();
+}
+
+}  // namespace
+
+int serve_command(const CommonOptions& options, const ServeOptions& serve) {
+  WebServerSettings settings;
+  settings.address = parse_listen_address(serve.listen);
+  settings.token = access_token(serve, settings.address);
+  const ConnectionTarget target = resolve_target(options.connection);
+  { const Connection check(target); }
+  settings.computations.tool_arguments = child_options(options);
+  if (target.password) settings.computations.environment.push_back("MYSQL_PWD=" + *target.password);
+  settings.computations.month_jobs = serve.jobs;
+  serve_web(settings, [&settings, &serve](int port) {
+    const std::string url = url_of(settings.address, port) + "/";
+    const bool token_in_url = settings.token && serve.token_file.empty();
+    print((token_in_url ? url + "?token=" + *settings.token : url) + "\n");
+    std::fflush(stdout);
+    fmt::print(stderr, "kq035: serving the month page at {}{} (Ctrl-C stops)\n", url,
+               settings.token ? (token_in_url ? ": the token in this address is needed beyond loopback"
+                                              : ": requests need the token of " + serve.token_file)
+                              : "");
+  });
+  return 0;
+}
+
+}  // namespace kq::tool

@@ -1,0 +1,51 @@
+// Another run of this tool in a child process, for the web server: the child scores in its own
+// worker processes, so the server's threads never fork. The child runs in its own process group,
+// which is killed at the deadline, on cancel, or when its owner goes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/kq035/file_descriptor.h"
+
+namespace kq::tool {
+
+struct ToolRunEnd {
+  int status = 0;           // exit status; 128 + N for signal N
+  bool timed_out = false;   // killed at the deadline
+  bool cancelled = false;   // killed by cancel()
+  std::string error_line;   // the last line the child wrote on stderr
+};
+
+class ToolProcess {
+ public:
+  // Starts this tool's own binary with the arguments; `environment` adds or replaces variables.
+  ToolProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
+  ~ToolProcess();
+  ToolProcess(const ToolProcess&) = delete;
+  ToolProcess& operator=(const ToolProcess&) = delete;
+
+  // Hands each line of the child's output to `on_line` (without its line break) until the
+  // child ends or the deadline passes, and answers how it ended.
+  ToolRunEnd run(const std::function<void(std::string_view line)>& on_line,
+                 std::chrono::steady_clock::time_point deadline);
+
+  // Ends the child from another thread; run() then answers with `cancelled`.
+  void cancel() noexcept;
+
+ private:
+  void kill_group() noexcept;
+  int wait_for_exit() noexcept;
+
+  pid_t pid_ = -1;
+  FileDescriptor output_, errors_;
+  std::atomic<bool> cancelled_{false};
+};
+
+}  // namespace kq::tool

@@ -1,0 +1,19 @@
+// The page's files (web/ in the repository), embedded in the tool when it is built.
+#pragma once
+
+#include <string_view>
+
+namespace kq::tool {
+
+struct WebAsset {
+  std::string_view name;          // "index.html"
+  std::string_view content_type;
+  std::string_view bytes;
+};
+
+// The asset of that name, or null.
+const WebAsset* find_web_asset(std::string_view name) noexcept;
+// The bytes of an asset that the build always embeds.
+std::string_view web_asset_bytes(std::string_view name) noexcept;
+
+}  // namespace kq::tool

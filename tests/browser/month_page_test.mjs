@@ -1,0 +1,341 @@
+// The month page in Debian's headless Chromium, against kq035 serve on the tests' MariaDB server
+// and against the page saved by kq035 month --format html, opened from file://.
+// Environment: KQ_TOOL (the kq035 binary), KQ_TEST_DB_DIR (the test server's folder),
+// KQ_BROWSER_OUT (where the screenshot and the saved pages go), KQ_SANITIZED=1 in sanitizer builds.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const tool = process.env.KQ_TOOL;
+const socket = fs.readFileSync(path.join(process.env.KQ_TEST_DB_DIR, 'socket'), 'utf8').trim();
+const out = process.env.KQ_BROWSER_OUT;
+const sanitized = process.env.KQ_SANITIZED === '1';
+const month = '2007-01';
+const prefix = 'kq_browser_' + process.pid;
+
+// Ids and texts that would run script if the page put them in as markup.
+const HOSTILE_ID = '<script>window.kqPwned=1</script>"><img src=x onerror=kqPwned=2>';
+const HOSTILE_SHIFT = '"><svg onload="document.title=\'pwned\'">';
+const HOSTILE_REMARK = "<img src=x onerror=\"kqPwned=3\">'\u0001";
+
+function connectionOptions(database) {
+  return ['--socket', socket, '--user', 'root', '--database', database];
+}
+
+function runTool(args) {
+  return execFileSync(tool, args, { encoding: 'utf8', maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'pipe'] });
+}
+
+// A command that answers with an exit code of the answer's kind (3, 4, 5): its stdout all the same.
+function toolAnswer(args) {
+  try {
+    return runTool(args);
+  } catch (error) {
+    if (typeof error.stdout === 'string' && error.status >= 3 && error.status <= 5) return error.stdout;
+    throw error;
+  }
+}
+
+function sql(database, statements) {
+  execFileSync('mariadb', ['--no-defaults', '--socket', socket, '-uroot', '--default-character-set=utf8mb4', database,
+    '-e', statements], { stdio: ['ignore', 'pipe', 'inherit'] });
+}
+
+function makeDemo(database, employees) {
+  runTool(['demo', '--employees', String(employees), '--months', '1', ...connectionOptions(database)]);
+}
+
+function quoted(text) {
+  return "'" + text.replace(/\\/g, '\\\\').replace(/'/g, "\\'") + "'";
+}
+
+function makeHostileDemo(database) {
+  makeDemo(database, 6);
+  sql(database, [
+    `INSERT INTO kqgl_bx VALUES (${quoted(HOSTILE_SHIFT)}, '23456', '1,8时30分:2,17时30分')`,
+    `INSERT INTO kqgl_pdyy (员工编号, 班型编号) VALUES (${quoted(HOSTILE_ID)}, ${quoted(HOSTILE_SHIFT)})`,
+    `INSERT INTO kqgl_sxb (员工编号, 打卡时间, 班型编号, 班型类别) VALUES
+       (${quoted(HOSTILE_ID)}, '2007-01-04 08:45:00', ${quoted(HOSTILE_SHIFT)}, '1'),
+       (${quoted(HOSTILE_ID)}, '2007-01-04 17:10:00', ${quoted(HOSTILE_SHIFT)}, '2')`,
+    `UPDATE personmanage_sort SET 类别备注 = ${quoted(HOSTILE_REMARK)} WHERE 分类项 = 'bxlb' AND 类别编号 = '1'`,
+  ].join(';\n'));
+}
+
+class Server {
+  constructor(database, listen) {
+    this.process = spawn(tool, ['serve', '--listen', listen, '--jobs', String(Math.max(2, os.cpus().length)),
+      ...connectionOptions(database)], { stdio: ['ignore', 'pipe', 'inherit'] });
+    this.address = new Promise((resolve, reject) => {
+      createInterface({ input: this.process.stdout }).once('line', resolve);
+      this.process.once('exit', (code) => reject(new Error('kq035 serve ended with ' + code)));
+    });
+  }
+
+  async url() {
+    return this.address;
+  }
+
+  stop() {
+    this.process.kill('SIGTERM');
+    return new Promise((resolve) => (this.process.exitCode !== null ? resolve() : this.process.once('exit', resolve)));
+  }
+}
+
+function findChromium() {
+  const names = ['chromium', 'chromium-browser', 'google-chrome'];
+  for (const folder of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of names) {
+      const candidate = path.join(folder || '.', name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch {
+        // not in this folder
+      }
+    }
+  }
+  throw new Error('no chromium on PATH (Debian: apt-get install chromium)');
+}
+
+async function launchBrowser() {
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'];
+  // Chromium will not start as root with its sandbox; users are not root, and keep it.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args,
+    userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'kq035-chromium-')),
+    defaultViewport: { width: 1400, height: 900 },
+  });
+}
+
+// A page that records whatever a planted script could do: dialogs, errors, a changed title.
+async function watchedPage(browser) {
+  const page = await browser.newPage();
+  page.events = [];
+  page.on('dialog', async (dialog) => {
+    page.events.push('dialog: ' + dialog.message());
+    await dialog.dismiss();
+  });
+  page.on('pageerror', (error) => page.events.push('page error: ' + error.message));
+  return page;
+}
+
+// Opens the page and waits for the grid: answers the seconds from opening it to the grid drawn.
+async function openMonth(page, url) {
+  await page.goto(url);
+  await page.waitForSelector('body[data-state="complete"], body[data-state="failed"]', { timeout: 120000 });
+  const failure = await page.$eval('body', (body) => (body.dataset.state === 'failed' ? body.textContent : ''));
+  assert.equal(failure, '', 'the page failed');
+  return Number(await page.$eval('body', (body) => body.dataset.completeMs)) / 1000;
+}
+
+function gridRows(page) {
+  return page.$$eval('#grid-body tr', (rows) => rows.map((row) => ({
+    employee: row.dataset.employee,
+    answer: row.dataset.answer,
+    idText: row.querySelector('th').textContent,
+    days: Array.from(row.querySelectorAll('td[data-day]'), (cell) => cell.dataset.day),
+  })));
+}
+
+function expectedRows(database) {
+  return JSON.parse(runTool(['month', '--month', month, '--format', 'json', ...connectionOptions(database)]));
+}
+
+function monthEmployees(document) {
+  return Array.isArray(document) ? document : document.employees;
+}
+
+async function assertGridMatches(page, database) {
+  const rows = await gridRows(page);
+  const expected = monthEmployees(expectedRows(database));
+  assert.deepEqual(rows.map((row) => [row.employee, row.answer]), expected.map((row) => [row.employee, row.answer]));
+  for (const row of rows) {
+    assert.equal(row.idText, row.employee);
+    assert.equal(row.days.length, 31);
+    assert.equal(row.days[0], '2007-01-01');
+    assert.equal(row.days[30], '2007-01-31');
+  }
+  return rows;
+}
+
+async function assertNothingRan(page) {
+  assert.deepEqual(page.events, []);
+  assert.equal(await page.evaluate(() => window.kqPwned), undefined);
+  assert.equal(await page.title(), 'kq035 ' + month);
+  assert.equal(await page.$$eval('#grid img, #grid svg, #grid script, dialog img, dialog svg', (nodes) => nodes.length), 0);
+}
+
+async function explanationOf(page, employee) {
+  const rows = await page.$$('#grid-body tr');
+  for (const row of rows) {
+    if (await row.evaluate((tr, id) => tr.dataset.employee === id, employee)) {
+      await row.click();
+      break;
+    }
+  }
+  await page.waitForSelector('dialog[open] .final', { timeout: 60000 });
+  const text = await page.$eval('dialog .final', (node) => node.textContent);
+  await page.click('#close-explanation');
+  return text;
+}
+
+async function download(page, link, folder) {
+  fs.rmSync(folder, { recursive: true, force: true });
+  fs.mkdirSync(folder, { recursive: true });
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  await page.click(link);
+  for (let waited = 0; waited < 30000; waited += 100) {
+    const files = fs.readdirSync(folder).filter((name) => !name.endsWith('.crdownload'));
+    if (files.length > 0) return fs.readFileSync(path.join(folder, files[0]));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error('no download arrived');
+}
+
+describe('the month page', () => {
+  let browser;
+  const servers = [];
+  const demo = prefix + '_demo';
+  const hostile = prefix + '_hostile';
+
+  before(async () => {
+    fs.mkdirSync(out, { recursive: true });
+    makeDemo(demo, 48);
+    makeHostileDemo(hostile);
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await Promise.all(servers.map((server) => server.stop()));
+    if (browser) await browser.close();
+    sql('mysql', [demo, hostile, prefix + '_large'].map((name) => `DROP DATABASE IF EXISTS ${name}`).join(';'));
+  });
+
+  function serve(database, listen = '127.0.0.1:0') {
+    const server = new Server(database, listen);
+    servers.push(server);
+    return server.url();
+  }
+
+  test('the grid has one row per employee with the answers of kq035 month, and a screenshot', async () => {
+    const url = await serve(demo);
+    const page = await watchedPage(browser);
+    await openMonth(page, url + '?month=' + month);
+    await assertGridMatches(page, demo);
+    await page.screenshot({ path: path.join(out, 'month-page.png') });
+    assert.deepEqual(page.events, []);
+    await page.close();
+  });
+
+  test('clicking a row explains it, and the explanation ends with the answer of kq035 score', async () => {
+    const url = await serve(demo);
+    const page = await watchedPage(browser);
+    await openMonth(page, url + '?month=' + month);
+    for (const employee of ['E0001', 'E0003', 'E0010']) {
+      const score = toolAnswer(['score', employee, '--month', month, ...connectionOptions(demo)]).trim();
+      assert.equal(await explanationOf(page, employee), 'Final answer: ' + score);
+    }
+    await page.close();
+  });
+
+  test('the CSV download is what kq035 month --format csv prints', async () => {
+    const url = await serve(demo);
+    const page = await watchedPage(browser);
+    await openMonth(page, url + '?month=' + month);
+    const downloaded = await download(page, '#download-csv', path.join(out, 'downloads'));
+    const printed = runTool(['month', '--month', month, '--format', 'csv', ...connectionOptions(demo)]);
+    assert.equal(downloaded.toString('utf8'), printed);
+    await page.close();
+  });
+
+  test('ids, shifts and remarks that hold script and markup show as text and run nothing', async () => {
+    const url = await serve(hostile);
+    const page = await watchedPage(browser);
+    await openMonth(page, url + '?month=' + month);
+    const rows = await assertGridMatches(page, hostile);
+    assert.ok(rows.some((row) => row.employee === HOSTILE_ID && row.idText === HOSTILE_ID));
+    await explanationOf(page, HOSTILE_ID);
+    await assertNothingRan(page);
+    await page.close();
+  });
+
+  test('the saved page opens from file:// and shows the same grid, inert', async () => {
+    for (const database of [demo, hostile]) {
+      const file = path.join(out, database + '.html');
+      fs.writeFileSync(file, runTool(['month', '--month', month, '--format', 'html', ...connectionOptions(database)]));
+      const page = await watchedPage(browser);
+      await openMonth(page, pathToFileURL(file).href);
+      await assertGridMatches(page, database);
+      await assertNothingRan(page);
+      await page.close();
+    }
+  });
+
+  test('beyond loopback a request without the token gets 401, and the printed address opens the page', async () => {
+    const printed = new URL(await serve(demo, '0.0.0.0:0'));
+    const token = printed.searchParams.get('token');
+    assert.match(token, /^[0-9a-f]{64}$/);
+    const base = 'http://127.0.0.1:' + printed.port;
+    for (const [where, headers] of [['/', {}], ['/api/health', {}], ['/api/month?month=' + month, {}],
+      ['/api/health', { Authorization: 'Bearer ' + token.slice(0, -1) + '0' }],
+      ['/api/health', { Cookie: 'kq035_token=nope' }]]) {
+      const response = await fetch(base + where, { headers });
+      assert.equal(response.status, 401, where);
+      assert.match((await response.json()).error, /token/);
+    }
+    assert.equal((await fetch(base + '/api/health', { headers: { Authorization: 'Bearer ' + token } })).status, 200);
+    const page = await watchedPage(browser);
+    await openMonth(page, base + '/?token=' + token);
+    assert.equal(new URL(page.url()).search, '');
+    await page.close();
+  });
+
+  test('the API serves GET only, answers errors as JSON and sends its security headers', async () => {
+    const base = (await serve(demo)).replace(/\/$/, '');
+    const health = await fetch(base + '/api/health');
+    assert.deepEqual(await health.json(), { status: 'ok' });
+    const policy = health.headers.get('content-security-policy');
+    assert.match(policy, /script-src 'self'/);
+    assert.doesNotMatch(policy, /unsafe-inline/);
+    assert.equal(health.headers.get('x-content-type-options'), 'nosniff');
+    for (const [where, method, status] of [
+      ['/api/health', 'POST', 405], ['/api/month?month=' + month, 'DELETE', 405], ['/api/nothing', 'GET', 404],
+      ['/api/month?month=2007-13', 'GET', 400], ['/api/month?month=2007-1', 'GET', 400],
+      ['/api/month/rows?from=2007-01-01&to=2009-01-01', 'GET', 400], ['/api/month', 'GET', 400],
+      ['/api/explain?month=' + month, 'GET', 400]]) {
+      const response = await fetch(base + where, { method });
+      assert.equal(response.status, status, method + ' ' + where);
+      assert.equal(typeof (await response.json()).error, 'string', where);
+    }
+    const printed = JSON.parse(runTool(['month', '--month', month, '--format', 'json', ...connectionOptions(demo)]));
+    assert.deepEqual(await (await fetch(base + '/api/month?month=' + month)).json(), printed);
+    const explained = JSON.parse(toolAnswer(['explain', 'E0010', '--month', month, '--format', 'json', ...connectionOptions(demo)]));
+    assert.deepEqual(await (await fetch(base + '/api/explain?employee=E0010&month=' + month)).json(), explained);
+  });
+
+  test('a month of 1,000 employees is complete on screen within 3 seconds', async () => {
+    const large = prefix + '_large';
+    makeDemo(large, 1000);
+    const url = await serve(large);
+    const page = await watchedPage(browser);
+    const computing = await openMonth(page, url + '?month=' + month);
+    const computed = await openMonth(page, url + '?month=' + month);
+    const rows = await page.$$eval('#grid-body tr', (nodes) => nodes.length);
+    assert.equal(rows, 1000);
+    console.log(`month page, 1,000 employees: complete on screen in ${computing.toFixed(2)} s while computed, ` +
+      `${computed.toFixed(2)} s once computed`);
+    if (!sanitized) assert.ok(computed <= 3, `${computed} s`);
+    await page.close();
+  });
+});

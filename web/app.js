@@ -1,0 +1,508 @@
+// The month page: a grid of every employee's days, built from the rows of kq035 serve as they
+// are computed, or from the month saved inside the page by kq035 month --format html.
+// Every text from the database goes into the page as text (textContent, title), never as markup.
+'use strict';
+
+(function () {
+  const DAY_STATES = {
+    complete: { symbol: '✓', label: 'all expected punches present' },
+    missing: { symbol: '✗', label: 'punches missing (the number tells how many)' },
+    late: { symbol: 'L', label: 'a late punch' },
+    early: { symbol: 'E', label: 'an early punch' },
+    'late-early': { symbol: 'LE', label: 'a late and an early punch' },
+    holiday: { symbol: 'H', label: 'holiday' },
+    rest: { symbol: '·', label: 'not a working day' },
+    'no-shift': { symbol: '?', label: 'no shift for this day' },
+    failed: { symbol: '!', label: 'the employee could not be scored' },
+  };
+  const WEEKDAYS = ['Su', 'Mo', 'Tu', 'We', 'Th', 'Fr', 'Sa'];
+  const ROW_COLUMNS = ['answer', 'kind', 'missed', 'late', 'early'];
+
+  const state = {
+    from: '', to: '', dates: [], rows: [], pending: [], total: 0, embedded: false, flushQueued: false, rowOf: new WeakMap(),
+  };
+
+  function element(tag, className, text) {
+    const node = document.createElement(tag);
+    if (className) node.className = className;
+    if (text !== undefined && text !== null) node.textContent = String(text);
+    return node;
+  }
+
+  function byId(id) {
+    return document.getElementById(id);
+  }
+
+  // ---- the period ----
+
+  function pad(number) {
+    return String(number).padStart(2, '0');
+  }
+
+  function isoDate(date) {
+    return date.getUTCFullYear() + '-' + pad(date.getUTCMonth() + 1) + '-' + pad(date.getUTCDate());
+  }
+
+  function utcDate(text) {
+    const [year, month, day] = text.split('-').map(Number);
+    return new Date(Date.UTC(year, month - 1, day));
+  }
+
+  function datesOf(from, to) {
+    const dates = [];
+    for (let day = utcDate(from); isoDate(day) <= to && dates.length < 400; day.setUTCDate(day.getUTCDate() + 1)) {
+      dates.push(isoDate(day));
+    }
+    return dates;
+  }
+
+  function monthPeriod(month) {
+    const [year, number] = month.split('-').map(Number);
+    const last = new Date(Date.UTC(year, number, 0));
+    return { from: month + '-01', to: isoDate(last) };
+  }
+
+  function periodOfAddress() {
+    const query = new URLSearchParams(window.location.search);
+    const month = query.get('month');
+    const from = query.get('from');
+    const to = query.get('to');
+    if (/^\d{4}-\d{2}-\d{2}$/.test(from || '') && /^\d{4}-\d{2}-\d{2}$/.test(to || '')) return { from, to, month: '' };
+    if (/^\d{4}-(0[1-9]|1[0-2])$/.test(month || '')) return Object.assign(monthPeriod(month), { month });
+    const today = new Date();
+    const current = today.getFullYear() + '-' + pad(today.getMonth() + 1);
+    return Object.assign(monthPeriod(current), { month: current });
+  }
+
+  function periodQuery() {
+    return 'from=' + encodeURIComponent(state.from) + '&to=' + encodeURIComponent(state.to);
+  }
+
+  // ---- rows ----
+
+  function kindOf(row) {
+    return row.kind || row.status || '';
+  }
+
+  function numberOrBlank(value) {
+    return typeof value === 'number' ? value : '';
+  }
+
+  function dayStatus(day) {
+    return DAY_STATES[day.status] ? day.status : 'rest';
+  }
+
+  function daySymbol(day) {
+    const status = dayStatus(day);
+    if (status === 'missing' && day.missing) return DAY_STATES.missing.symbol + day.missing;
+    return DAY_STATES[status].symbol;
+  }
+
+  function punchText(punch) {
+    return [punch.category, punch.time, punch.verdict].filter(Boolean).join(' ');
+  }
+
+  function dayTooltip(day) {
+    const lines = [day.date + ': ' + DAY_STATES[dayStatus(day)].label];
+    if (day.shift) lines.push('shift ' + day.shift);
+    if (typeof day.expected === 'number') lines.push('expected punches ' + day.expected + ', actual ' + day.actual);
+    for (const punch of day.punches || []) lines.push(punchText(punch));
+    return lines.join('\n');
+  }
+
+  function rowElement(row) {
+    const kind = kindOf(row);
+    const tr = element('tr', 'kind-' + kind);
+    tr.dataset.employee = row.employee;
+    tr.dataset.answer = row.answer;
+    const id = element('th', 'id', row.employee);
+    id.scope = 'row';
+    id.title = row.employee;
+    tr.append(id, element('td', 'answer', row.answer), element('td', 'kind', kind),
+      element('td', 'count', numberOrBlank(row.missed)), element('td', 'count', numberOrBlank(row.late)),
+      element('td', 'count', numberOrBlank(row.early)));
+    const days = new Map((row.days || []).map((day) => [day.date, day]));
+    for (const date of state.dates) {
+      const day = days.get(date);
+      const cell = element('td', 'day');
+      cell.dataset.day = date;
+      if (kind === 'failed') {
+        cell.dataset.status = 'failed';
+        cell.className = 'day s-failed';
+        cell.textContent = DAY_STATES.failed.symbol;
+      } else if (day) {
+        const status = dayStatus(day);
+        cell.dataset.status = status;
+        cell.className = 'day s-' + status;
+        cell.textContent = daySymbol(day);
+        cell.title = dayTooltip(day);
+      } else {
+        cell.dataset.status = 'none';
+      }
+      tr.append(cell);
+    }
+    row.element = tr;
+    state.rowOf.set(tr, row);
+    return tr;
+  }
+
+  function queueRows(rows) {
+    for (const row of rows) state.pending.push(row);
+    if (!state.flushQueued) {
+      state.flushQueued = true;
+      window.requestAnimationFrame(flushRows);
+    }
+  }
+
+  // New rows go into the grid in one pass per frame: built off the page, appended at once.
+  function flushRows() {
+    state.flushQueued = false;
+    const fragment = document.createDocumentFragment();
+    const filter = byId('filter').value.trim().toLowerCase();
+    for (const row of state.pending) {
+      const tr = rowElement(row);
+      tr.hidden = filter !== '' && !row.employee.toLowerCase().includes(filter);
+      fragment.append(tr);
+      state.rows.push(row);
+    }
+    state.pending = [];
+    byId('grid-body').append(fragment);
+    showProgress();
+  }
+
+  function buildHead() {
+    const head = byId('grid-head');
+    head.replaceChildren();
+    const id = element('th', 'id', 'employee');
+    head.append(id);
+    for (const column of ROW_COLUMNS) head.append(element('th', column, column));
+    for (const date of state.dates) {
+      const weekday = utcDate(date).getUTCDay();
+      const cell = element('th', weekday === 0 || weekday === 6 ? 'weekend' : '', date.slice(8) + '\n' + WEEKDAYS[weekday]);
+      cell.title = date;
+      head.append(cell);
+    }
+  }
+
+  function buildLegend() {
+    const legend = byId('legend');
+    for (const [status, meaning] of Object.entries(DAY_STATES)) {
+      const item = element('li');
+      item.append(element('span', 'swatch s-' + status, meaning.symbol), element('span', '', meaning.label));
+      legend.append(item);
+    }
+  }
+
+  // ---- sorting and filtering ----
+
+  function answerKey(row) {
+    const score = Number(row.answer);
+    return kindOf(row) === 'score' && Number.isFinite(score) ? score : -Infinity;
+  }
+
+  function sortRows() {
+    const key = byId('sort').value;
+    const value = {
+      employee: null,
+      answer: answerKey,
+      missed: (row) => row.missed || 0,
+      late: (row) => row.late || 0,
+      early: (row) => row.early || 0,
+    }[key];
+    if (!value && !state.sorted) return;
+    state.sorted = Boolean(value);
+    const order = state.rows.slice();
+    if (value) order.sort((a, b) => value(b) - value(a) || (a.employee < b.employee ? -1 : 1));
+    const fragment = document.createDocumentFragment();
+    for (const row of order) fragment.append(row.element);
+    byId('grid-body').append(fragment);
+  }
+
+  function filterRows() {
+    const filter = byId('filter').value.trim().toLowerCase();
+    for (const row of state.rows) row.element.hidden = filter !== '' && !row.employee.toLowerCase().includes(filter);
+  }
+
+  // ---- totals and chart ----
+
+  function showTotals() {
+    const counts = {};
+    let sum = 0;
+    let scored = 0;
+    const totals = { missed: 0, late: 0, early: 0 };
+    for (const row of state.rows) {
+      const kind = kindOf(row);
+      counts[kind] = (counts[kind] || 0) + 1;
+      if (kind === 'score' && Number.isFinite(Number(row.answer))) {
+        sum += Number(row.answer);
+        scored += 1;
+      }
+      for (const name of Object.keys(totals)) totals[name] += row[name] || 0;
+    }
+    const list = element('dl');
+    const add = (name, value) => list.append(element('dt', '', name), element('dd', '', value));
+    add('employees', state.rows.length);
+    for (const kind of ['score', 'exempt', 'unscheduled', 'empty', 'failed']) add(kind, counts[kind] || 0);
+    add('average score', scored ? (sum / scored).toFixed(2) : '-');
+    for (const name of Object.keys(totals)) add(name, totals[name]);
+    byId('totals').replaceChildren(list);
+    showChart(counts);
+  }
+
+  function scoreBuckets() {
+    const scores = state.rows.filter((row) => kindOf(row) === 'score').map(answerKey).filter(Number.isFinite);
+    if (scores.length === 0) return [];
+    const low = Math.floor(Math.min(...scores));
+    const high = Math.floor(Math.max(...scores));
+    const width = Math.max(1, Math.ceil((high - low + 1) / 24));
+    const buckets = [];
+    for (let start = low; start <= high; start += width) {
+      buckets.push({ label: String(start), title: width === 1 ? String(start) : start + '–' + (start + width - 1), count: 0, kind: 'score' });
+    }
+    for (const score of scores) buckets[Math.floor((Math.floor(score) - low) / width)].count += 1;
+    return buckets;
+  }
+
+  function showChart(counts) {
+    const bars = scoreBuckets();
+    for (const kind of ['exempt', 'unscheduled', 'empty', 'failed']) {
+      if (counts[kind]) bars.push({ label: kind.slice(0, 5), title: kind, count: counts[kind], kind });
+    }
+    const most = Math.max(1, ...bars.map((bar) => bar.count));
+    const fragment = document.createDocumentFragment();
+    for (const bar of bars) {
+      const column = element('div', 'bar');
+      column.title = bar.title + ': ' + bar.count;
+      const fill = element('div', 'bar-fill kind-' + bar.kind);
+      fill.style.height = Math.round((bar.count / most) * 80) + '%';
+      column.append(element('span', 'bar-count', bar.count), fill, element('span', 'bar-label', bar.label));
+      fragment.append(column);
+    }
+    byId('bars').replaceChildren(fragment);
+  }
+
+  // ---- progress and messages ----
+
+  function showProgress() {
+    const done = state.rows.length;
+    const progress = byId('progress');
+    progress.max = Math.max(1, state.total);
+    progress.value = done;
+    byId('progress-text').textContent = 'Computing: ' + done + ' of ' + state.total + ' employees';
+  }
+
+  function showMessage(text) {
+    const message = byId('message');
+    message.textContent = text;
+    message.hidden = false;
+  }
+
+  function finish() {
+    flushRows();
+    sortRows();
+    showTotals();
+    byId('progress-line').hidden = true;
+    // Complete once the next frame has been drawn; the time counts from opening the page.
+    window.requestAnimationFrame(() => {
+      document.body.dataset.completeMs = String(Math.round(performance.now()));
+      document.body.dataset.state = 'complete';
+    });
+  }
+
+  // ---- downloads ----
+
+  function enableDownload(id, href, name) {
+    const link = byId(id);
+    link.href = href;
+    link.download = name;
+    link.removeAttribute('aria-disabled');
+  }
+
+  function enableServerDownloads() {
+    const name = 'kq035-' + state.from + '-' + state.to;
+    enableDownload('download-csv', '/api/month.csv?' + periodQuery(), name + '.csv');
+    enableDownload('download-json', '/api/month?' + periodQuery(), name + '.json');
+  }
+
+  // ---- explanations ----
+
+  function table(headings, rows) {
+    const node = element('table');
+    const head = element('tr');
+    for (const heading of headings) head.append(element('th', '', heading));
+    node.append(head);
+    for (const cells of rows) {
+      const tr = element('tr');
+      for (const cell of cells) {
+        const td = element('td', cell && cell.className ? cell.className : '', cell && cell.text !== undefined ? cell.text : cell);
+        tr.append(td);
+      }
+      node.append(tr);
+    }
+    return node;
+  }
+
+  function yesNo(flag) {
+    return flag ? 'yes' : 'no';
+  }
+
+  function explanationView(explanation) {
+    const body = document.createDocumentFragment();
+    body.append(element('h2', '', 'Employee ' + explanation.employee + ': ' + explanation.answer + ' (' + explanation.status + ')'));
+    body.append(element('h3', '', 'Days'));
+    body.append(table(['date', 'shift', 'working day', 'holiday', 'expected', 'actual', 'missed'],
+      (explanation.days || []).map((day) => [day.date, day.shift, yesNo(day.working_day), yesNo(day.holiday),
+        day.expected, day.actual, day.missed_added])));
+    body.append(element('h3', '', 'Punches'));
+    body.append(table(['time', 'category', 'remark', 'shift', 'expected', 'verdict'],
+      (explanation.punches || []).map((punch) => [punch.time, punch.category, punch.remark, punch.shift,
+        punch.expected, { text: punch.verdict, className: 'verdict-' + String(punch.verdict).replace(/\s/g, '-') }])));
+    body.append(element('h3', '', 'Rules (full score ' + (explanation.full_score ?? '-') + ')'));
+    body.append(table(['kind', 'count', 'rule applied', 'sign', 'amount', 'score before', 'score after'],
+      (explanation.rules || []).map((block) => {
+        const applied = block.applied === null || block.applied === undefined ? null : (block.trials || [])[block.applied];
+        return [block.kind, block.count, applied ? applied.condition : 'none held', block.sign,
+          applied ? block.amount_expression + ' = ' + block.amount : '', block.score_before, block.score_after];
+      })));
+    body.append(element('p', 'final', 'Final answer: ' + (explanation.answer === '' ? '""' : explanation.answer)));
+    return body;
+  }
+
+  function sheetView(row) {
+    const body = document.createDocumentFragment();
+    body.append(element('h2', '', 'Employee ' + row.employee + ': ' + row.answer + ' (' + kindOf(row) + ')'));
+    body.append(element('p', '', 'The explanation of each rule needs kq035 serve; the days of the month:'));
+    body.append(table(['date', 'day', 'shift', 'expected', 'actual'],
+      (row.days || []).map((day) => [day.date, DAY_STATES[dayStatus(day)].label, day.shift, day.expected, day.actual])));
+    return body;
+  }
+
+  function openDialog(content) {
+    byId('explanation-body').replaceChildren(content);
+    const dialog = byId('explanation');
+    if (!dialog.open) dialog.showModal();
+  }
+
+  async function showExplanation(row) {
+    if (state.embedded) {
+      openDialog(sheetView(row));
+      return;
+    }
+    openDialog(element('p', '', 'Explaining ' + row.employee + '…'));
+    try {
+      const response = await fetch('/api/explain?employee=' + encodeURIComponent(row.employee) + '&' + periodQuery());
+      const body = await response.json();
+      if (!response.ok) throw new Error(body.error || response.statusText);
+      openDialog(explanationView(body));
+    } catch (error) {
+      openDialog(element('p', 'error', 'No explanation of ' + row.employee + ': ' + error.message));
+    }
+  }
+
+  // ---- sources of the month ----
+
+  function takeMessage(message) {
+    if ('total' in message) {
+      state.total = message.total;
+      showProgress();
+    } else if ('row' in message) {
+      queueRows([message.row]);
+    } else if ('error' in message) {
+      throw new Error(message.error);
+    }
+    return message.done === true;
+  }
+
+  async function streamMonth() {
+    document.body.dataset.state = 'computing';
+    const response = await fetch('/api/month/rows?' + periodQuery());
+    if (!response.ok) {
+      const body = await response.json().catch(() => ({}));
+      throw new Error(body.error || response.statusText);
+    }
+    const reader = response.body.getReader();
+    const decoder = new TextDecoder();
+    let buffer = '';
+    let done = false;
+    while (!done) {
+      const chunk = await reader.read();
+      if (chunk.done) break;
+      buffer += decoder.decode(chunk.value, { stream: true });
+      let end;
+      while ((end = buffer.indexOf('\n')) >= 0) {
+        const line = buffer.slice(0, end);
+        buffer = buffer.slice(end + 1);
+        if (line !== '' && takeMessage(JSON.parse(line))) done = true;
+      }
+    }
+    if (!done) throw new Error('the server ended the month early');
+    enableServerDownloads();
+    finish();
+  }
+
+  function embeddedBytes(id) {
+    const text = atob(byId(id).textContent.trim());
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i += 1) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+
+  function showEmbeddedMonth() {
+    state.embedded = true;
+    document.body.classList.add('saved');
+    byId('choosers').hidden = true;
+    const [from, to] = new TextDecoder().decode(embeddedBytes('kq-period')).split(' ');
+    setPeriod(from, to, monthOfPeriod(from, to));
+    const json = embeddedBytes('kq-month-json');
+    const month = JSON.parse(new TextDecoder().decode(json));
+    const rows = Array.isArray(month) ? month : month.employees || [];
+    state.total = rows.length;
+    const name = 'kq035-' + from + '-' + to;
+    enableDownload('download-csv', URL.createObjectURL(new Blob([embeddedBytes('kq-month-csv')], { type: 'text/csv' })), name + '.csv');
+    enableDownload('download-json', URL.createObjectURL(new Blob([json], { type: 'application/json' })), name + '.json');
+    queueRows(rows);
+    finish();
+  }
+
+  // "2007-01" when the period is a whole month.
+  function monthOfPeriod(from, to) {
+    const month = from.slice(0, 7);
+    return from.endsWith('-01') && monthPeriod(month).to === to ? month : '';
+  }
+
+  function setPeriod(from, to, month) {
+    state.from = from;
+    state.to = to;
+    state.dates = datesOf(from, to);
+    byId('period-title').textContent = month || from + ' to ' + to;
+    document.title = 'kq035 ' + (month || from + ' to ' + to);
+    byId('month-input').value = month;
+    byId('from-input').value = from;
+    byId('to-input').value = to;
+    buildHead();
+  }
+
+  function main() {
+    buildLegend();
+    byId('sort').addEventListener('change', sortRows);
+    byId('grid-body').addEventListener('click', (event) => {
+      const tr = event.target.closest('tr');
+      if (tr && state.rowOf.has(tr)) showExplanation(state.rowOf.get(tr));
+    });
+    byId('filter').addEventListener('input', filterRows);
+    if (byId('kq-month-json')) {
+      showEmbeddedMonth();
+      return;
+    }
+    const period = periodOfAddress();
+    setPeriod(period.from, period.to, period.month);
+    streamMonth().catch((error) => {
+      showMessage('The month could not be shown: ' + error.message);
+      byId('progress-line').hidden = true;
+      document.body.dataset.state = 'failed';
+    });
+  }
+
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', main);
+  else main();
+})();

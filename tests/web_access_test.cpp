@@ -39,6 +39,16 @@ TEST(ListenAddress, RefusesWhatIsNoAddressAndPort) {
   }
 }
 
+TEST(ListenAddress, OnlyLoopbackNamesPassAsTheRequestsHost) {
+  for (const char* host : {"127.0.0.1:8035", "127.0.0.1", "localhost:8035", "localhost", "[::1]:8035", "[::1]", "127.9.9.9:1"}) {
+    EXPECT_TRUE(kq::tool::names_loopback_host(host)) << host;
+  }
+  for (const char* host : {"", "evil.example:8035", "localhost.evil.example", "10.0.0.1:8035", "[::1]x", "[::1",
+                           "0.0.0.0:8035", "127.0.0.1.nip.io:8035", "[::ffff:127.0.0.1]:80"}) {
+    EXPECT_FALSE(kq::tool::names_loopback_host(host)) << host;
+  }
+}
+
 TEST(AccessToken, ComparesWholeTokensOnly) {
   const std::string token = kq::tool::random_token();
   EXPECT_EQ(token.size(), 64u);

@@ -4,15 +4,17 @@
 'use strict';
 
 (function () {
+  // The day states of the month sheet, a counted day told apart further by its late and early punches.
   const DAY_STATES = {
-    complete: { symbol: '✓', label: 'all expected punches present' },
+    complete: { symbol: '✓', label: 'every expected punch present' },
     missing: { symbol: '✗', label: 'punches missing (the number tells how many)' },
     late: { symbol: 'L', label: 'a late punch' },
     early: { symbol: 'E', label: 'an early punch' },
-    'late-early': { symbol: 'LE', label: 'a late and an early punch' },
+    late_early: { symbol: 'LE', label: 'late and early punches' },
     holiday: { symbol: 'H', label: 'holiday' },
-    rest: { symbol: '·', label: 'not a working day' },
-    'no-shift': { symbol: '?', label: 'no shift for this day' },
+    not_working: { symbol: '·', label: 'not a working day' },
+    no_shift: { symbol: '?', label: 'no shift: the answer is 未排班' },
+    not_walked: { symbol: '', label: 'not reached: the run ended before this day' },
     failed: { symbol: '!', label: 'the employee could not be scored' },
   };
   const WEEKDAYS = ['Su', 'Mo', 'Tu', 'We', 'Th', 'Fr', 'Sa'];
@@ -89,24 +91,25 @@
   }
 
   function dayStatus(day) {
-    return DAY_STATES[day.status] ? day.status : 'rest';
+    if (day.status === 'complete' && day.late > 0) return day.early > 0 ? 'late_early' : 'late';
+    if (day.status === 'complete' && day.early > 0) return 'early';
+    return DAY_STATES[day.status] ? day.status : 'not_walked';
   }
 
-  function daySymbol(day) {
-    const status = dayStatus(day);
-    if (status === 'missing' && day.missing) return DAY_STATES.missing.symbol + day.missing;
-    return DAY_STATES[status].symbol;
+  function daySymbol(day, status) {
+    if (status !== 'missing') return DAY_STATES[status].symbol;
+    return DAY_STATES.missing.symbol + day.missing + (day.late > 0 ? 'L' : '') + (day.early > 0 ? 'E' : '');
   }
 
-  function punchText(punch) {
-    return [punch.category, punch.time, punch.verdict].filter(Boolean).join(' ');
-  }
-
-  function dayTooltip(day) {
-    const lines = [day.date + ': ' + DAY_STATES[dayStatus(day)].label];
+  function dayTooltip(day, status) {
+    const lines = [day.date + ': ' + DAY_STATES[status].label];
     if (day.shift) lines.push('shift ' + day.shift);
-    if (typeof day.expected === 'number') lines.push('expected punches ' + day.expected + ', actual ' + day.actual);
-    for (const punch of day.punches || []) lines.push(punchText(punch));
+    if (day.status === 'complete' || day.status === 'missing') {
+      lines.push('expected punches ' + day.expected + ', actual ' + day.actual);
+      if (day.missing > 0) lines.push(day.missing + ' missing');
+    }
+    if (day.late > 0) lines.push(day.late + ' late');
+    if (day.early > 0) lines.push(day.early + ' early');
     return lines.join('\n');
   }
 
@@ -121,6 +124,7 @@
     tr.append(id, element('td', 'answer', row.answer), element('td', 'kind', kind),
       element('td', 'count', numberOrBlank(row.missed)), element('td', 'count', numberOrBlank(row.late)),
       element('td', 'count', numberOrBlank(row.early)));
+    if (row.failure) tr.title = 'could not be scored: ' + row.failure;
     const days = new Map((row.days || []).map((day) => [day.date, day]));
     for (const date of state.dates) {
       const day = days.get(date);
@@ -134,8 +138,8 @@
         const status = dayStatus(day);
         cell.dataset.status = status;
         cell.className = 'day s-' + status;
-        cell.textContent = daySymbol(day);
-        cell.title = dayTooltip(day);
+        cell.textContent = daySymbol(day, status);
+        cell.title = dayTooltip(day, status);
       } else {
         cell.dataset.status = 'none';
       }
@@ -372,8 +376,14 @@
     const body = document.createDocumentFragment();
     body.append(element('h2', '', 'Employee ' + row.employee + ': ' + row.answer + ' (' + kindOf(row) + ')'));
     body.append(element('p', '', 'The explanation of each rule needs kq035 serve; the days of the month:'));
-    body.append(table(['date', 'day', 'shift', 'expected', 'actual'],
-      (row.days || []).map((day) => [day.date, DAY_STATES[dayStatus(day)].label, day.shift, day.expected, day.actual])));
+    body.append(table(['date', 'day', 'shift', 'expected', 'actual', 'missing', 'late', 'early'],
+      (row.days || []).map((day) => [day.date, DAY_STATES[dayStatus(day)].label, day.shift, day.expected, day.actual,
+        day.missing, day.late, day.early])));
+    if (row.full_score !== undefined) body.append(element('p', '', 'Full score ' + row.full_score));
+    body.append(table(['kind', 'count', 'rule applied', 'sign', 'amount', 'score before', 'score after'],
+      (row.rules || []).map((block) => [block.kind, block.count, block.rule === null ? 'none held' : block.condition,
+        block.sign, block.rule === null ? '' : block.amount_expression + ' = ' + block.amount, block.score_before,
+        block.score_after])));
     return body;
   }
 

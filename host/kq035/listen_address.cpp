@@ -45,6 +45,20 @@ ListenAddress parse_listen_address(const std::string& text) {
   return {host, port, loopback};
 }
 
+bool names_loopback_host(const std::string& host_header) {
+  std::string host = host_header;
+  if (!host.empty() && host.front() == '[') {
+    const std::size_t end = host.find(']');
+    if (end == std::string::npos || (end + 1 != host.size() && host[end + 1] != ':')) return false;
+    host = host.substr(1, end - 1);
+  } else if (const std::size_t colon = host.find(':'); colon != std::string::npos) {
+    host = host.substr(0, colon);
+  }
+  if (host == "localhost") return true;
+  bool valid = false;
+  return is_loopback(host, valid);
+}
+
 std::string url_of(const ListenAddress& address, int port) {
   const bool v6 = address.host.find(':') != std::string::npos;
   return "http://" + (v6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(port);

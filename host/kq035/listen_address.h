@@ -14,6 +14,10 @@ struct ListenAddress {
 
 ListenAddress parse_listen_address(const std::string& text);
 
+// Whether a request's Host header ("127.0.0.1:8035", "localhost", "[::1]:8035") names this
+// machine's loopback.
+bool names_loopback_host(const std::string& host_header);
+
 // "http://127.0.0.1:8035" or "http://[::1]:8035".
 std::string url_of(const ListenAddress& address, int port);
 

@@ -14,6 +14,7 @@
 
 #include "data/datetime.h"
 #include "host/kq035/access_token.h"
+#include "host/kq035/listen_address.h"
 #include "host/kq035/period.h"
 #include "host/kq035/tool_error.h"
 #include "host/kq035/web_assets.h"
@@ -167,20 +168,23 @@ class Routes {
   httplib::Server::HandlerResponse admit(const Request& request, Response& response) const {
     if (settings_.token && !same_token(*settings_.token, presented_token(request))) {
       answer_error(response, 401, "this server needs its access token: open the address that kq035 serve printed");
-      add_safety_headers(response);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // A page of another site may point a name of its own at 127.0.0.1 and so reach a loopback
+    // server from the user's browser (DNS rebinding): without a token, only loopback names pass.
+    if (!settings_.token && !names_loopback_host(request.get_header_value("Host"))) {
+      answer_error(response, 403, "this server answers requests to 127.0.0.1, localhost or [::1] only");
       return httplib::Server::HandlerResponse::Handled;
     }
     if (request.method != "GET" && request.method != "HEAD") {
       answer_error(response, 405, "only GET requests are served");
       response.set_header("Allow", "GET, HEAD");
-      add_safety_headers(response);
       return httplib::Server::HandlerResponse::Handled;
     }
     // The token of the printed address becomes a cookie, and the address bar loses it.
     if (settings_.token && request.path == "/" && request.has_param("token")) {
       response.set_header("Set-Cookie", fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", token_cookie, *settings_.token));
       response.set_redirect("/", 303);
-      add_safety_headers(response);
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;

@@ -6,6 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
@@ -318,6 +319,14 @@ describe('the month page', () => {
       assert.equal(response.status, status, method + ' ' + where);
       assert.equal(typeof (await response.json()).error, 'string', where);
     }
+    const rebound = await new Promise((resolve, reject) => {
+      const port = new URL(base).port;
+      http.get({ host: '127.0.0.1', port, path: '/api/health', headers: { Host: 'rebound.example:' + port } }, (response) => {
+        response.resume();
+        resolve(response.statusCode);
+      }).on('error', reject);
+    });
+    assert.equal(rebound, 403, 'a request naming another host');
     const printed = JSON.parse(runTool(['month', '--month', month, '--format', 'json', ...connectionOptions(demo)]));
     assert.deepEqual(await (await fetch(base + '/api/month?month=' + month)).json(), printed);
     const explained = JSON.parse(toolAnswer(['explain', 'E0010', '--month', month, '--format', 'json', ...connectionOptions(demo)]));

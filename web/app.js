@@ -7,7 +7,7 @@
   // The day states of the month sheet, a counted day told apart further by its late and early punches.
   const DAY_STATES = {
     complete: { symbol: '✓', label: 'every expected punch present' },
-    missing: { symbol: '✗', label: 'punches missing (the number tells how many)' },
+    missing: { symbol: '✗', label: 'punches missing (the number tells how many; late and early in its tooltip)' },
     late: { symbol: 'L', label: 'a late punch' },
     early: { symbol: 'E', label: 'an early punch' },
     late_early: { symbol: 'LE', label: 'late and early punches' },
@@ -97,8 +97,7 @@
   }
 
   function daySymbol(day, status) {
-    if (status !== 'missing') return DAY_STATES[status].symbol;
-    return DAY_STATES.missing.symbol + day.missing + (day.late > 0 ? 'L' : '') + (day.early > 0 ? 'E' : '');
+    return status === 'missing' ? DAY_STATES.missing.symbol + day.missing : DAY_STATES[status].symbol;
   }
 
   function dayTooltip(day, status) {
@@ -113,41 +112,47 @@
     return lines.join('\n');
   }
 
+  function cell(className, text) {
+    const node = element('span', className, text);
+    node.setAttribute('role', 'cell');
+    return node;
+  }
+
   function rowElement(row) {
     const kind = kindOf(row);
-    const tr = element('tr', 'kind-' + kind);
-    tr.dataset.employee = row.employee;
-    tr.dataset.answer = row.answer;
-    const id = element('th', 'id', row.employee);
-    id.scope = 'row';
+    const line = element('div', 'grid-row kind-' + kind);
+    line.setAttribute('role', 'row');
+    line.dataset.employee = row.employee;
+    line.dataset.answer = row.answer;
+    const id = element('span', 'c-id', row.employee);
+    id.setAttribute('role', 'rowheader');
     id.title = row.employee;
-    tr.append(id, element('td', 'answer', row.answer), element('td', 'kind', kind),
-      element('td', 'count', numberOrBlank(row.missed)), element('td', 'count', numberOrBlank(row.late)),
-      element('td', 'count', numberOrBlank(row.early)));
-    if (row.failure) tr.title = 'could not be scored: ' + row.failure;
+    line.append(id, cell('c-answer', row.answer), cell('c-kind', kind), cell('c-missed', numberOrBlank(row.missed)),
+      cell('c-late', numberOrBlank(row.late)), cell('c-early', numberOrBlank(row.early)));
+    if (row.failure) line.title = 'could not be scored: ' + row.failure;
     const days = new Map((row.days || []).map((day) => [day.date, day]));
+    row.dayOf = days;
     for (const date of state.dates) {
       const day = days.get(date);
-      const cell = element('td', 'day');
-      cell.dataset.day = date;
+      const node = cell('c-day');
+      node.dataset.day = date;
       if (kind === 'failed') {
-        cell.dataset.status = 'failed';
-        cell.className = 'day s-failed';
-        cell.textContent = DAY_STATES.failed.symbol;
+        node.dataset.status = 'failed';
+        node.className = 'c-day s-failed';
+        node.textContent = DAY_STATES.failed.symbol;
       } else if (day) {
         const status = dayStatus(day);
-        cell.dataset.status = status;
-        cell.className = 'day s-' + status;
-        cell.textContent = daySymbol(day, status);
-        cell.title = dayTooltip(day, status);
+        node.dataset.status = status;
+        node.className = 'c-day s-' + status;
+        node.textContent = daySymbol(day, status);
       } else {
-        cell.dataset.status = 'none';
+        node.dataset.status = 'none';
       }
-      tr.append(cell);
+      line.append(node);
     }
-    row.element = tr;
-    state.rowOf.set(tr, row);
-    return tr;
+    row.element = line;
+    state.rowOf.set(line, row);
+    return line;
   }
 
   function queueRows(rows) {
@@ -164,9 +169,9 @@
     const fragment = document.createDocumentFragment();
     const filter = byId('filter').value.trim().toLowerCase();
     for (const row of state.pending) {
-      const tr = rowElement(row);
-      tr.hidden = filter !== '' && !row.employee.toLowerCase().includes(filter);
-      fragment.append(tr);
+      const line = rowElement(row);
+      line.hidden = filter !== '' && !row.employee.toLowerCase().includes(filter);
+      fragment.append(line);
       state.rows.push(row);
     }
     state.pending = [];
@@ -174,18 +179,28 @@
     showProgress();
   }
 
+  // Column widths in pixels: every row is laid out alike, and rows out of sight are not laid out.
+  const COLUMN_WIDTHS = { id: 120, answer: 72, kind: 86, missed: 50, late: 40, early: 44, day: 24 };
+
+  function headCell(name, text, className) {
+    const node = element('span', 'c-' + name + (className ? ' ' + className : ''), text);
+    node.setAttribute('role', 'columnheader');
+    return node;
+  }
+
   function buildHead() {
     const head = byId('grid-head');
-    head.replaceChildren();
-    const id = element('th', 'id', 'employee');
-    head.append(id);
-    for (const column of ROW_COLUMNS) head.append(element('th', column, column));
+    head.replaceChildren(headCell('id', 'employee'));
+    for (const column of ROW_COLUMNS) head.append(headCell(column, column));
     for (const date of state.dates) {
       const weekday = utcDate(date).getUTCDay();
-      const cell = element('th', weekday === 0 || weekday === 6 ? 'weekend' : '', date.slice(8) + '\n' + WEEKDAYS[weekday]);
-      cell.title = date;
-      head.append(cell);
+      const node = headCell('day', date.slice(8) + '\n' + WEEKDAYS[weekday], weekday === 0 || weekday === 6 ? 'weekend' : '');
+      node.title = date;
+      head.append(node);
     }
+    let total = COLUMN_WIDTHS.id + state.dates.length * COLUMN_WIDTHS.day;
+    for (const column of ROW_COLUMNS) total += COLUMN_WIDTHS[column];
+    byId('grid').style.width = total + 'px';
   }
 
   function buildLegend() {
@@ -495,9 +510,16 @@
   function main() {
     buildLegend();
     byId('sort').addEventListener('change', sortRows);
+    // A day's tooltip is written when the pointer first reaches it, not for every cell up front.
+    byId('grid-body').addEventListener('mouseover', (event) => {
+      const node = event.target.closest('[data-day]');
+      const row = node && state.rowOf.get(node.parentElement);
+      const day = row && row.dayOf.get(node.dataset.day);
+      if (day && !node.title) node.title = dayTooltip(day, node.dataset.status);
+    });
     byId('grid-body').addEventListener('click', (event) => {
-      const tr = event.target.closest('tr');
-      if (tr && state.rowOf.has(tr)) showExplanation(state.rowOf.get(tr));
+      const line = event.target.closest('[data-employee]');
+      if (line && state.rowOf.has(line)) showExplanation(state.rowOf.get(line));
     });
     byId('filter').addEventListener('input', filterRows);
     if (byId('kq-month-json')) {

@@ -140,11 +140,11 @@ async function openMonth(page, url) {
 }
 
 function gridRows(page) {
-  return page.$$eval('#grid-body tr', (rows) => rows.map((row) => ({
+  return page.$$eval('#grid-body [data-employee]', (rows) => rows.map((row) => ({
     employee: row.dataset.employee,
     answer: row.dataset.answer,
-    idText: row.querySelector('th').textContent,
-    days: Array.from(row.querySelectorAll('td[data-day]'), (cell) => cell.dataset.day),
+    idText: row.querySelector('.c-id').textContent,
+    days: Array.from(row.querySelectorAll('[data-day]'), (cell) => cell.dataset.day),
   })));
 }
 
@@ -177,7 +177,7 @@ async function assertNothingRan(page) {
 }
 
 async function explanationOf(page, employee) {
-  const rows = await page.$$('#grid-body tr');
+  const rows = await page.$$('#grid-body [data-employee]');
   for (const row of rows) {
     if (await row.evaluate((tr, id) => tr.dataset.employee === id, employee)) {
       await row.click();
@@ -188,6 +188,33 @@ async function explanationOf(page, employee) {
   const text = await page.$eval('dialog .final', (node) => node.textContent);
   await page.click('#close-explanation');
   return text;
+}
+
+// The state each day cell should show, worked out from the employee's explanation: its walked
+// days and the verdicts of its checked punches.
+function dayStatesOfExplanation(explanation) {
+  const count = (verdict) => {
+    const byDate = {};
+    for (const punch of explanation.punches) {
+      if (punch.verdict === verdict) byDate[punch.time.slice(0, 10)] = (byDate[punch.time.slice(0, 10)] || 0) + 1;
+    }
+    return byDate;
+  };
+  const late = count('late');
+  const early = count('early');
+  return explanation.days.map((day) => {
+    let status = day.holiday ? 'holiday' : !day.working_day ? 'not_working' : day.missed_added > 0 ? 'missing' : 'complete';
+    if (status === 'complete' && late[day.date]) status = early[day.date] ? 'late_early' : 'late';
+    else if (status === 'complete' && early[day.date]) status = 'early';
+    return [day.date, status];
+  });
+}
+
+function dayStates(page, employee) {
+  return page.$$eval('#grid-body [data-employee]', (rows, id) => {
+    const row = rows.find((tr) => tr.dataset.employee === id);
+    return Array.from(row.querySelectorAll('[data-day]'), (cell) => [cell.dataset.day, cell.dataset.status]);
+  }, employee);
 }
 
 async function download(page, link, folder) {
@@ -236,6 +263,22 @@ describe('the month page', () => {
     await assertGridMatches(page, demo);
     await page.screenshot({ path: path.join(out, 'month-page.png') });
     assert.deepEqual(page.events, []);
+    await page.close();
+  });
+
+  test('the day cells of a few employees agree with their explanations', async () => {
+    const url = await serve(demo);
+    const page = await watchedPage(browser);
+    await openMonth(page, url + '?month=' + month);
+    const seen = new Set();
+    for (const employee of ['E0001', 'E0002', 'E0010', 'E0025']) {
+      const explanation = JSON.parse(toolAnswer(['explain', employee, '--month', month, '--format', 'json',
+        ...connectionOptions(demo)]));
+      const states = await dayStates(page, employee);
+      assert.deepEqual(states, dayStatesOfExplanation(explanation), employee);
+      for (const [, status] of states) seen.add(status);
+    }
+    for (const status of ['holiday', 'not_working', 'complete', 'missing', 'late']) assert.ok(seen.has(status), status);
     await page.close();
   });
 
@@ -340,7 +383,7 @@ describe('the month page', () => {
     const page = await watchedPage(browser);
     const computing = await openMonth(page, url + '?month=' + month);
     const computed = await openMonth(page, url + '?month=' + month);
-    const rows = await page.$$eval('#grid-body tr', (nodes) => nodes.length);
+    const rows = await page.$$eval('#grid-body [data-employee]', (nodes) => nodes.length);
     assert.equal(rows, 1000);
     console.log(`month page, 1,000 employees: complete on screen in ${computing.toFixed(2)} s while computed, ` +
       `${computed.toFixed(2)} s once computed`);

@@ -332,7 +332,7 @@ describe('the month page', () => {
     assert.match(token, /^[0-9a-f]{64}$/);
     const base = 'http://127.0.0.1:' + printed.port;
     for (const [where, headers] of [['/', {}], ['/api/health', {}], ['/api/month?month=' + month, {}],
-      ['/api/health', { Authorization: 'Bearer ' + token.slice(0, -1) + '0' }],
+      ['/api/health', { Authorization: 'Bearer ' + token.slice(0, -1) + (token.endsWith('0') ? '1' : '0') }],
       ['/api/health', { Cookie: 'kq035_token=nope' }]]) {
       const response = await fetch(base + where, { headers });
       assert.equal(response.status, 401, where);

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <regex>
+#include <cctype>
 #include <thread>
 
 #include <fmt/format.h>
@@ -75,18 +75,28 @@ std::string presented_token(const Request& request) {
 
 std::string date_of(double datetime) { return datetime_to_text(datetime).substr(0, 10); }
 
+// Whether the text has the form's shape, each '9' of the form a digit: "9999-99".
+bool has_shape(const std::string& text, std::string_view form) {
+  if (text.size() != form.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+    if (form[i] == '9' ? !digit : text[i] != form[i]) return false;
+  }
+  return true;
+}
+
 // ?month=YYYY-MM, or ?from=YYYY-MM-DD&to=YYYY-MM-DD.
 PeriodDates period_of(const Request& request) {
-  static const std::regex month_form(R"(\d{4}-\d{2})"), date_form(R"(\d{4}-\d{2}-\d{2})");
+  constexpr std::string_view month_form = "9999-99", date_form = "9999-99-99";
   Period period;
   try {
     if (request.has_param("month")) {
       const std::string month = request.get_param_value("month");
-      if (!std::regex_match(month, month_form)) throw ToolError("not a month (YYYY-MM): " + month);
+      if (!has_shape(month, month_form)) throw ToolError("not a month (YYYY-MM): " + month);
       period = month_period(month);
     } else if (request.has_param("from") && request.has_param("to")) {
       const std::string from = request.get_param_value("from"), to = request.get_param_value("to");
-      if (!std::regex_match(from, date_form) || !std::regex_match(to, date_form)) {
+      if (!has_shape(from, date_form) || !has_shape(to, date_form)) {
         throw ToolError("from and to must be dates, YYYY-MM-DD");
       }
       period = date_period(from, to);

@@ -83,13 +83,23 @@ std::vector<std::string> repository_paths(const std::string& line) {
   return paths;
 }
 
+// The server runs until it is stopped: the script starts it, waits for the address it prints,
+// prints that and stops it.
+std::string serving_for_a_moment(const std::string& line) {
+  return "(\n" + line + "\n) > serve.out &\nserver=$!\n"
+         "for _ in $(seq 300); do grep -q '^http' serve.out && break; sleep 0.1; done\n"
+         "kill $server; wait $server\nhead -1 serve.out\n";
+}
+
 // A folder with a run.sh that runs the built tool on the test's database, as ./run.sh would.
 class ReadmeCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(mkdtemp(folder_name.data()), nullptr);
     folder = folder_name;
-    std::ofstream(folder / "run.sh") << "#!/bin/sh\n[ \"$1\" = kq035 ] && shift\nexec " << kq::test::tool_path()
+    // kq035 serve listens on a free port here, so that it never meets another server's.
+    std::ofstream(folder / "run.sh") << "#!/bin/sh\n[ \"$1\" = kq035 ] && shift\n"
+                                     << "[ \"$1\" = serve ] && set -- \"$@\" --listen 127.0.0.1:0\nexec " << kq::test::tool_path()
                                      << " \"$@\" --socket " << kq::test::test_socket() << " --user root --database "
                                      << demo_database << "\n";
     fs::permissions(folder / "run.sh", fs::perms::owner_all);
@@ -115,6 +125,12 @@ TEST_F(ReadmeCommandsTest, EveryCommandLineRunsOrParses) {
   ASSERT_EQ(demo.status, 0) << demo.err;
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
+    if (line.find("kq035 serve") != std::string::npos) {
+      const ShellRun run = run_bash({}, serving_for_a_moment(line), folder, environment);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out.rfind("http://127.0.0.1:", 0), 0u) << run.out;
+      continue;
+    }
     if (line.rfind("./run.sh ", 0) == 0) {
       const ShellRun run = run_bash({}, line, folder, environment);
       EXPECT_EQ(run.status, 0) << run.err;

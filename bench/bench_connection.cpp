@@ -70,13 +70,4 @@ long long Connection::session_status(const char* name) const {
   return found.empty() ? 0 : std::stoll(found.front().at(1));
 }
 
-bool server_answers(const std::string& socket) {
-  try {
-    Connection probe(socket, "");
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 }  // namespace kq::bench

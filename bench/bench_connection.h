@@ -43,7 +43,4 @@ class Connection {
   support::ConnectionPointer connection_;
 };
 
-// Tries to connect once; true when the server answers.
-bool server_answers(const std::string& socket);
-
 }  // namespace kq::bench

@@ -1,12 +1,14 @@
-// The benchmark's private MariaDB server: a fresh data directory in a temporary folder, served on
-// a Unix socket only, stopped (and its folder removed) when this object goes, on SIGINT/SIGTERM,
-// and by the kernel when the benchmark itself dies.
+// The benchmark's private MariaDB server (the hosts' private-server library): a fresh server in a
+// temporary folder, served on a Unix socket only, stopped (and its folder removed) when this
+// object goes, on SIGINT/SIGTERM, and by the kernel when the benchmark itself dies.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+#include "host/support/private_server.h"
 
 namespace kq::bench {
 
@@ -18,17 +20,13 @@ class PrivateServer {
   PrivateServer(const PrivateServer&) = delete;
   PrivateServer& operator=(const PrivateServer&) = delete;
 
-  const std::string& socket() const noexcept { return socket_; }
+  std::string socket() const { return server_.socket().string(); }
   pid_t pid() const noexcept { return pid_; }
 
  private:
-  void install_data_directory() const;
-  void start_server(const std::vector<std::string>& extra_options);
-  void wait_until_ready() const;
   void stop() noexcept;
 
-  std::string folder_;
-  std::string socket_;
+  support::PrivateServer server_;
   pid_t pid_ = -1;
 };
 

@@ -13,10 +13,10 @@
 namespace kq::test {
 namespace {
 
-// The test's server, stopped or started afresh (a new, empty server) by its script.
+// The test's server, stopped or started afresh (a new, empty server) by the tests' server program.
 void run_server_script(const char* command) {
   const std::string line =
-      std::string(KQ_TESTDB_SCRIPT) + " " + command + " " + std::getenv("KQ_TEST_DB_DIR") + " > /dev/null 2>&1";
+      std::string(KQ_TEST_SERVER) + " " + command + " " + std::getenv("KQ_TEST_DB_DIR") + " > /dev/null 2>&1";
   ASSERT_EQ(std::system(line.c_str()), 0) << line;
 }
 

@@ -1,6 +1,7 @@
 // The kq035 tool run as a user runs it, against the tests' server and a fresh demo database:
 // its score agrees with its explanation, its month report does not depend on the number of
 // workers, and a failed connection gives one line on stderr without the password.
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "data/schema.h"
 #include "host/demo/demo_data.h"
 #include "tests/support/test_database.h"
 #include "tests/support/tool_run.h"
@@ -42,6 +44,11 @@ class ToolTest : public ::testing::Test {
 
   std::vector<std::string> with_server(std::vector<std::string> arguments) const {
     return kq::test::with_server(std::move(arguments), database.name());
+  }
+
+  long employees_in_january() const {
+    const ToolRun month = run_tool(with_server({"month", "--month", "2007-01", "--format", "csv"}));
+    return std::count(month.out.begin(), month.out.end(), '\n') - 1;
   }
 
   kq::test::TestDatabase database;
@@ -206,6 +213,59 @@ TEST_F(ToolTest, FailedConnectionGivesOneLineWithoutThePassword) {
     EXPECT_EQ(run.err.find(wrong), std::string::npos) << run.err;
   }
   database.exec("DROP USER '" + user + "'@'localhost'");
+}
+
+// The row counts of the eight tables and the month report: what a demo run must leave whole.
+std::string demo_state(const kq::test::TestDatabase& database) {
+  std::string state;
+  for (const char* table : kq::schema::attendance_tables) {
+    state += std::string(table) + "=" + database.value(std::string("SELECT COUNT(*) FROM ") + table) + " ";
+  }
+  return state;
+}
+
+// The fixture's database was filled without kq035 demo: it is refused unless --replace, which
+// names the tables that go and keeps every other table; then it is kq035's own.
+TEST_F(ToolTest, DemoFillsOnlyADatabaseOfItsOwn) {
+  database.exec("CREATE TABLE salaries (amount INT)");
+  database.exec("INSERT INTO salaries VALUES (4100)");
+  const std::string before = demo_state(database);
+  const std::vector<std::string> demo{"demo", "--employees", "3", "--months", "1"};
+  const ToolRun refused = run_tool(with_server(demo));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("holds tables that kq035 did not make"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("give --replace"), std::string::npos) << refused.err;
+  EXPECT_EQ(demo_state(database), before);
+
+  std::vector<std::string> replace = demo;
+  replace.emplace_back("--replace");
+  const ToolRun replaced = run_tool(with_server(replace));
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_NE(replaced.err.find("--replace: the tables kqgl_xxrq, kqgl_mqry, kqgl_sxb"), std::string::npos) << replaced.err;
+  EXPECT_EQ(database.value("SELECT amount FROM salaries"), "4100");
+  EXPECT_EQ(employees_in_january(), 3);
+  const ToolRun again = run_tool(with_server(demo));
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(database.value("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name LIKE 'kq035_staging%'"), "0");
+}
+
+// A demo run killed while it fills leaves the old demo data whole, and the next run completes.
+TEST_F(ToolTest, AnInterruptedDemoLeavesTheOldDataWhole) {
+  const std::vector<std::string> small{"demo", "--employees", "20", "--months", "2", "--replace"};
+  ASSERT_EQ(run_tool(with_server(small)).status, 0);
+  const std::string before = demo_state(database);
+  const ToolRun month = run_tool(with_server({"month", "--month", "2007-01", "--format", "csv"}));
+  ToolProcess large(with_server({"demo", "--employees", "20000", "--months", "12"}));
+  const std::string staging =
+      "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema LIKE 'kq035_staging%' AND table_name='kqgl_sxb'";
+  for (int i = 0; i < 600 && database.value(staging) == "0"; ++i) usleep(20000);
+  usleep(300000);
+  large.signal(SIGKILL);
+  EXPECT_EQ(large.finish().status, 128 + SIGKILL);
+  EXPECT_EQ(demo_state(database), before);
+  EXPECT_EQ(run_tool(with_server({"month", "--month", "2007-01", "--format", "csv"})).out, month.out);
+  EXPECT_EQ(run_tool(with_server({"demo", "--employees", "2", "--months", "1"})).status, 0);
+  EXPECT_EQ(employees_in_january(), 2);
 }
 
 // The same options give the same statements; each stays under 512 KB even for many rows.

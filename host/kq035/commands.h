@@ -44,7 +44,8 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
 // Scores the period with both engines and lists every employee whose answer or explanation
 // differs; 0 when none does.
 int verify_command(const CommonOptions& options, const Period& period, const MonthOptions& month);
-int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_options);
+// Fills a database with demo data; one that kq035 did not fill only with `replace`.
+int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_options, bool replace);
 int db_command(const std::string& action);
 int serve_command(const CommonOptions& options, const ServeOptions& serve);
 

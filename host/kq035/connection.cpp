@@ -57,6 +57,17 @@ void Connection::execute(std::string_view statement) const {
   }
 }
 
+std::vector<std::string> Connection::first_column(std::string_view statement) const {
+  try {
+    const StoredResult result = support::run_statement(get(), statement);
+    std::vector<std::string> values;
+    while (MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr) values.emplace_back(row[0] ? row[0] : "");
+    return values;
+  } catch (const support::StatementError& error) {
+    throw ToolError(fmt::format("the server refused a statement: {}", error.what()));
+  }
+}
+
 std::string Connection::quote(std::string_view text) const { return string_literal(get(), text); }
 
 void Connection::use_database(const std::string& name) const {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/support/gbk_connection.h"
 #include "host/support/host_handle.h"
@@ -35,6 +37,8 @@ class Connection {
 
   // Runs a statement (GBK) whose result, if any, is dropped; throws when it is refused.
   void execute(std::string_view statement) const;
+  // The first column of every row of a statement (GBK); NULL reads as ""; throws when refused.
+  std::vector<std::string> first_column(std::string_view statement) const;
   // A quoted literal escaped for this connection.
   std::string quote(std::string_view text) const;
   void use_database(const std::string& name) const;  // UTF-8

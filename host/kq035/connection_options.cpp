@@ -1,6 +1,5 @@
 #include "host/kq035/connection_options.h"
 
-#include <mysql.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/demo/demo_data.h"
+#include "host/kq035/demo_database.h"
 #include "host/kq035/demo_server.h"
 #include "host/kq035/password_prompt.h"
 #include "host/kq035/tool_error.h"
@@ -52,15 +51,14 @@ ConnectionTarget named_server(const ConnectionOptions& options) {
   return target;
 }
 
-// The demo database, created and filled with the default demo data when it is missing.
+// The demo database, filled with the default demo data when it is missing or empty; one that
+// holds tables already is used as it is. The caller holds the demo server's lock.
 void ensure_demo_database(const ConnectionTarget& target) {
   ConnectionTarget server = target;
   server.database.clear();
-  Connection connection(server);
-  if (mysql_select_db(connection.get(), target.database.c_str()) == 0) return;
-  connection.execute("CREATE DATABASE IF NOT EXISTS `" + target.database + "` CHARACTER SET gbk");
-  connection.use_database(target.database);
-  demo::write_demo_database({}, [&connection](std::string_view statement) { connection.execute(statement); });
+  const Connection connection(server);
+  if (inspect_for_demo(connection, target.database) != DemoFill::absent_or_empty) return;
+  write_demo(connection, target.database, {}, false);
 }
 
 }  // namespace
@@ -70,11 +68,11 @@ bool ConnectionOptions::names_a_server() const {
          !defaults_file.empty();
 }
 
-ConnectionTarget resolve_target(const ConnectionOptions& options, DemoDatabase demo_database) {
+ConnectionTarget resolve_target(const ConnectionOptions& options) {
   if (options.names_a_server()) return named_server(options);
-  ensure_demo_server_running();
+  const auto lock = start_demo_server();
   ConnectionTarget target = demo_server_target();
-  if (demo_database == DemoDatabase::fill_on_first_use) ensure_demo_database(target);
+  ensure_demo_database(target);
   return target;
 }
 

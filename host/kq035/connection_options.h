@@ -17,10 +17,8 @@ struct ConnectionOptions {
   bool names_a_server() const;
 };
 
-enum class DemoDatabase { fill_on_first_use, leave_as_is };
-
 // The target to connect to. Asks for the password now when -p was given, else takes MYSQL_PWD.
-ConnectionTarget resolve_target(const ConnectionOptions& options,
-                                DemoDatabase demo_database = DemoDatabase::fill_on_first_use);
+// Without a named server: the demo server, started, and its demo database filled on first use.
+ConnectionTarget resolve_target(const ConnectionOptions& options);
 
 }  // namespace kq::tool

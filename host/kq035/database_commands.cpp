@@ -12,6 +12,7 @@
 
 #include "host/kq035/commands.h"
 #include "host/kq035/database_checks.h"
+#include "host/kq035/demo_database.h"
 #include "host/kq035/demo_server.h"
 #include "host/text_encoding.h"
 #include "host/kq035/month_page.h"
@@ -68,12 +69,6 @@ std::vector<std::string> gbk_ids(const std::vector<std::string>& employees) {
   return ids;
 }
 
-std::string backquoted(const std::string& name) {
-  std::string quoted = "`";
-  for (const char c : name) quoted += c == '`' ? std::string("``") : std::string(1, c);
-  return quoted + "`";
-}
-
 // Each worker holds a connection of its own: no more workers than the server has connections free.
 int workers_for(const Connection& connection, int jobs) {
   const int wanted = jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -125,16 +120,21 @@ int verify_command(const CommonOptions& options, const Period& period, const Mon
   return differences.empty() ? 0 : 1;
 }
 
-int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_options) {
-  ConnectionTarget target = resolve_target(options.connection, DemoDatabase::leave_as_is);
+int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_options, bool replace) {
+  std::unique_ptr<support::FolderLock> demo_server_lock;
+  ConnectionTarget target;
+  if (options.connection.names_a_server()) {
+    target = resolve_target(options.connection);
+  } else {
+    demo_server_lock = start_demo_server();
+    target = demo_server_target();
+  }
   const std::string database = target.database.empty() ? target.fallback_database : target.database;
   target.database.clear();
   target.fallback_database.clear();
   const auto started = std::chrono::steady_clock::now();
   const Connection connection(target);
-  connection.execute(to_gbk("CREATE DATABASE IF NOT EXISTS " + backquoted(database) + " CHARACTER SET gbk"));
-  connection.use_database(database);
-  demo::write_demo_database(demo_options, [&connection](std::string_view statement) { connection.execute(statement); });
+  write_demo(connection, database, demo_options, replace);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   warn(fmt::format("demo database {}: {} employees, {} months from {}-{:02} (seed {}) in {:.2f} s", database,
                    demo_options.employees, demo_options.months, demo_options.first_year, demo_options.first_month,
@@ -144,7 +144,7 @@ int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_opt
 
 int db_command(const std::string& action) {
   if (action == "start") {
-    ensure_demo_server_running();
+    const auto lock = start_demo_server();
     print(demo_server_status().line + "\n");
   } else if (action == "stop") {
     print(stop_demo_server() + "\n");

@@ -1,17 +1,13 @@
 #include "host/kq035/demo_server.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <thread>
 
 #include <fmt/format.h>
 
-#include "host/kq035/child_process.h"
 #include "host/kq035/tool_error.h"
 
 namespace kq::tool {
@@ -29,87 +25,72 @@ fs::path server_folder() {
   return fs::path(home) / ".local" / "share" / "kq035";
 }
 
-fs::path socket_path() { return server_folder() / "mysqld.sock"; }
-fs::path data_folder() { return server_folder() / "data"; }
-fs::path pid_file() { return server_folder() / "mysqld.pid"; }
-fs::path log_file() { return server_folder() / "mysqld.log"; }
-
-bool accepts_connections() {
-  ConnectionTarget target = demo_server_target();
-  target.database.clear();
-  try {
-    const Connection probe(target);
-    return true;
-  } catch (const ToolError&) {
-    return false;
+support::PrivateServer demo_server() {
+  support::PrivateServer server({server_folder(), support::AdminAccess::owner_by_socket, {}, {}});
+  if (server.socket().string().size() >= 108) {
+    throw ToolError("the demo server's socket path is too long: " + server.socket().string());
   }
+  return server;
 }
 
-std::vector<std::string> with_user(std::vector<std::string> argv) {
-  if (geteuid() == 0) argv.emplace_back("--user=root");
-  return argv;
-}
-
-void install_server() {
-  fs::create_directories(server_folder());
-  const std::string log = (server_folder() / "install.log").string();
-  const int status = run_program(with_user({find_program("mariadb-install-db", "/usr/bin/mariadb-install-db"),
-                                            "--no-defaults", "--auth-root-authentication-method=normal",
-                                            "--skip-test-db", "--datadir=" + data_folder().string()}),
-                                 log);
-  if (status != 0) throw ToolError("cannot install the demo server (status " + std::to_string(status) + "); see " + log);
-}
-
-void start_server() {
-  start_detached(with_user({find_program("mariadbd", "/usr/sbin/mariadbd"), "--no-defaults", "--skip-networking",
-                            "--socket=" + socket_path().string(), "--datadir=" + data_folder().string(),
-                            "--pid-file=" + pid_file().string(), "--character-set-server=gbk",
-                            "--collation-server=gbk_chinese_ci"}),
-                 log_file().string());
-}
-
-std::optional<pid_t> server_pid() {
-  std::ifstream file(pid_file());
-  long pid = 0;
-  if (!(file >> pid) || pid <= 0 || kill(static_cast<pid_t>(pid), 0) != 0) return std::nullopt;
-  return static_cast<pid_t>(pid);
+// Starts the server unless one of ours runs; the caller holds the folder's lock.
+void ensure_running(const support::PrivateServer& server) {
+  switch (server.socket_state()) {
+    case support::SocketState::accepting: return;
+    case support::SocketState::unreachable:
+      throw ToolError("the demo server's socket " + server.socket().string() + " cannot be reached");
+    case support::SocketState::not_running:
+    case support::SocketState::starting: break;
+  }
+  if (!server.server_pid()) {
+    if (!server.installed()) server.install();
+    server.start_detached();
+  }
+  if (!server.wait_until_ready(60s)) throw ToolError("the demo server did not start; see " + server.error_log().string());
 }
 
 }  // namespace
 
 ConnectionTarget demo_server_target() {
-  const std::string socket = socket_path().string();
-  return {"", socket, "root", demo_database_name, "", 0, "", std::nullopt, "the demo server (socket " + socket + ")"};
+  const support::PrivateServer server = demo_server();
+  const std::string socket = server.socket().string();
+  // An empty password, never MYSQL_PWD: the server knows the owner by the socket's credentials.
+  return {"", socket, server.admin_user(), demo_database_name, "", 0, "", std::string(),
+          "the demo server (socket " + socket + ")"};
 }
 
-void ensure_demo_server_running() {
-  if (socket_path().string().size() >= 108) throw ToolError("the demo server's socket path is too long: " + socket_path().string());
-  if (accepts_connections()) return;
-  if (!fs::exists(data_folder() / "mysql")) install_server();
-  start_server();
-  for (auto waited = 0ms; waited < 60s; waited += 100ms) {
-    if (accepts_connections()) return;
-    std::this_thread::sleep_for(100ms);
+std::unique_ptr<support::FolderLock> start_demo_server() {
+  const support::PrivateServer server = demo_server();
+  try {
+    server.prepare_folder();
+    auto lock = std::make_unique<support::FolderLock>(server.folder());
+    ensure_running(server);
+    return lock;
+  } catch (const std::runtime_error& error) {
+    throw ToolError(error.what());
   }
-  throw ToolError("the demo server did not start; see " + log_file().string());
 }
 
 std::string stop_demo_server() {
-  const std::optional<pid_t> pid = server_pid();
-  if (!pid) return "the demo server is not running";
-  kill(*pid, SIGTERM);
-  for (auto waited = 0ms; waited < 60s; waited += 100ms) {
-    if (kill(*pid, 0) != 0) return "the demo server has stopped";
-    std::this_thread::sleep_for(100ms);
+  const support::PrivateServer server = demo_server();
+  const std::optional<pid_t> pid = server.server_pid();
+  if (!pid && server.socket_state() == support::SocketState::accepting) {
+    throw ToolError("the pid file " + server.pid_file().string() +
+                    " names no server of this folder: nothing was stopped");
   }
-  throw ToolError(fmt::format("the demo server (pid {}) did not stop within a minute", *pid));
+  if (!pid) return "the demo server is not running";
+  if (!server.stop(60s, false)) throw ToolError(fmt::format("the demo server (pid {}) did not stop within a minute", *pid));
+  return "the demo server has stopped";
 }
 
 DemoServerStatus demo_server_status() {
-  const std::optional<pid_t> pid = server_pid();
-  if (!pid || !accepts_connections()) return {false, "the demo server is not running (data in " + server_folder().string() + ")"};
-  return {true, fmt::format("the demo server is running: pid {}, socket {}, data in {}", *pid, socket_path().string(),
-                            server_folder().string())};
+  const support::PrivateServer server = demo_server();
+  const std::optional<pid_t> pid = server.server_pid();
+  if (!pid || server.socket_state() != support::SocketState::accepting) {
+    return {false, "the demo server is not running (data in " + server.folder().string() + ")"};
+  }
+  return {true, fmt::format("the demo server is running: pid {}, socket {}, data in {}", *pid, server.socket().string(),
+                            server.folder().string())};
 }
 
 }  // namespace kq::tool

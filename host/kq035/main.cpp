@@ -102,6 +102,7 @@ struct Cli {
   kq::demo::DemoOptions demo;
   ServeOptions serve;
   bool rows_as_computed = false;
+  bool demo_replace = false;
   std::vector<std::pair<CLI::App*, Runner>> commands;
 
   Cli() {
@@ -170,10 +171,12 @@ struct Cli {
         ->capture_default_str();
     serve_line->add_option("--token-file", serve.token_file, "read the access token from this file's first line");
     serve_line->add_option("--jobs", serve.jobs, "worker processes of a month (default: the number of cores)")->check(CLI::PositiveNumber);
-    CLI::App* demo_command_line = command("demo", "(re)creates the demo database", [this] { return demo_command(options, demo); });
+    CLI::App* demo_command_line = command("demo", "(re)creates the demo database", [this] { return demo_command(options, demo, demo_replace); });
     demo_command_line->add_option("--employees", demo.employees, "employees")->capture_default_str()->check(CLI::Range(1, 1000000));
     demo_command_line->add_option("--months", demo.months, "months from January 2007")->capture_default_str()->check(CLI::Range(1, 1200));
     demo_command_line->add_option("--seed", demo.seed, "the random seed")->capture_default_str();
+    demo_command_line->add_flag("--replace", demo_replace,
+                                "also fill a database that kq035 did not fill: its attendance tables are dropped");
     CLI::App* db = command("db", "the private demo server: start, stop or status", [this] { return db_command(action); });
     db->add_option("ACTION", action, "start, stop or status")->required()->check(CLI::IsMember({"start", "stop", "status"}));
     db->footer("Exit codes: 0 done (status: the server is running), 1 an error, 3 status: the server is not running.");

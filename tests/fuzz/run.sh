@@ -40,7 +40,7 @@ build_targets() {
 stop_everything() {
   local pid
   for pid in "${fuzzer_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  tests/db/testdb.sh stop "$build/db"
+  "$build/kq035-test-server" stop "$build/db"
 }
 
 # Starts one target in the background on a fresh copy of its seeds; its log and any input that
@@ -72,7 +72,7 @@ install_missing
 build_targets
 unset KQ_HOST_TRACE
 trap stop_everything EXIT
-tests/db/testdb.sh start "$build/db"
+"$build/kq035-test-server" start "$build/db"
 
 for target in "${targets[@]}"; do start_target "$target"; done
 findings=0

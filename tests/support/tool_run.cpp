@@ -1,6 +1,7 @@
 #include "tests/support/tool_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +87,10 @@ ToolRun ToolProcess::finish() {
   run.out = read_file(out_.path);
   run.err = read_file(err_.path);
   return run;
+}
+
+void ToolProcess::signal(int number) const {
+  if (pid_ > 0) kill(pid_, number);
 }
 
 ToolProcess::~ToolProcess() {

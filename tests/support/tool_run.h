@@ -35,6 +35,8 @@ class ToolProcess {
   ToolProcess& operator=(const ToolProcess&) = delete;
 
   ToolRun finish();
+  // Sends the signal to the running tool.
+  void signal(int number) const;
 
  private:
   const TempFile out_, err_;

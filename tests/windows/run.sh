@@ -37,7 +37,7 @@ export WINEPREFIX=$win_build/wineprefix WINEDEBUG=-all WINEARCH=win32 WINEDLLOVE
 unset DISPLAY
 db_dir=$win_build/testdb
 cleanup() {
-  "$repo/tests/db/testdb.sh" stop "$db_dir" || true
+  [ -x "$linux_build/bin/kq035-test-server" ] && "$linux_build/bin/kq035-test-server" stop "$db_dir" || true
   [ -d "$WINEPREFIX" ] && wineserver -k >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
@@ -55,11 +55,12 @@ say "export tables"
 
 say "Linux runner (build)"
 quietly "$out/linux-build.log" cmake -S "$repo" -B "$linux_build" -G Ninja
-quietly "$out/linux-build.log" cmake --build "$linux_build" --target case_runner kq035 dll_Halvorn dll_Castrel_recording
+quietly "$out/linux-build.log" cmake --build "$linux_build" --target case_runner kq035 dll_Halvorn dll_Castrel_recording \
+  kq035-test-server
 
 port=$(free_port)
 say "test server on a Unix socket and 127.0.0.1:$port"
-"$repo/tests/db/testdb.sh" start "$db_dir" --port "$port"
+"$linux_build/bin/kq035-test-server" start "$db_dir" --port "$port"
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   say "creating the Wine prefix"

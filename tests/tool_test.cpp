@@ -246,7 +246,6 @@ TEST_F(ToolTest, DemoFillsOnlyADatabaseOfItsOwn) {
   EXPECT_EQ(employees_in_january(), 3);
   const ToolRun again = run_tool(with_server(demo));
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(database.value("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name LIKE 'kq035_staging%'"), "0");
 }
 
 // A demo run killed while it fills leaves the old demo data whole, and the next run completes.

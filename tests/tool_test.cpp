@@ -1,6 +1,7 @@
 // The kq035 tool run as a user runs it, against the tests' server and a fresh demo database:
 // its score agrees with its explanation, its month report does not depend on the number of
 // workers, and a failed connection gives one line on stderr without the password.
+#include <mysql.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -265,6 +267,45 @@ TEST_F(ToolTest, AnInterruptedDemoLeavesTheOldDataWhole) {
   EXPECT_EQ(run_tool(with_server({"month", "--month", "2007-01", "--format", "csv"})).out, month.out);
   EXPECT_EQ(run_tool(with_server({"demo", "--employees", "2", "--months", "1"})).status, 0);
   EXPECT_EQ(employees_in_january(), 2);
+}
+
+// Shifts locked by another session: the tool gives the server's reason within the lock wait
+// limit, and the month report marks the employees it could not score as failed.
+TEST_F(ToolTest, ALockedTableGivesAClearErrorWithinTheLimit) {
+  MYSQL* other = kq::test::connect_to_test_server(database.name());
+  ASSERT_EQ(mysql_query(other, "LOCK TABLES kqgl_bx WRITE"), 0);
+  const std::time_t start = std::time(nullptr);
+  const ToolRun score = run_tool(with_server({"score", "E0001", "--month", "2007-01", "--lock-wait-timeout", "1"}));
+  EXPECT_EQ(score.status, 1);
+  EXPECT_EQ(score.out, "");
+  EXPECT_EQ(score.err, "kq035: E0001: could not be scored: the server did not complete a statement: Lock wait timeout "
+                       "exceeded; try restarting transaction\n");
+  EXPECT_LT(std::time(nullptr) - start, 10);
+  const ToolRun month = run_tool(with_server({"month", "--month", "2007-01", "--format", "csv", "--jobs", "4",
+                                              "--lock-wait-timeout", "1"}));
+  mysql_close(other);
+  EXPECT_EQ(month.status, 1);
+  EXPECT_NE(month.out.find("\nE0001,the server did not complete a statement: Lock wait timeout exceeded; try "
+                           "restarting transaction,failed,"),
+            std::string::npos)
+      << month.out;
+  EXPECT_NE(month.out.find(",exempt,"), std::string::npos) << month.out;  // E0003 reads no shift
+  EXPECT_NE(month.err.find("employees could not be scored"), std::string::npos) << month.err;
+}
+
+// A statement that runs past the statement limit (the exemption lookup on a view that sleeps) is
+// ended by the server, and the tool says so.
+TEST_F(ToolTest, AStatementPastItsLimitGivesAClearError) {
+  database.exec("DROP TABLE kqgl_mqry");
+  database.exec("CREATE VIEW kqgl_mqry AS SELECT SLEEP(30) AS `免签人员编号`");
+  const std::time_t start = std::time(nullptr);
+  const ToolRun score = run_tool(with_server({"score", "E0001", "--month", "2007-01", "--statement-timeout", "1"}));
+  EXPECT_EQ(score.status, 1);
+  EXPECT_NE(score.err.find("could not be scored: the server did not complete a statement: Query execution was "
+                           "interrupted (max_statement_time exceeded)"),
+            std::string::npos)
+      << score.err;
+  EXPECT_LT(std::time(nullptr) - start, 10);
 }
 
 // The same options give the same statements; each stays under 512 KB even for many rows.

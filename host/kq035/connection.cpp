@@ -26,6 +26,23 @@ void set_options(MYSQL* connection, const ConnectionTarget& target) {
   }
   const unsigned int timeout_seconds = 10;
   mysql_options(connection, MYSQL_OPT_CONNECT_TIMEOUT, &timeout_seconds);
+  mysql_options(connection, MYSQL_OPT_READ_TIMEOUT, &target.limits.read_timeout);
+  mysql_options(connection, MYSQL_OPT_WRITE_TIMEOUT, &target.limits.read_timeout);
+}
+
+// The session's time limits; MySQL names the statement limit max_execution_time, in ms.
+std::string session_limits(MYSQL* connection, const ConnectionLimits& limits) {
+  const bool mariadb = std::string_view(mysql_get_server_info(connection)).find("MariaDB") != std::string_view::npos;
+  const std::string statement_limit = mariadb ? fmt::format("max_statement_time={}", limits.statement_timeout)
+                                              : fmt::format("max_execution_time={}", limits.statement_timeout * 1000);
+  return fmt::format("SET SESSION {}, lock_wait_timeout={}, innodb_lock_wait_timeout={}", statement_limit,
+                     limits.lock_wait_timeout, limits.lock_wait_timeout);
+}
+
+// Lock waits (1205, deadlock 1213), time limits (1969 MariaDB, 3024 MySQL), and the client's own
+// errors (a lost connection, a read timeout).
+bool is_failure(unsigned int error) {
+  return error == 1205 || error == 1213 || error == 1969 || error == 3024 || (error >= 2000 && error < 3000);
 }
 
 support::ConnectionPointer connect(const ConnectionTarget& target) {
@@ -42,6 +59,12 @@ support::ConnectionPointer connect(const ConnectionTarget& target) {
 
 Connection::Connection(const ConnectionTarget& target) : connection_(connect(target)) {
   if (get()->db == nullptr && !target.fallback_database.empty()) use_database(target.fallback_database);
+  execute(session_limits(get(), target.limits));
+}
+
+std::optional<std::string> Connection::failure() const {
+  if (!is_failure(mysql_errno(get()))) return std::nullopt;
+  return std::string(mysql_error(get()));
 }
 
 int32_t Connection::handle() {

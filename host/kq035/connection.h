@@ -14,6 +14,14 @@
 
 namespace kq::tool {
 
+// How long the tool waits for the server, in seconds: a reply or a send (the client library's
+// read and write timeouts), a statement's run, and a statement's wait for a table or row lock.
+struct ConnectionLimits {
+  unsigned read_timeout = 90;
+  unsigned statement_timeout = 60;
+  unsigned lock_wait_timeout = 10;
+};
+
 // Where to connect. Empty fields are left to the option file or the client library's defaults.
 // Texts are UTF-8; the database name reaches the server in GBK, the connection's character set.
 struct ConnectionTarget {
@@ -22,6 +30,7 @@ struct ConnectionTarget {
   std::string fallback_database;        // used when neither `database` nor the option file names one
   std::optional<std::string> password;  // never printed
   std::string description;              // for messages: "socket /run/…", "host:3306"
+  ConnectionLimits limits{};
 };
 
 class Connection {
@@ -39,6 +48,10 @@ class Connection {
   void execute(std::string_view statement) const;
   // The first column of every row of a statement (GBK); NULL reads as ""; throws when refused.
   std::vector<std::string> first_column(std::string_view statement) const;
+  // Why the last statement on the connection could not complete: a lock wait or a time limit
+  // ran out, or the connection was lost; nothing when it completed or the server refused it
+  // for what it said.
+  std::optional<std::string> failure() const;
   // A quoted literal escaped for this connection.
   std::string quote(std::string_view text) const;
   void use_database(const std::string& name) const;  // UTF-8

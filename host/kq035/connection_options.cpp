@@ -42,7 +42,7 @@ ConnectionTarget named_server(const ConnectionOptions& options) {
   if (!options.defaults_file.empty()) check_option_file(options.defaults_file);
   ConnectionTarget target{options.host,          options.socket, options.user,      options.database,
                           options.defaults_file, options.port,   demo_database_name, std::nullopt,
-                          describe(options)};
+                          describe(options),     options.limits};
   if (options.ask_password) {
     target.password = prompt_password("Enter password: ");
   } else if (const char* password = std::getenv("MYSQL_PWD")) {
@@ -72,6 +72,7 @@ ConnectionTarget resolve_target(const ConnectionOptions& options) {
   if (options.names_a_server()) return named_server(options);
   const auto lock = start_demo_server();
   ConnectionTarget target = demo_server_target();
+  target.limits = options.limits;
   ensure_demo_database(target);
   return target;
 }

@@ -12,6 +12,7 @@ struct ConnectionOptions {
   std::string host, socket, user, database, defaults_file;
   unsigned port = 0;
   bool ask_password = false;
+  ConnectionLimits limits{};
 
   // True when any option names a server, which then is used instead of the demo server.
   bool names_a_server() const;

@@ -128,6 +128,7 @@ int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_opt
   } else {
     demo_server_lock = start_demo_server();
     target = demo_server_target();
+    target.limits = options.connection.limits;
   }
   const std::string database = target.database.empty() ? target.fallback_database : target.database;
   target.database.clear();

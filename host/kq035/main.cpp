@@ -58,6 +58,13 @@ void add_connection_options(CLI::App& app, CommonOptions& options) {
   app.add_option("--database", connection.database, "the attendance database");
   app.add_option("--defaults-file", connection.defaults_file, "an option file read by the client library");
   app.add_flag("-p,--password", connection.ask_password, "ask for the password (else MYSQL_PWD or the option file)");
+  const auto seconds = CLI::Range(1u, 86400u);
+  app.add_option("--read-timeout", connection.limits.read_timeout, "seconds to wait for a reply of the server (or a send)")
+      ->capture_default_str()->check(seconds);
+  app.add_option("--statement-timeout", connection.limits.statement_timeout, "seconds a statement may run")
+      ->capture_default_str()->check(seconds);
+  app.add_option("--lock-wait-timeout", connection.limits.lock_wait_timeout,
+                 "seconds a statement may wait for a table or row lock")->capture_default_str()->check(seconds);
   app.add_option("--module", options.module_path, "the module to load (default: the installed " KQ_MODULE_FILE ")");
   app.add_option("--operator", options.operator_id, "the operator id passed to the module")->capture_default_str();
 }

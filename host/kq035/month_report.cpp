@@ -68,9 +68,13 @@ WorkerSetup scoring_worker(const MonthRequest& request, const std::vector<std::s
       if (employee.find('\0') != std::string::npos) return TaskResult{false, nul_in_id};
       const report::EmployeeSheet sheet =
           report::score_employee(connection->handle(), employee, request.operator_id, sheet_period(request.period));
+      const std::optional<std::string> failure = connection->failure();
       // "" from a connection that has gone says nothing of the employee: another worker answers.
       if (sheet.kind == report::AnswerKind::empty && mysql_ping(connection->get()) != 0) {
         return TaskResult{false, "the worker's connection was lost: " + to_utf8(mysql_error(connection->get())), true};
+      }
+      if (failure && sheet.answer.empty()) {
+        return TaskResult{false, "the server did not complete a statement: " + to_utf8(*failure)};
       }
       return TaskResult{true, report::employee_json_line(sheet)};
     };

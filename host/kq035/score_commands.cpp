@@ -26,6 +26,11 @@ int score_command(const CommonOptions& options, const std::string& employee, con
   warn_period_without_punches(connection, period);
   const std::string answer = report::visible_gbk(
       module.score(connection.handle(), to_gbk(employee), to_gbk(options.operator_id), period.start, period.end));
+  if (const std::optional<std::string> failure = connection.failure(); failure && answer.empty()) {
+    warn(fmt::format("{}: could not be scored: the server did not complete a statement: {}", employee,
+                     report::visible(to_utf8(*failure))));
+    return exit_code(AnswerKind::failed);
+  }
   print(answer + "\n");
   const AnswerKind kind = classify_answer(answer);
   if (kind != AnswerKind::score) warn(fmt::format("{}: {}", employee, explanation(kind)));

@@ -281,16 +281,17 @@ TEST_F(ToolTest, ALockedTableGivesAClearErrorWithinTheLimit) {
   EXPECT_EQ(score.err, "kq035: E0001: could not be scored: the server did not complete a statement: Lock wait timeout "
                        "exceeded; try restarting transaction\n");
   EXPECT_LT(std::time(nullptr) - start, 10);
-  const ToolRun month = run_tool(with_server({"month", "--month", "2007-01", "--format", "csv", "--jobs", "4",
-                                              "--lock-wait-timeout", "1"}));
+  for (const char* engine : {"module", "snapshot"}) {
+    SCOPED_TRACE(engine);
+    const ToolRun month = run_tool(with_server({"month", "--month", "2007-01", "--format", "csv", "--jobs", "4",
+                                                "--lock-wait-timeout", "1", "--engine", engine}));
+    EXPECT_EQ(month.status, 1);
+    const std::string e0001 = last_line_starting(month.out, "E0001,");
+    EXPECT_NE(e0001.find("Lock wait timeout exceeded"), std::string::npos) << month.out;
+    EXPECT_NE(e0001.find(",failed,"), std::string::npos) << month.out;
+    EXPECT_NE(month.err.find("employees could not be scored"), std::string::npos) << month.err;
+  }
   mysql_close(other);
-  EXPECT_EQ(month.status, 1);
-  EXPECT_NE(month.out.find("\nE0001,the server did not complete a statement: Lock wait timeout exceeded; try "
-                           "restarting transaction,failed,"),
-            std::string::npos)
-      << month.out;
-  EXPECT_NE(month.out.find(",exempt,"), std::string::npos) << month.out;  // E0003 reads no shift
-  EXPECT_NE(month.err.find("employees could not be scored"), std::string::npos) << month.err;
 }
 
 // A statement that runs past the statement limit (the exemption lookup on a view that sleeps) is

@@ -272,8 +272,8 @@ TEST_F(ToolTest, AnInterruptedDemoLeavesTheOldDataWhole) {
 // Shifts locked by another session: the tool gives the server's reason within the lock wait
 // limit, and the month report marks the employees it could not score as failed.
 TEST_F(ToolTest, ALockedTableGivesAClearErrorWithinTheLimit) {
-  MYSQL* other = kq::test::connect_to_test_server(database.name());
-  ASSERT_EQ(mysql_query(other, "LOCK TABLES kqgl_bx WRITE"), 0);
+  const auto other = kq::test::connect_to_test_server(database.name());
+  ASSERT_EQ(mysql_query(other.get(), "LOCK TABLES kqgl_bx WRITE"), 0);
   const std::time_t start = std::time(nullptr);
   const ToolRun score = run_tool(with_server({"score", "E0001", "--month", "2007-01", "--lock-wait-timeout", "1"}));
   EXPECT_EQ(score.status, 1);
@@ -291,7 +291,6 @@ TEST_F(ToolTest, ALockedTableGivesAClearErrorWithinTheLimit) {
     EXPECT_NE(e0001.find(",failed,"), std::string::npos) << month.out;
     EXPECT_NE(month.err.find("employees could not be scored"), std::string::npos) << month.err;
   }
-  mysql_close(other);
 }
 
 // A statement that runs past the statement limit (the exemption lookup on a view that sleeps) is

@@ -35,8 +35,13 @@ PrivateServer server_in(const fs::path& folder, const fs::path& socket, std::vec
 void stop(const fs::path& folder) {
   const fs::path socket = written_socket(folder);
   if (!server_in(folder, socket).stop(10s, true)) throw std::runtime_error("the test server did not stop");
+  // Only the socket and its own folder, and that folder only when nothing else is in it: a socket
+  // file written by an older test server stood in /tmp itself.
   std::error_code ignored;
-  if (!socket.empty()) fs::remove_all(socket.parent_path(), ignored);
+  if (socket.empty()) return;
+  fs::remove(socket, ignored);
+  fs::remove(socket.string() + ".lock", ignored);
+  fs::remove(socket.parent_path(), ignored);
 }
 
 std::vector<std::string> server_options(const std::string& port) {

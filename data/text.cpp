@@ -29,11 +29,15 @@ std::size_t gbk_char_length(std::string_view text, std::size_t index) noexcept {
 
 namespace {
 
-// Byte offset of the first match at or after `from` that starts on a character boundary.
+// Byte offset of the first match at or after `from` that starts on a character boundary (the
+// characters counted from `from`): each match of the bytes is checked against the walk of
+// character starts, which goes on from where the last check left it.
 std::size_t find_on_boundary(std::string_view haystack, std::string_view needle,
                              std::size_t from) noexcept {
-  for (std::size_t i = from; i < haystack.size(); i += gbk_char_length(haystack, i)) {
-    if (haystack.compare(i, needle.size(), needle) == 0) return i;
+  std::size_t character = from;
+  for (std::size_t at = haystack.find(needle, from); at != std::string_view::npos; at = haystack.find(needle, at + 1)) {
+    while (character < at) character += gbk_char_length(haystack, character);
+    if (character == at) return at;
   }
   return std::string_view::npos;
 }

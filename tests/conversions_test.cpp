@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "data/date_key.h"
 #include "data/datetime.h"
@@ -168,6 +169,30 @@ TEST(Text, FindStartsOnlyOnCharacterBoundaries) {
       {"2007-01-012007-01-02", "2007-01-02", 11}, {"上班,8时", ",", 5},
   };
   for (const auto& c : cases) EXPECT_EQ(find_text(c.haystack, c.needle), c.position) << c.haystack;
+}
+
+// The position by the plain walk over character starts, to which find_text must agree.
+int32_t found_by_walking(std::string_view haystack, std::string_view needle) {
+  if (needle.empty()) return -1;
+  for (std::size_t i = 0; i < haystack.size(); i += gbk_char_length(haystack, i)) {
+    if (haystack.compare(i, needle.size(), needle) == 0) return static_cast<int32_t>(i + 1);
+  }
+  return -1;
+}
+
+TEST(Text, FindAgreesWithTheWalkOverCharacterStarts) {
+  // Lead bytes, trail bytes that are ASCII and separators, in random texts.
+  constexpr char alphabet[] = {'a', 'N', ':', '\\', '\x81', '\xb0', '\xc5', '\xfe', '\x5c', '\x48'};
+  std::mt19937 random(17);
+  auto text = [&](std::size_t longest) {
+    std::string made(std::uniform_int_distribution<std::size_t>(0, longest)(random), ' ');
+    for (char& c : made) c = alphabet[std::uniform_int_distribution<std::size_t>(0, sizeof alphabet - 1)(random)];
+    return made;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string haystack = text(12), needle = text(3);
+    ASSERT_EQ(find_text(haystack, needle), found_by_walking(haystack, needle)) << i;
+  }
 }
 
 TEST(Text, SplitDropsEmptyPieces) {

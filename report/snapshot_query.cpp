@@ -39,11 +39,13 @@ std::optional<Rows> try_fetch(MYSQL* connection, const std::string& statement) {
     return std::nullopt;
   }
   const StoredResult result(mysql_store_result(connection));
-  if (result == nullptr) {
-    if (mysql_errno(connection) != 0) throw failure_of(connection);
-    return Rows{};
-  }
-  return rows_of(result.get());
+  if (result != nullptr) return rows_of(result.get());
+  // The server may end the statement while its rows are being sent (a time limit, a subquery of
+  // many rows): a refusal too.
+  const unsigned int error = mysql_errno(connection);
+  if (is_lost(error)) throw failure_of(connection);
+  if (error != 0) return std::nullopt;
+  return Rows{};
 }
 
 Rows fetch(MYSQL* connection, const std::string& statement) {

@@ -29,7 +29,8 @@ class SnapshotFailure : public std::runtime_error {
   bool lost_;
 };
 
-// The rows of a statement; nothing when the server refused it. A lost connection throws.
+// The rows of a statement; nothing when the server refused it, also while sending its rows. A
+// lost connection throws.
 std::optional<Rows> try_fetch(MYSQL* connection, const std::string& statement);
 
 // The rows of a statement; a refusal throws as well.

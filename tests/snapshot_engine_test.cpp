@@ -94,7 +94,7 @@ enum class Storage { gbk_text_times, datetime_times, utf8mb4_tables };
 class TrapMonth {
  public:
   TrapMonth(const TestDatabase& db, unsigned seed, Storage storage)
-      : db_(db), random_(seed), storage_(storage), broken_rule_(seed % 2 == 0) {}
+      : db_(db), random_(seed), storage_(storage), broken_rule_(seed % 2 == 0), many_rows_rule_(seed % 3 == 0) {}
 
   void fill() {
     db_.exec("ALTER TABLE kqgl_bx DROP PRIMARY KEY");
@@ -152,8 +152,10 @@ class TrapMonth {
     db_.rule("迟到", "N=0", "加", "2");
     db_.rule("迟到", "N>=1 AND N<3", "减", "N*2");
     db_.rule("迟到", "N>=3", "", "CASE WHEN N>5 THEN 10 ELSE N*2 END");
-    db_.rule("早退", "N>0", "减", "N*3");
+    db_.rule("早退", "N>0 AND (SELECT COUNT(*) FROM kqgl_bx) > 0", "减", "N*3");  // reads a table
     db_.rule("早退", "N>0", "加", "N*100");  // never reached: the first that holds applies
+    // Refused while its row is evaluated: the subquery selects many rows.
+    if (many_rows_rule_) db_.rule("早退", "N=0 AND (SELECT `id` FROM kqgl_sxb) > 0", "加", "1");
     db_.rule("未打卡", "N=0", "加", "1");
     db_.rule("未打卡", broken_rule_ ? "N>= AND 2" : "N>=1 AND N<=2", "减", "N");
     db_.rule("未打卡", "N>2", "扣", "CASE WHEN N>10 THEN 20 ELSE N*2 END");
@@ -208,6 +210,7 @@ class TrapMonth {
   std::mt19937 random_;
   Storage storage_;
   bool broken_rule_;
+  bool many_rows_rule_;
   const std::vector<std::string> employees_ = {
       "E1", "e1", "E1 ", "E2", "O'Brien", "back\\slash", "\x95\x5c", "\xd5\xc5\xc8\xfd", "E\"3", " E4", "E5", ""};
 };

@@ -32,7 +32,7 @@ void note_value(std::optional<std::string>& kept, int32_t count_before, const st
 
 void read_exemptions(CompanySnapshot& company, const std::vector<std::string>& literals,
                      std::vector<EmployeeMonth>& months) {
-  const Rows rows = fetch(company.connection(), exemption_counts(literals));
+  const Rows rows = company.connection().fetch(exemption_counts(literals));
   for (const Row& row : rows.rows) {
     months.at(number_in(row, 0)).exempt_count = leading_integer(row[1].value_or(""));
   }
@@ -40,7 +40,7 @@ void read_exemptions(CompanySnapshot& company, const std::vector<std::string>& l
 
 void read_assignments(CompanySnapshot& company, const std::vector<std::string>& literals,
                       std::vector<EmployeeMonth>& months) {
-  const Rows rows = fetch(company.connection(), assignments(literals));
+  const Rows rows = company.connection().fetch(assignments(literals));
   for (const Row& row : rows.rows) {
     EmployeeMonth& month = months.at(number_in(row, 0));
     note_value(month.assigned_shift, month.assignment_count, text_in(row, 1));
@@ -62,7 +62,7 @@ void read_days(CompanySnapshot& company, const std::vector<std::string>& literal
   const std::set<std::string> walked(period.date_keys.begin(), period.date_keys.end());
   for (EmployeeMonth& month : months) month.days.emplace();
   if (walked.empty()) return;
-  const Rows rows = fetch(company.connection(), period_punches(literals, month_patterns(company, period.date_keys)));
+  const Rows rows = company.connection().fetch(period_punches(literals, month_patterns(company, period.date_keys)));
   for (const Row& row : rows.rows) {
     EmployeeMonth& month = months.at(number_in(row, 0));
     if (!month.days) continue;
@@ -79,36 +79,72 @@ void read_days(CompanySnapshot& company, const std::vector<std::string>& literal
   }
 }
 
-void read_category_punches(CompanySnapshot& company, const std::vector<std::string>& literals,
-                           const ChunkPeriod& period, std::vector<EmployeeMonth>& months) {
+// The distinct punch categories in byte order; none when the server refused them.
+std::vector<std::string> distinct_categories(CompanySnapshot& company) {
   const std::optional<TextList>& categories = company.categories();
-  if (!categories || categories->empty()) return;
+  if (!categories) return {};
   const std::set<std::string> distinct(categories->begin(), categories->end());
-  const std::vector<std::string> ids(distinct.begin(), distinct.end());
-  std::vector<std::string> category_literals;
-  for (const std::string& id : ids) category_literals.push_back(company.literal(id));
-  const std::string from = company.literal(period.start_key);
-  const std::string until = company.literal(join({period.end_key, " 23:59:59"}));
+  return {distinct.begin(), distinct.end()};
+}
+
+std::vector<std::string> literals_of(CompanySnapshot& company, const std::vector<std::string>& texts) {
+  std::vector<std::string> literals;
+  for (const std::string& text : texts) literals.push_back(company.literal(text));
+  return literals;
+}
+
+// Employees of one statement of the category punches.
+std::size_t employees_per_statement(std::size_t categories) {
+  return std::max<std::size_t>(1, branches_per_statement / std::max<std::size_t>(1, categories));
+}
+
+void read_category_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
+                           const ChunkPeriod& period, std::vector<EmployeeMonth>& months) {
+  const std::vector<std::string> ids = distinct_categories(company);
   for (EmployeeMonth& month : months) {
     for (const std::string& id : ids) month.category_punches[id];
   }
-  const std::size_t employees_per_statement = std::max<std::size_t>(1, branches_per_statement / ids.size());
-  for (std::size_t first = 0; first < literals.size(); first += employees_per_statement) {
-    const std::size_t last = std::min(literals.size(), first + employees_per_statement);
-    const std::vector<std::string> part(literals.begin() + static_cast<std::ptrdiff_t>(first),
-                                        literals.begin() + static_cast<std::ptrdiff_t>(last));
-    const Rows rows = fetch(company.connection(), category_punches(part, category_literals, from, until));
-    const long shift = column_index(rows, schema::punch_shift), category = column_index(rows, schema::punch_category);
-    const long time = column_index(rows, schema::punch_time);
-    for (const Row& row : rows.rows) {
-      EmployeeMonth& month = months.at(first + number_in(row, 0));
-      month.category_punches[ids.at(number_in(row, 1))].push_back(
-          {text_in(row, shift), text_in(row, category), text_in(row, time)});
+  const std::size_t step = employees_per_statement(ids.size());
+  std::size_t first = 0;
+  for (const std::string& statement : category_statements(company, employees, period)) {
+    const Rows rows = company.connection().fetch(statement);
+    const std::vector<PunchRow> punches = punch_rows(rows);
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+      EmployeeMonth& month = months.at(first + number_in(rows.rows[r], 0));
+      month.category_punches[ids.at(number_in(rows.rows[r], 1))].push_back(punches[r]);
     }
+    first += step;
   }
 }
 
 }  // namespace
+
+std::vector<std::string> category_statements(CompanySnapshot& company, const std::vector<std::string>& employees,
+                                             const ChunkPeriod& period) {
+  const std::vector<std::string> ids = distinct_categories(company);
+  if (ids.empty()) return {};
+  const std::vector<std::string> category_literals = literals_of(company, ids);
+  const std::vector<std::string> literals = literals_of(company, employees);
+  const std::string from = company.literal(period.start_key);
+  const std::string until = company.literal(join({period.end_key, " 23:59:59"}));
+  const std::size_t step = employees_per_statement(ids.size());
+  std::vector<std::string> statements;
+  for (std::size_t first = 0; first < literals.size(); first += step) {
+    const auto begin = literals.begin() + static_cast<std::ptrdiff_t>(first);
+    const std::vector<std::string> part(begin, begin + static_cast<std::ptrdiff_t>(std::min(step, literals.size() - first)));
+    statements.push_back(category_punches(part, category_literals, from, until));
+  }
+  return statements;
+}
+
+std::vector<PunchRow> punch_rows(const Rows& rows) {
+  const long shift = column_index(rows, schema::punch_shift), category = column_index(rows, schema::punch_category);
+  const long time = column_index(rows, schema::punch_time);
+  std::vector<PunchRow> punches;
+  punches.reserve(rows.rows.size());
+  for (const Row& row : rows.rows) punches.push_back({text_in(row, shift), text_in(row, category), text_in(row, time)});
+  return punches;
+}
 
 bool plainly_shaped(std::string_view time) {
   constexpr std::string_view shape = "0000-00-00 00:00:00";
@@ -129,7 +165,7 @@ std::vector<EmployeeMonth> read_chunk(CompanySnapshot& company, const std::vecto
   read_exemptions(company, literals, months);
   read_assignments(company, literals, months);
   read_days(company, literals, period, months);
-  read_category_punches(company, literals, period, months);
+  read_category_punches(company, employees, period, months);
   return months;
 }
 

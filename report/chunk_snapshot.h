@@ -42,6 +42,14 @@ struct ChunkPeriod {
 std::vector<EmployeeMonth> read_chunk(CompanySnapshot& company, const std::vector<std::string>& employees,
                                       const ChunkPeriod& period);
 
+// The statements that read the punches of every category for `employees`, as read_chunk sends
+// them (so that one may be sent ahead).
+std::vector<std::string> category_statements(CompanySnapshot& company, const std::vector<std::string>& employees,
+                                             const ChunkPeriod& period);
+
+// The shift, category and time of punch rows read with their column names (NULL as "").
+std::vector<PunchRow> punch_rows(const Rows& rows);
+
 // True when a punch time is "YYYY-MM-DD HH:MM:SS" in ASCII digits, so that its day is the
 // text's first ten bytes under any collation.
 bool plainly_shaped(std::string_view time);

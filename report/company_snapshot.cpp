@@ -1,7 +1,5 @@
 #include "report/company_snapshot.h"
 
-#include <mysql.h>
-
 #include <cctype>
 
 #include "data/number.h"
@@ -69,12 +67,12 @@ bool evaluable_together(std::string_view expression) {
   return depth == 0;
 }
 
-std::string CompanySnapshot::literal(std::string_view text) const { return string_literal(connection_, text); }
+std::string CompanySnapshot::literal(std::string_view text) const { return string_literal(connection_.get(), text); }
 
 const std::optional<std::vector<HolidayRow>>& CompanySnapshot::holidays() {
   if (!holidays_) {
     std::optional<std::vector<HolidayRow>> periods;
-    if (const std::optional<Rows> rows = try_fetch(connection_, statements::holidays())) {
+    if (const std::optional<Rows> rows = connection_.try_fetch(statements::holidays())) {
       const long start = column_index(*rows, schema::holiday_start), end = column_index(*rows, schema::holiday_end);
       periods.emplace();
       for (const Row& row : rows->rows) periods->push_back({field_text(row, start), field_text(row, end)});
@@ -87,7 +85,7 @@ const std::optional<std::vector<HolidayRow>>& CompanySnapshot::holidays() {
 const std::optional<TextList>& CompanySnapshot::categories() {
   if (!categories_) {
     std::optional<TextList> ids;
-    if (const std::optional<Rows> rows = try_fetch(connection_, statements::categories())) {
+    if (const std::optional<Rows> rows = connection_.try_fetch(statements::categories())) {
       const long id = column_index(*rows, schema::category_id);
       ids.emplace();
       for (const Row& row : rows->rows) ids->push_back(field_text(row, id));
@@ -101,7 +99,7 @@ const std::optional<std::vector<RuleRow>>& CompanySnapshot::rules(const std::str
   auto found = rules_.find(kind);
   if (found == rules_.end()) {
     std::optional<std::vector<RuleRow>> rules;
-    if (const std::optional<Rows> rows = try_fetch(connection_, statements::rules(kind.c_str()))) {
+    if (const std::optional<Rows> rows = connection_.try_fetch(statements::rules(kind.c_str()))) {
       const long condition = column_index(*rows, schema::rule_condition);
       const long sign = column_index(*rows, schema::rule_sign), amount = column_index(*rows, schema::rule_amount);
       rules.emplace();
@@ -115,14 +113,14 @@ const std::optional<std::vector<RuleRow>>& CompanySnapshot::rules(const std::str
 }
 
 const std::string& CompanySnapshot::full_score() {
-  if (!full_score_) full_score_ = first_value(fetch(connection_, statements::full_score()), schema::full_score_value);
+  if (!full_score_) full_score_ = first_value(connection_.fetch(statements::full_score()), schema::full_score_value);
   return *full_score_;
 }
 
 const ShiftDefinition& CompanySnapshot::shift(const std::string& shift_id) {
   auto found = shifts_.find(shift_id);
   if (found == shifts_.end()) {
-    const Rows rows = fetch(connection_, statements::shift(literal(shift_id)));
+    const Rows rows = connection_.fetch(statements::shift(literal(shift_id)));
     found = shifts_.emplace(shift_id, ShiftDefinition{first_value(rows, schema::shift_workdays),
                                                       first_value(rows, schema::shift_content)})
                 .first;
@@ -134,7 +132,7 @@ const std::string& CompanySnapshot::remark(const std::string& category) {
   auto found = remarks_.find(category);
   if (found == remarks_.end()) {
     const Rows rows =
-        fetch(connection_, statements::category_remark(literal(category), literal(schema::punch_category_key)));
+        connection_.fetch(statements::category_remark(literal(category), literal(schema::punch_category_key)));
     found = remarks_.emplace(category, first_value(rows, schema::category_remark)).first;
   }
   return found->second;
@@ -162,7 +160,7 @@ void CompanySnapshot::prefetch(const std::set<Expression>& expressions) {
 // exactly the expressions that the server refuses by themselves answer "".
 void CompanySnapshot::evaluate_together(const std::vector<Expression>& expressions) {
   if (expressions.size() == 1) return evaluate_alone(expressions.front());
-  const std::optional<Rows> rows = try_fetch(connection_, evaluation_of_many(connection_, expressions));
+  const std::optional<Rows> rows = connection_.try_fetch(evaluation_of_many(connection_.get(), expressions));
   if (rows && rows->rows.size() == 1 && rows->columns.size() == expressions.size()) {
     for (std::size_t i = 0; i < expressions.size(); ++i) {
       values_[expressions[i]] = leading_integer(rows->rows.front()[i].value_or(""));
@@ -175,7 +173,7 @@ void CompanySnapshot::evaluate_together(const std::vector<Expression>& expressio
 }
 
 void CompanySnapshot::evaluate_alone(const Expression& expression) {
-  const std::optional<Rows> rows = try_fetch(connection_, evaluation_of_one(connection_, expression));
+  const std::optional<Rows> rows = connection_.try_fetch(evaluation_of_one(connection_.get(), expression));
   values_[expression] = rows ? std::optional<int32_t>(leading_integer(first_value(*rows, expression.second)))
                              : std::nullopt;
 }

@@ -26,9 +26,9 @@ using Expression = std::pair<std::string, std::string>;
 
 class CompanySnapshot {
  public:
-  explicit CompanySnapshot(MYSQL* connection) : connection_(connection) {}
+  explicit CompanySnapshot(SnapshotConnection& connection) : connection_(connection) {}
 
-  MYSQL* connection() const noexcept { return connection_; }
+  SnapshotConnection& connection() const noexcept { return connection_; }
   std::string literal(std::string_view text) const;
 
   const std::optional<std::vector<HolidayRow>>& holidays();
@@ -50,7 +50,7 @@ class CompanySnapshot {
   void evaluate_alone(const Expression& expression);
   void evaluate_together(const std::vector<Expression>& expressions);
 
-  MYSQL* connection_;
+  SnapshotConnection& connection_;
   std::optional<std::optional<std::vector<HolidayRow>>> holidays_;
   std::optional<std::optional<TextList>> categories_;
   std::map<std::string, std::optional<std::vector<RuleRow>>> rules_;

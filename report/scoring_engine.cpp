@@ -21,10 +21,11 @@ EmployeeScorer::EmployeeScorer(EngineKind kind, MYSQL* connection, int32_t handl
       end_(end) {}
 
 void EmployeeScorer::score(const std::vector<std::string>& employees,
-                           const std::function<void(std::size_t, EmployeeScore&&)>& scored) {
+                           const std::function<void(std::size_t, EmployeeScore&&)>& scored,
+                           const std::vector<std::string>& next) {
   if (kind_ == EngineKind::snapshot) {
     if (!snapshot_) snapshot_ = std::make_unique<SnapshotEngine>(connection_, operator_id_, start_, end_);
-    return snapshot_->score(employees, scored);
+    return snapshot_->score(employees, scored, next);
   }
   for (std::size_t i = 0; i < employees.size(); ++i) {
     EmployeeScore score;

@@ -34,9 +34,11 @@ class EmployeeScorer {
   EmployeeScorer(EngineKind kind, MYSQL* connection, int32_t handle, std::string operator_id, Datetime start,
                  Datetime end);
 
-  // Scores the employees and hands each score, in order, to `scored`.
+  // Scores the employees and hands each score, in order, to `scored`. `next`: the employees the
+  // caller asks for next, which the snapshot engine may start to read.
   void score(const std::vector<std::string>& employees,
-             const std::function<void(std::size_t index, EmployeeScore&& score)>& scored);
+             const std::function<void(std::size_t index, EmployeeScore&& score)>& scored,
+             const std::vector<std::string>& next = {});
 
  private:
   EngineKind kind_;

@@ -37,6 +37,13 @@ void add_rule_expressions(CompanySnapshot& company, const RunRecord& record, std
   }
 }
 
+// The chunk of `employees` that begins at `first`.
+std::vector<std::string> chunk_at(const std::vector<std::string>& employees, std::size_t first) {
+  const std::size_t count = std::min(SnapshotEngine::chunk_size, employees.size() - std::min(first, employees.size()));
+  const auto begin = employees.begin() + static_cast<std::ptrdiff_t>(std::min(first, employees.size()));
+  return {begin, begin + static_cast<std::ptrdiff_t>(count)};
+}
+
 EmployeeScore failed(const std::string& why) {
   EmployeeScore score;
   score.failure = why;
@@ -50,26 +57,27 @@ SnapshotEngine::SnapshotEngine(MYSQL* connection, std::string operator_id, Datet
       operator_id_(std::move(operator_id)),
       start_(period_start),
       end_(period_end),
-      company_(connection),
+      company_(connection_),
       period_(chunk_period(period_start, period_end)),
       walked_keys_(period_.date_keys.begin(), period_.date_keys.end()) {
-  for (const std::string& statement : snapshot_start()) run(connection_, statement);
+  for (const std::string& statement : snapshot_start()) connection_.run(statement);
 }
 
 SnapshotEngine::~SnapshotEngine() {
   try {
-    run(connection_, "ROLLBACK");
+    connection_.run("ROLLBACK");
   } catch (const SnapshotFailure&) {
     // The connection is gone: the snapshot ended with it.
   }
 }
 
 void SnapshotEngine::score(const std::vector<std::string>& employees,
-                           const std::function<void(std::size_t, EmployeeScore&&)>& scored) {
+                           const std::function<void(std::size_t, EmployeeScore&&)>& scored,
+                           const std::vector<std::string>& next) {
   for (std::size_t first = 0; first < employees.size(); first += chunk_size) {
-    const auto begin = employees.begin() + static_cast<std::ptrdiff_t>(first);
-    const auto end = employees.begin() + static_cast<std::ptrdiff_t>(std::min(employees.size(), first + chunk_size));
-    score_chunk({begin, end}, first, scored);
+    const bool last = first + chunk_size >= employees.size();
+    score_chunk(chunk_at(employees, first), first, last ? chunk_at(next, 0) : chunk_at(employees, first + chunk_size),
+                scored);
   }
 }
 
@@ -87,13 +95,19 @@ SnapshotEngine::Attempt SnapshotEngine::attempt(const EmployeeMonth& month, cons
   return attempt;
 }
 
-// Runs every employee of the chunk once; those whose rules asked for an expression not yet known
+// Runs every employee of the chunk once (while the server may read ahead for `next`); those
+// whose rules asked for an expression not yet known
 // wait until the chunk's expressions are evaluated together, and then run again.
 void SnapshotEngine::score_chunk(const std::vector<std::string>& employees, std::size_t first,
+                                 const std::vector<std::string>& next,
                                  const std::function<void(std::size_t, EmployeeScore&&)>& scored) {
   std::vector<EmployeeMonth> months;
   try {
     months = read_chunk(company_, employees, period_);
+    // The server reads the next chunk's costliest rows while this chunk is scored.
+    if (const std::vector<std::string> ahead = category_statements(company_, next, period_); !ahead.empty()) {
+      connection_.send_ahead(ahead.front());
+    }
   } catch (const SnapshotFailure& failure) {
     for (std::size_t i = 0; i < employees.size(); ++i) scored(first + i, failed(failure.what()));
     return;

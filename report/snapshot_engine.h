@@ -36,9 +36,11 @@ class SnapshotEngine {
   SnapshotEngine(const SnapshotEngine&) = delete;
   SnapshotEngine& operator=(const SnapshotEngine&) = delete;
 
-  // Scores the employees chunk by chunk and hands each score, in order, to `scored`.
+  // Scores the employees chunk by chunk and hands each score, in order, to `scored`. `next`: the
+  // employees the caller asks for next, whose costliest rows the server may start to read.
   void score(const std::vector<std::string>& employees,
-             const std::function<void(std::size_t index, EmployeeScore&& score)>& scored);
+             const std::function<void(std::size_t index, EmployeeScore&& score)>& scored,
+             const std::vector<std::string>& next = {});
 
  private:
   struct Attempt {
@@ -46,10 +48,10 @@ class SnapshotEngine {
     bool waiting = false;  // the run asked for a rule expression that is not known yet
   };
   Attempt attempt(const EmployeeMonth& month, const std::string& employee, bool collect);
-  void score_chunk(const std::vector<std::string>& employees, std::size_t first,
+  void score_chunk(const std::vector<std::string>& employees, std::size_t first, const std::vector<std::string>& next,
                    const std::function<void(std::size_t, EmployeeScore&&)>& scored);
 
-  MYSQL* connection_;
+  SnapshotConnection connection_;
   std::string operator_id_;
   Datetime start_, end_;
   CompanySnapshot company_;

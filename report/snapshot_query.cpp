@@ -3,6 +3,7 @@
 #include <mysql.h>
 
 #include <memory>
+#include <utility>
 
 #include "data/stored_result.h"
 
@@ -33,31 +34,64 @@ Rows rows_of(MYSQL_RES* result) {
 
 }  // namespace
 
-std::optional<Rows> try_fetch(MYSQL* connection, const std::string& statement) {
-  if (mysql_real_query(connection, statement.data(), statement.size()) != 0) {
-    if (is_lost(mysql_errno(connection))) throw failure_of(connection);
-    return std::nullopt;
-  }
-  const StoredResult result(mysql_store_result(connection));
+std::optional<Rows> SnapshotConnection::read_result() {
+  const StoredResult result(mysql_store_result(connection_));
   if (result != nullptr) return rows_of(result.get());
   // The server may end the statement while its rows are being sent (a time limit, a subquery of
   // many rows): a refusal too.
-  const unsigned int error = mysql_errno(connection);
-  if (is_lost(error)) throw failure_of(connection);
+  const unsigned int error = mysql_errno(connection_);
+  if (is_lost(error)) throw failure_of(connection_);
   if (error != 0) return std::nullopt;
   return Rows{};
 }
 
-Rows fetch(MYSQL* connection, const std::string& statement) {
-  std::optional<Rows> rows = try_fetch(connection, statement);
-  if (!rows) throw failure_of(connection);
+std::optional<Rows> SnapshotConnection::try_fetch(const std::string& statement) {
+  finish_ahead();
+  if (mysql_real_query(connection_, statement.data(), statement.size()) != 0) {
+    if (is_lost(mysql_errno(connection_))) throw failure_of(connection_);
+    return std::nullopt;
+  }
+  return read_result();
+}
+
+Rows SnapshotConnection::fetch(const std::string& statement) {
+  if (!ahead_.empty() && statement == ahead_) {
+    finish_ahead();
+    ahead_.clear();
+    if (ahead_failure_) throw *std::exchange(ahead_failure_, std::nullopt);
+    return std::move(*std::exchange(ahead_rows_, std::nullopt));
+  }
+  std::optional<Rows> rows = try_fetch(statement);
+  if (!rows) throw failure_of(connection_);
   return std::move(*rows);
 }
 
-void run(MYSQL* connection, const std::string& statement) {
-  if (mysql_real_query(connection, statement.data(), statement.size()) != 0) throw failure_of(connection);
-  const StoredResult result(mysql_store_result(connection));
-  if (result == nullptr && mysql_errno(connection) != 0) throw failure_of(connection);
+void SnapshotConnection::run(const std::string& statement) {
+  finish_ahead();
+  if (mysql_real_query(connection_, statement.data(), statement.size()) != 0) throw failure_of(connection_);
+  const StoredResult result(mysql_store_result(connection_));
+  if (result == nullptr && mysql_errno(connection_) != 0) throw failure_of(connection_);
+}
+
+void SnapshotConnection::send_ahead(const std::string& statement) {
+  finish_ahead();
+  ahead_ = statement;
+  ahead_rows_.reset();
+  ahead_failure_.reset();
+  unread_ = mysql_send_query(connection_, statement.data(), statement.size()) == 0;
+  if (!unread_) ahead_failure_ = failure_of(connection_);
+}
+
+void SnapshotConnection::finish_ahead() {
+  if (!unread_) return;
+  unread_ = false;
+  try {
+    if (mysql_read_query_result(connection_) != 0) throw failure_of(connection_);
+    ahead_rows_ = read_result();
+    if (!ahead_rows_) throw failure_of(connection_);
+  } catch (const SnapshotFailure& failure) {
+    ahead_failure_ = failure;
+  }
 }
 
 long column_index(const Rows& rows, std::string_view column) {

@@ -29,15 +29,38 @@ class SnapshotFailure : public std::runtime_error {
   bool lost_;
 };
 
-// The rows of a statement; nothing when the server refused it, also while sending its rows. A
-// lost connection throws.
-std::optional<Rows> try_fetch(MYSQL* connection, const std::string& statement);
+// The snapshot's connection: one statement at a time, and one that may be sent ahead, so that
+// the server works on it while the caller works; any other statement first reads its rows.
+class SnapshotConnection {
+ public:
+  explicit SnapshotConnection(MYSQL* connection) : connection_(connection) {}
+  SnapshotConnection(const SnapshotConnection&) = delete;
+  SnapshotConnection& operator=(const SnapshotConnection&) = delete;
 
-// The rows of a statement; a refusal throws as well.
-Rows fetch(MYSQL* connection, const std::string& statement);
+  MYSQL* get() const noexcept { return connection_; }
 
-// Runs a statement without a result; any failure throws.
-void run(MYSQL* connection, const std::string& statement);
+  // The rows of a statement; nothing when the server refused it, also while sending its rows. A
+  // lost connection throws.
+  std::optional<Rows> try_fetch(const std::string& statement);
+  // The rows of a statement; a refusal throws as well.
+  Rows fetch(const std::string& statement);
+  // Runs a statement without a result; any failure throws.
+  void run(const std::string& statement);
+
+  // Sends a statement whose rows fetch() of the same text takes later.
+  void send_ahead(const std::string& statement);
+
+ private:
+  // Reads the rows of the statement sent ahead, or how it failed.
+  void finish_ahead();
+  std::optional<Rows> read_result();
+
+  MYSQL* connection_;
+  std::string ahead_;     // the statement sent ahead; empty when none
+  bool unread_ = false;   // its result is still on the connection
+  std::optional<Rows> ahead_rows_;
+  std::optional<SnapshotFailure> ahead_failure_;
+};
 
 // The first row's value of the column named `column` (byte for byte, the first such column), ""
 // for NULL, no row or no such column: what the host's single-value lookup answers.

@@ -13,24 +13,20 @@ SnapshotReads::SnapshotReads(CompanySnapshot& company, const EmployeeMonth& mont
       collect_(collect) {}
 
 template <typename T>
-T SnapshotReads::answer(const std::optional<T>& value) {
-  if (!value && failure_ == PhaseEnd::completed) failure_ = PhaseEnd::refused;
-  return value.value_or(T{});
+const std::optional<T>& SnapshotReads::kept(const std::optional<T>& answer) {
+  if (!answer && failure_ == PhaseEnd::completed) failure_ = PhaseEnd::refused;
+  return answer;
 }
 
 std::string SnapshotReads::date_key(Datetime day) { return format_date_key(day); }
 
-std::optional<std::vector<HolidayRow>> SnapshotReads::holidays() {
-  const auto& periods = company_.holidays();
-  if (!periods) answer(periods);
-  return periods;
-}
+std::optional<std::vector<HolidayRow>> SnapshotReads::holidays() { return kept(company_.holidays()); }
 
 bool SnapshotReads::exempt() { return month_.exempt_count != 0; }
 
 const Rows& SnapshotReads::module_rows(const std::string& statement) {
   auto found = module_rows_.find(statement);
-  if (found == module_rows_.end()) found = module_rows_.emplace(statement, fetch(company_.connection(), statement)).first;
+  if (found == module_rows_.end()) found = module_rows_.emplace(statement, company_.connection().fetch(statement)).first;
   return found->second;
 }
 
@@ -69,11 +65,7 @@ std::string SnapshotReads::shift_workdays(const std::string& shift_id) { return 
 
 std::string SnapshotReads::shift_content(const std::string& shift_id) { return company_.shift(shift_id).content; }
 
-std::optional<TextList> SnapshotReads::punch_categories() {
-  const auto& categories = company_.categories();
-  if (!categories) answer(categories);
-  return categories;
-}
+std::optional<TextList> SnapshotReads::punch_categories() { return kept(company_.categories()); }
 
 std::optional<std::vector<PunchRow>> SnapshotReads::category_punches(const std::string& category,
                                                                      const std::string& start_key,
@@ -82,28 +74,16 @@ std::optional<std::vector<PunchRow>> SnapshotReads::category_punches(const std::
   if (found != month_.category_punches.end() && start_key == period_.start_key && end_key == period_.end_key) {
     return found->second;
   }
-  const Rows& rows = module_rows(statements::category_punches(company_.literal(category), company_.literal(employee_),
-                                                              company_.literal(start_key),
-                                                              company_.literal(join({end_key, " 23:59:59"}))));
-  const long shift = column_index(rows, schema::punch_shift), punch_category = column_index(rows, schema::punch_category);
-  const long time = column_index(rows, schema::punch_time);
-  std::vector<PunchRow> punches;
-  for (const Row& row : rows.rows) {
-    auto text = [&row](long column) { return column < 0 ? std::string{} : row[static_cast<std::size_t>(column)].value_or(""); };
-    punches.push_back({text(shift), text(punch_category), text(time)});
-  }
-  return punches;
+  return punch_rows(module_rows(statements::category_punches(company_.literal(category), company_.literal(employee_),
+                                                             company_.literal(start_key),
+                                                             company_.literal(join({end_key, " 23:59:59"})))));
 }
 
 std::string SnapshotReads::category_remark(const std::string& category) { return company_.remark(category); }
 
 std::string SnapshotReads::full_score() { return company_.full_score(); }
 
-std::optional<std::vector<RuleRow>> SnapshotReads::rules(const char* kind) {
-  const auto& rules = company_.rules(kind);
-  if (!rules) answer(rules);
-  return rules;
-}
+std::optional<std::vector<RuleRow>> SnapshotReads::rules(const char* kind) { return kept(company_.rules(kind)); }
 
 std::optional<int32_t> SnapshotReads::expression_value(const std::string& expression, const char* alias) {
   const Expression asked{expression, alias};
@@ -112,9 +92,7 @@ std::optional<int32_t> SnapshotReads::expression_value(const std::string& expres
     failure_ = PhaseEnd::refused;
     return std::nullopt;
   }
-  const std::optional<int32_t> value = company_.expression_value(asked);
-  answer(value);
-  return value;
+  return kept(company_.expression_value(asked));
 }
 
 }  // namespace kq::report

@@ -45,8 +45,9 @@ class SnapshotReads : public RunReads {
   const Rows& module_rows(const std::string& statement);
   std::string day_statement(const std::string& date_key) const;
   const DayPunches* planned_day(const std::string& date_key) const;
+  // Keeps a refusal of a module's statement, so that the run ends as the module's run would.
   template <typename T>
-  T answer(const std::optional<T>& value);
+  const std::optional<T>& kept(const std::optional<T>& answer);
 
   CompanySnapshot& company_;
   const EmployeeMonth& month_;

@@ -91,13 +91,23 @@ std::vector<std::string> chunk_of(const std::vector<std::string>& employees, std
   return {first, employees.begin() + static_cast<std::ptrdiff_t>(std::min(employees.size(), (chunk + 1) * chunk_size))};
 }
 
+std::vector<std::string> without_nul(const std::vector<std::string>& employees) {
+  std::vector<std::string> kept;
+  for (const std::string& employee : employees) {
+    if (employee.find('\0') == std::string::npos) kept.push_back(employee);
+  }
+  return kept;
+}
+
 // A worker's own connection and engine, opened again after a chunk in which one of them failed.
 class WorkerScorer {
  public:
   WorkerScorer(const MonthRequest& request, report::EngineKind kind) : request_(request), kind_(kind) {}
 
-  // The scores of the employees; an id holding a NUL byte is not scored.
-  std::vector<report::EmployeeScore> score(const std::vector<std::string>& employees) {
+  // The scores of the employees; an id holding a NUL byte is not scored. `next`: the employees
+  // this worker will be asked for next, when it knows them.
+  std::vector<report::EmployeeScore> score(const std::vector<std::string>& employees,
+                                           const std::vector<std::string>& next = {}) {
     std::vector<report::EmployeeScore> scores(employees.size());
     std::vector<std::string> scored_ids;
     std::vector<std::size_t> positions;
@@ -111,10 +121,13 @@ class WorkerScorer {
     }
     if (!scorer_) open();
     bool failed = false;
-    scorer_->score(scored_ids, [&](std::size_t i, report::EmployeeScore&& score) {
-      failed = failed || !score.ok;
-      scores[positions[i]] = std::move(score);
-    });
+    scorer_->score(
+        scored_ids,
+        [&](std::size_t i, report::EmployeeScore&& score) {
+          failed = failed || !score.ok;
+          scores[positions[i]] = std::move(score);
+        },
+        without_nul(next));
     if (failed) {
       scorer_.reset();
       connection_.reset();
@@ -144,9 +157,11 @@ WorkerSetup snapshot_worker(const MonthRequest& request, const std::vector<std::
     auto scorer = std::make_shared<WorkerScorer>(request, report::EngineKind::snapshot);
     return [scorer, &request, &employees](std::size_t task) {
       const std::vector<std::string> chunk = chunk_of(employees, task);
+      // A single worker is handed the chunks in order: the next one is known.
+      const bool next_known = request.jobs == 1 && (task + 1) * chunk_size < employees.size();
       std::vector<report::EmployeeScore> scores;
       try {
-        scores = scorer->score(chunk);
+        scores = scorer->score(chunk, next_known ? chunk_of(employees, task + 1) : std::vector<std::string>{});
       } catch (const ToolError& no_connection) {
         return TaskResult{false, no_connection.what(), true};
       }

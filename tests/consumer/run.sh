@@ -46,7 +46,7 @@ unset DISPLAY
 db_dir=$work/testdb
 cleanup() {
   installed kq035 && dpkg --purge kq035 >/dev/null 2>&1 || true
-  "$repo/tests/db/testdb.sh" stop "$db_dir" || true
+  [ -x "$build/bin/kq035-test-server" ] && "$build/bin/kq035-test-server" stop "$db_dir" || true
   [ -d "$WINEPREFIX" ] && wineserver -k >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
@@ -59,7 +59,7 @@ quietly "$log" cmake --build "$build"
 
 port=$(free_port)
 say "test server on a Unix socket and 127.0.0.1:$port, demo database"
-"$repo/tests/db/testdb.sh" start "$db_dir" --port "$port"
+"$build/bin/kq035-test-server" start "$db_dir" --port "$port"
 socket=$(cat "$db_dir/socket")
 server=(--socket "$socket" --user root --database kq_consumer)
 quietly "$log" "$tool" demo "${server[@]}" --employees 4 --months 1

@@ -33,14 +33,19 @@ function runTool(args) {
   return execFileSync(tool, args, { encoding: 'utf8', maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
-// A command that answers with an exit code of the answer's kind (3, 4, 5): its stdout all the same.
-function toolAnswer(args) {
+// A command whose exit code tells the answer's kind (3, 4, 5), or that some employees could not
+// be scored (1, for month): its stdout all the same.
+function toolAnswer(args, accepted = [3, 4, 5]) {
   try {
     return runTool(args);
   } catch (error) {
-    if (typeof error.stdout === 'string' && error.status >= 3 && error.status <= 5) return error.stdout;
+    if (typeof error.stdout === 'string' && error.stdout !== '' && accepted.includes(error.status)) return error.stdout;
     throw error;
   }
+}
+
+function monthOutput(args) {
+  return toolAnswer(['month', '--month', month, ...args], [1]);
 }
 
 function sql(database, statements) {
@@ -65,6 +70,8 @@ function makeHostileDemo(database) {
        (${quoted(HOSTILE_ID)}, '2007-01-04 08:45:00', ${quoted(HOSTILE_SHIFT)}, '1'),
        (${quoted(HOSTILE_ID)}, '2007-01-04 17:10:00', ${quoted(HOSTILE_SHIFT)}, '2')`,
     `UPDATE personmanage_sort SET 类别备注 = ${quoted(HOSTILE_REMARK)} WHERE 分类项 = 'bxlb' AND 类别编号 = '1'`,
+    // An id holding a NUL byte is reported as failed, never scored as another id.
+    "INSERT INTO kqgl_pdyy (员工编号, 班型编号) VALUES (CONCAT('E0002', CHAR(0), 'x'), 'B01')",
   ].join(';\n'));
 }
 
@@ -149,7 +156,7 @@ function gridRows(page) {
 }
 
 function expectedRows(database) {
-  return JSON.parse(runTool(['month', '--month', month, '--format', 'json', ...connectionOptions(database)]));
+  return JSON.parse(monthOutput(['--format', 'json', ...connectionOptions(database)]));
 }
 
 function monthEmployees(document) {
@@ -309,6 +316,14 @@ describe('the month page', () => {
     await openMonth(page, url + '?month=' + month);
     const rows = await assertGridMatches(page, hostile);
     assert.ok(rows.some((row) => row.employee === HOSTILE_ID && row.idText === HOSTILE_ID));
+    // The employee that failed shows as failed on every day; the others show as ever.
+    const failed = await page.$$eval('#grid-body [data-employee]', (lines) => lines
+      .filter((line) => line.querySelector('.c-kind').textContent === 'failed')
+      .map((line) => [line.dataset.employee, Array.from(new Set(Array.from(line.querySelectorAll('[data-day]'),
+        (node) => node.dataset.status)))]));
+    assert.equal(failed.length, 1);
+    assert.match(failed[0][0], /^E0002.+x$/);
+    assert.deepEqual(failed[0][1], ['failed']);
     await explanationOf(page, HOSTILE_ID);
     await assertNothingRan(page);
     await page.close();
@@ -317,7 +332,10 @@ describe('the month page', () => {
   test('the saved page opens from file:// and shows the same grid, inert', async () => {
     for (const database of [demo, hostile]) {
       const file = path.join(out, database + '.html');
-      fs.writeFileSync(file, runTool(['month', '--month', month, '--format', 'html', ...connectionOptions(database)]));
+      const html = monthOutput(['--format', 'html', ...connectionOptions(database)]);
+      assert.match(html, /<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'sha256-/);
+      assert.doesNotMatch(html, /unsafe-inline|src="http|href="http/);
+      fs.writeFileSync(file, html);
       const page = await watchedPage(browser);
       await openMonth(page, pathToFileURL(file).href);
       await assertGridMatches(page, database);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,12 @@ std::vector<std::string>& hidden_words() {
 }
 
 [[noreturn]] void output_failed(int error) {
+  // A reader that has gone (`kq035 month | head`) ends the tool quietly, as the shell expects of a
+  // pipeline, instead of with an error line.
+  if (error == EPIPE) {
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+  }
   throw ToolError(std::string("cannot write the output: ") + std::strerror(error));
 }
 

@@ -12,4 +12,4 @@ if ! cmp -s "$here/package-lock.json" "$work/package-lock.json" || [ ! -d "$work
 fi
 cp "$here/month_page_test.mjs" "$work/"
 cd "$work"
-exec node --test --test-reporter=spec month_page_test.mjs
+exec node --test --test-reporter=tap month_page_test.mjs

@@ -18,28 +18,12 @@ build=$repo/build
 win_build=$repo/build-win
 work=$repo/build-consumer
 tool=$build/bin/kq035
-start_ms=$(date +%s%3N)
+source "$repo/tests/support/script_helpers.sh" consumer
 
-say() { local ms=$(($(date +%s%3N) - start_ms)); printf '[consumer %d.%03ds] %s\n' $((ms / 1000)) $((ms % 1000)) "$*"; }
-fail() { echo "consumer: FAIL: $*" >&2; exit 1; }
-# Runs a step quietly; its output is shown when it fails.
-quietly() {
-  local log=$1; shift
-  "$@" >>"$log" 2>&1 || { tail -n 40 "$log" >&2; fail "'$*' failed; see $log"; }
-}
 # same WHAT EXPECTED ACTUAL: the two texts are equal.
 same() { [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"; }
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-
-free_port() {
-  local port
-  for _ in $(seq 50); do
-    port=$((20000 + RANDOM % 40000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
-  done
-  fail "no free TCP port found"
-}
 
 export WINEPREFIX=$win_build/wineprefix WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY

@@ -13,25 +13,7 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 win_build=$repo/build-win
 linux_build=$repo/build
 out=$win_build/cases
-start_ms=$(date +%s%3N)
-
-say() { local ms=$(($(date +%s%3N) - start_ms)); printf '[windows %d.%03ds] %s\n' $((ms / 1000)) $((ms % 1000)) "$*"; }
-fail() { echo "windows: FAIL: $*" >&2; exit 1; }
-# Runs a step quietly; its output is shown when it fails.
-quietly() {
-  local log=$1; shift
-  "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; fail "'$*' failed; see $log"; }
-}
-
-# A TCP port of 127.0.0.1 that nothing answers on.
-free_port() {
-  local port
-  for _ in $(seq 50); do
-    port=$((20000 + RANDOM % 40000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
-  done
-  fail "no free TCP port found"
-}
+source "$repo/tests/support/script_helpers.sh" windows
 
 export WINEPREFIX=$win_build/wineprefix WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
@@ -42,7 +24,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$out"
+# Each run's step logs begin empty.
+mkdir -p "$out" && rm -f "$out"/*.log
 "$repo/.ci/windows-deps.sh" "$win_build/deps"
 
 say "cross build (build-win)"

@@ -1,9 +1,13 @@
 // The month snapshot engine against the module's own reads, on the same database: every
 // employee gets the same answer and the same findings, on the demo data and on random months
-// full of traps, whatever the punch time's type and the tables' character set.
+// full of traps, whatever the punch time's type and the tables' character set; and where the
+// chunk's rows could answer a read otherwise, the engine sends the module's own statement.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -13,7 +17,9 @@
 #include "host/demo/demo_data.h"
 #include "report/snapshot_engine.h"
 #include "scoring/scoring_run.h"
+#include "scoring/statements.h"
 #include "tests/support/module.h"
+#include "tests/support/sent_statements.h"
 #include "tests/support/statement_fault.h"
 #include "tests/support/test_database.h"
 
@@ -43,12 +49,20 @@ std::vector<report::EmployeeScore> snapshot_scores(const TestDatabase& db, const
   return scores;
 }
 
-// Scores every employee with both engines and expects the same answers and findings.
-void expect_same_scores(const TestDatabase& db, const char* from, const char* to) {
+// Scores every employee with both engines and expects the same answers and findings; keeps the
+// statements that the snapshot engine sent in `snapshot_sent` when it is given.
+void expect_same_scores(const TestDatabase& db, const char* from, const char* to,
+                        std::vector<std::string>* snapshot_sent = nullptr) {
   const double start = datetime(from), end = datetime(to);
   const std::vector<std::string> employees = employees_of(db);
   ASSERT_FALSE(employees.empty());
+  std::optional<SentStatements> sent;
+  if (snapshot_sent != nullptr) sent.emplace();
   const std::vector<report::EmployeeScore> snapshot = snapshot_scores(db, employees, start, end);
+  if (sent) {
+    *snapshot_sent = sent->taken();
+    sent.reset();
+  }
   int differing = 0;
   for (std::size_t i = 0; i < employees.size() && differing < 3; ++i) {
     report::RunRecord module_record;
@@ -85,6 +99,16 @@ TEST(SnapshotEngineTest, DemoCompanyOfMoreThanOneChunk) {
   TestDatabase db;
   fill_demo(db, 300, 1);
   expect_same_scores(db, "2007-01-01", "2007-01-31");
+}
+
+std::string january_time(int day, int hour, int minute) {
+  char text[32];
+  std::snprintf(text, sizeof text, "2007-01-%02d %02d:%02d:00", day, hour, minute);
+  return text;
+}
+
+bool weekend_in_january(int day) {
+  return weekday_number(datetime(january_time(day, 0, 0).c_str())) % 7 < 2;
 }
 
 // How a random trap month stores its tables.
@@ -194,16 +218,10 @@ class TrapMonth {
   void regular_month(const std::string& employee) {
     db_.assign(employee, "S1");
     for (int day = 1; day <= 31; ++day) {
-      if (weekday_number(datetime(("2007-01-" + std::to_string(100 + day).substr(1)).c_str())) % 7 < 2) continue;
-      db_.punch(employee, time_at(day, 8, chance(0.1) ? 31 : 29), "S1", "1");
-      db_.punch(employee, time_at(day, 17, chance(0.1) ? 29 : 31), "S1", "2");
+      if (weekend_in_january(day)) continue;
+      db_.punch(employee, january_time(day, 8, chance(0.1) ? 31 : 29), "S1", "1");
+      db_.punch(employee, january_time(day, 17, chance(0.1) ? 29 : 31), "S1", "2");
     }
-  }
-
-  static std::string time_at(int day, int hour, int minute) {
-    char text[32];
-    std::snprintf(text, sizeof text, "2007-01-%02d %02d:%02d:00", day, hour, minute);
-    return text;
   }
 
   const TestDatabase& db_;
@@ -224,6 +242,163 @@ TEST(SnapshotEngineTest, RandomTrapMonths) {
       expect_same_scores(db, "2007-01-01", "2007-01-31");
       expect_same_scores(db, "2006-12-25", "2007-02-05");
     }
+  }
+}
+
+// A month whose rows, read for a whole chunk, could answer some reads otherwise than the module's
+// own statements would: a day whose punch records name different shifts (the first record
+// decides, in the server's row order), assignments that name different shifts, and punch times
+// that are not "YYYY-MM-DD HH:MM:SS" (whose day the server's `like` judges, not their first ten
+// bytes). The punch time is text; `unicode` stores the punches under utf8mb4_unicode_ci, where
+// full-width digits equal ASCII ones.
+class FallbackMonth {
+ public:
+  // On 2007-01-05 (a Friday), each of its own employee, and whether the month's `like '2007-01-%'`
+  // takes it in, under gbk_chinese_ci and under utf8mb4_unicode_ci.
+  struct OddTime {
+    const char* employee;
+    const char* time;
+    bool read_under_gbk, read_under_unicode;
+  };
+  static constexpr OddTime odd_times[] = {
+      {"B1", "2007-01-05T08:00", true, true},
+      {"B2", "2007-01-05 08:00:00 manual", true, true},
+      {"B3", "2007-01-05 08:00:00 ", true, true},
+      {"B4", "2007-01-05", true, true},
+      {"B5", "2007-01-5 08:00:00", true, true},
+      {"B6", "2007-1-5 08:00:00", false, false},
+      {"B7", " 2007-01-05 08:00:00", false, false},
+      {"B8", "２００７-０１-０５ 08:00:00", false, true},
+  };
+
+  FallbackMonth(const TestDatabase& db, bool unicode) : db_(db), unicode_(unicode) {}
+
+  void fill() const {
+    db_.exec("ALTER TABLE kqgl_sxb MODIFY `打卡时间` VARCHAR(64) NOT NULL");
+    if (unicode_) db_.exec("ALTER TABLE kqgl_sxb CONVERT TO CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
+    db_.shift("S1", "23456", "1,8时30分:2,17时30分");
+    db_.shift("S2", "1234567", "1,9时:2,18时");
+    db_.category("1", "上班");
+    db_.category("2", "下班");
+    db_.full_score("100");
+    db_.rule("迟到", "N>=1", "减", "N*2");
+    db_.rule("早退", "N>=1", "减", "N");
+    db_.rule("未打卡", "N>=1", "减", "N");
+
+    punctual_month("R1");
+    // Both records of the day: the later one is stored first, so the table's order and the
+    // time's order differ.
+    punctual_month("D1", 5);
+    db_.punch("D1", january_time(5, 17, 31), "S1", "2");
+    db_.punch("D1", january_time(5, 8, 29), "S2", "1");
+    punctual_month("D2", 5);
+    db_.punch("D2", january_time(5, 8, 29), "S1", "1");
+    db_.punch("D2", january_time(5, 17, 31), "s1", "2");  // the same shift to the server, another text
+    for (const OddTime& odd : odd_times) {
+      punctual_month(odd.employee);
+      db_.punch(odd.employee, odd.time, "S1", "1");
+    }
+    for (const auto& [employee, shift] : {std::pair{"C1", "S1"}, {"C1", "S2"}, {"C2", "S1"}, {"C2", "s1 "},
+                                          {"C3", "S1"}, {"C3", "S1"}, {"C4", "S1"}, {"c4 ", "S2"}}) {
+      db_.assign(employee, shift);
+    }
+  }
+
+  // The module's reads that the snapshot engine must send itself, as module_reads_in() tells them
+  // (R1 and C3 none).
+  std::set<std::string> expected_module_reads() const {
+    std::set<std::string> expected = {"D1 days 5", "D2 days 5", "C1 assignment", "C2 assignment", "C4 assignment",
+                                      "c4  assignment"};
+    for (const OddTime& odd : odd_times) {
+      const bool read = unicode_ ? odd.read_under_unicode : odd.read_under_gbk;
+      if (read) expected.insert(std::string(odd.employee) + " days 1-31");
+    }
+    return expected;
+  }
+
+ private:
+  // S1 assigned, and both punches of every working day of January but `skipped_day`'s.
+  void punctual_month(const std::string& employee, int skipped_day = 0) const {
+    db_.assign(employee, "S1");
+    for (int day = 1; day <= 31; ++day) {
+      if (weekend_in_january(day) || day == skipped_day) continue;
+      db_.punch(employee, january_time(day, 8, 29), "S1", "1");
+      db_.punch(employee, january_time(day, 17, 31), "S1", "2");
+    }
+  }
+
+  const TestDatabase& db_;
+  bool unicode_;
+};
+
+// A read that the module makes for one employee alone: the punches of a day of January (1 to
+// 31), or the standing assignments (day 0).
+struct ModuleRead {
+  std::string employee;
+  int day;
+};
+
+// Every such read of the employees' month, by its statement.
+std::map<std::string, ModuleRead> module_reads(const TestDatabase& db, const std::vector<std::string>& employees) {
+  std::map<std::string, ModuleRead> reads;
+  for (const std::string& employee : employees) {
+    reads[statements::assignment(db.quote(employee))] = {employee, 0};
+    for (int day = 1; day <= 31; ++day) {
+      reads[statements::day_punches(db.quote(january_time(day, 0, 0).substr(0, 10) + "%"), db.quote(employee))] = {
+          employee, day};
+    }
+  }
+  return reads;
+}
+
+// "1-3,5" for the days 1, 2, 3 and 5.
+std::string day_ranges(const std::set<int>& days) {
+  std::string text;
+  for (auto day = days.begin(); day != days.end();) {
+    auto last = day;
+    while (std::next(last) != days.end() && *std::next(last) == *last + 1) ++last;
+    text += (text.empty() ? "" : ",") + std::to_string(*day) + (last == day ? "" : "-" + std::to_string(*last));
+    day = std::next(last);
+  }
+  return text;
+}
+
+// The module's reads among `sent`, a line per employee and kind: "C1 assignment", "B1 days 1-31".
+std::set<std::string> module_reads_in(const std::vector<std::string>& sent,
+                                      const std::map<std::string, ModuleRead>& reads) {
+  std::set<std::string> lines;
+  std::map<std::string, std::set<int>> days;
+  for (const std::string& statement : sent) {
+    const auto found = reads.find(statement);
+    if (found == reads.end()) continue;
+    if (found->second.day == 0) lines.insert(found->second.employee + " assignment");
+    if (found->second.day != 0) days[found->second.employee].insert(found->second.day);
+  }
+  for (const auto& [employee, numbers] : days) lines.insert(employee + " days " + day_ranges(numbers));
+  return lines;
+}
+
+// The lines of `lines` that `but` does not hold.
+std::string lines_of(const std::set<std::string>& lines, const std::set<std::string>& but) {
+  std::string joined;
+  for (const std::string& line : lines) joined += but.count(line) == 0 ? line + "\n" : "";
+  return joined;
+}
+
+// Where the chunk's rows could answer otherwise, the engine sends the module's own statement for
+// exactly that read, and answers and explains every employee as the module does.
+TEST(SnapshotEngineTest, ModuleStatementsWhereTheChunkCouldAnswerOtherwise) {
+  for (const bool unicode : {false, true}) {
+    SCOPED_TRACE(unicode ? "utf8mb4_unicode_ci" : "gbk_chinese_ci");
+    TestDatabase db;
+    const FallbackMonth month(db, unicode);
+    month.fill();
+    std::vector<std::string> sent;
+    expect_same_scores(db, "2007-01-01", "2007-01-31", &sent);
+    const std::set<std::string> sent_reads = module_reads_in(sent, module_reads(db, employees_of(db)));
+    const std::set<std::string> expected = month.expected_module_reads();
+    EXPECT_EQ(lines_of(expected, sent_reads), "") << "the chunk's rows answered these reads";
+    EXPECT_EQ(lines_of(sent_reads, expected), "") << "the module's statement was sent for these reads";
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "tests/support/sent_statements.h"
+
 namespace kq::test {
 namespace {
 
@@ -56,10 +58,12 @@ bool statement_fault_fired() {
 
 }  // namespace kq::test
 
-// Interposes the client library's function for the whole process (the program exports it).
+// Interposes the client library's function for the whole process (the program exports it): every
+// statement is noted for a recording, and an armed fault runs before its chosen statement.
 extern "C" __attribute__((visibility("default"))) int mysql_real_query(MYSQL* connection, const char* statement, unsigned long length) {
   using RealQuery = int(MYSQL*, const char*, unsigned long);
   static RealQuery* const real = reinterpret_cast<RealQuery*>(dlsym(RTLD_NEXT, "mysql_real_query"));
+  kq::test::note_sent_statement({statement, length});
   if (auto action = kq::test::take_action_for({statement, length})) action(connection);
   return real(connection, statement, length);
 }

@@ -1,7 +1,11 @@
 #include "report/month_sheet.h"
 
 #include <array>
+#include <stdexcept>
 #include <utility>
+
+#include "report/sheet_record.h"
+#include "report/spool_file.h"
 
 namespace kq::report {
 namespace {
@@ -22,11 +26,29 @@ const char* status_word(DayStatus status) {
   return "";
 }
 
-std::optional<DayStatus> status_of_word(std::string_view word) {
-  for (const auto& [value, known] : status_words) {
-    if (word == known) return value;
-  }
-  return std::nullopt;
+MonthSheet::MonthSheet(std::string first_day, std::string last_day)
+    : first_day_(std::move(first_day)), last_day_(std::move(last_day)), sheets_(std::make_unique<SpoolFile>()) {}
+
+MonthSheet::~MonthSheet() = default;
+MonthSheet::MonthSheet(MonthSheet&&) noexcept = default;
+MonthSheet& MonthSheet::operator=(MonthSheet&&) noexcept = default;
+
+void MonthSheet::add(const EmployeeSheet& sheet) {
+  std::string record;
+  append_sheet_record(record, sheet);
+  sheets_->append(record);
+  ++size_;
+  ++kinds_.at(static_cast<std::size_t>(sheet.kind));
+}
+
+std::size_t MonthSheet::count(AnswerKind kind) const noexcept { return kinds_[static_cast<std::size_t>(kind)]; }
+
+void MonthSheet::for_each(const std::function<void(const EmployeeSheet&)>& visit) const {
+  sheets_->for_each([&visit](std::string_view record) {
+    const std::optional<EmployeeSheet> sheet = take_sheet_record(record);
+    if (!sheet) throw std::runtime_error("the report's temporary file was changed while it was written");
+    visit(*sheet);
+  });
 }
 
 int64_t points_of(const EmployeeSheet& sheet, std::string_view kind) {

@@ -4,7 +4,11 @@
 // text in it is in its visible form (report/visible_text.h), UTF-8.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,15 +66,38 @@ struct EmployeeSheet {
   bool operator==(const EmployeeSheet&) const = default;
 };
 
-// The employees of one period, in the report's order.
-struct MonthSheet {
-  std::string first_day, last_day;  // YYYY-MM-DD
-  std::vector<EmployeeSheet> employees;
+class SpoolFile;
+
+// The employees of one period, in the report's order. Their sheets wait in an unnamed temporary
+// file rather than in memory, so that a month of any size takes the memory of one sheet; the
+// writers read them back one at a time, as often as they need.
+class MonthSheet {
+ public:
+  MonthSheet(std::string first_day, std::string last_day);  // YYYY-MM-DD
+  ~MonthSheet();
+  MonthSheet(MonthSheet&&) noexcept;
+  MonthSheet& operator=(MonthSheet&&) noexcept;
+
+  // Throws std::runtime_error when the temporary file cannot take it.
+  void add(const EmployeeSheet& sheet);
+
+  const std::string& first_day() const noexcept { return first_day_; }
+  const std::string& last_day() const noexcept { return last_day_; }
+  std::size_t size() const noexcept { return size_; }
+  std::size_t count(AnswerKind kind) const noexcept;
+
+  // Each employee's sheet in order.
+  void for_each(const std::function<void(const EmployeeSheet& sheet)>& visit) const;
+
+ private:
+  std::string first_day_, last_day_;
+  std::unique_ptr<SpoolFile> sheets_;
+  std::size_t size_ = 0;
+  std::array<std::size_t, 5> kinds_{};  // by AnswerKind
 };
 
 // not_walked, no_shift, holiday, not_working, complete, missing.
 const char* status_word(DayStatus status);
-std::optional<DayStatus> status_of_word(std::string_view word);
 
 // What a rule block added or took away, by its kind (迟到, 早退, 未打卡); 0 when not applied.
 int64_t points_of(const EmployeeSheet& sheet, std::string_view kind);

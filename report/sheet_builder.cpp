@@ -147,8 +147,6 @@ EmployeeSheet failed_sheet(std::string_view employee, const SheetPeriod& period,
   return sheet;
 }
 
-MonthSheet month_sheet(const SheetPeriod& period, std::vector<EmployeeSheet> employees) {
-  return {date_of(period.start), date_of(period.end), std::move(employees)};
-}
+MonthSheet month_sheet(const SheetPeriod& period) { return {date_of(period.start), date_of(period.end)}; }
 
 }  // namespace kq::report

@@ -31,7 +31,7 @@ EmployeeSheet scored_sheet(const std::string& employee, const EmployeeScore& sco
 // The sheet of an employee (GBK id) that has no answer, with what went wrong (UTF-8).
 EmployeeSheet failed_sheet(std::string_view employee, const SheetPeriod& period, std::string_view failure);
 
-// The month sheet's period fields.
-MonthSheet month_sheet(const SheetPeriod& period, std::vector<EmployeeSheet> employees);
+// The period's month sheet, without employees yet.
+MonthSheet month_sheet(const SheetPeriod& period);
 
 }  // namespace kq::report

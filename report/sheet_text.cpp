@@ -47,11 +47,10 @@ bool is_plain_number(std::string_view text) {
 }
 
 std::string csv_cell(std::string_view text) {
-  std::string cell(text);
-  if (!cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos &&
-      !is_plain_number(cell)) {
-    cell.insert(0, "'");
-  }
+  const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos &&
+                       !is_plain_number(text);
+  std::string cell(formula ? "'" : "");
+  cell += text;
   const bool plain = cell.find_first_of(",\"\r\n") == std::string::npos &&
                      (cell.empty() || (cell.front() != ' ' && cell.back() != ' '));
   if (plain) return cell;
@@ -60,33 +59,36 @@ std::string csv_cell(std::string_view text) {
   return quoted + "\"";
 }
 
-std::string month_table(const MonthSheet& month) {
-  std::vector<Row> rows{head_row(true)};
-  for (const EmployeeSheet& sheet : month.employees) rows.push_back(employee_row(sheet));
-  std::vector<std::size_t> widths(rows.front().size(), 0);
-  for (const Row& row : rows) {
+void write_month_table(const MonthSheet& month, const TextSink& out) {
+  const Row head = head_row(true);
+  std::vector<std::size_t> widths(head.size(), 0);
+  const auto widen = [&widths](const Row& row) {
     for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], display_width(row[i]));
-  }
-  std::string text;
-  for (const Row& row : rows) {
+  };
+  widen(head);
+  month.for_each([&widen](const EmployeeSheet& sheet) { widen(employee_row(sheet)); });
+  const auto write = [&widths, &out](const Row& row) {
     std::string line;
     for (std::size_t i = 0; i < row.size(); ++i) line += (i == 0 ? "" : "  ") + padded(row[i], widths[i], i);
     line.erase(line.find_last_not_of(' ') + 1);
-    text += line + "\n";
-  }
-  return text;
+    out(line + "\n");
+  };
+  write(head);
+  month.for_each([&write](const EmployeeSheet& sheet) { write(employee_row(sheet)); });
 }
 
-std::string month_csv(const MonthSheet& month, const CsvOptions& options) {
-  std::string text = options.byte_order_mark ? "\xEF\xBB\xBF" : "";
-  std::vector<Row> rows{head_row(false)};
-  for (const EmployeeSheet& sheet : month.employees) rows.push_back(employee_row(sheet));
-  for (const Row& row : rows) {
+void write_month_csv(const MonthSheet& month, const CsvOptions& options, const TextSink& out) {
+  if (options.byte_order_mark) out("\xEF\xBB\xBF");
+  const auto write = [&out](const Row& row) {
     std::string line;
-    for (std::size_t i = 0; i < row.size(); ++i) line += (i == 0 ? "" : ",") + csv_cell(row[i]);
-    text += line + "\n";
-  }
-  return text;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i != 0) line += ',';
+      line += csv_cell(row[i]);
+    }
+    out(line + "\n");
+  };
+  write(head_row(false));
+  month.for_each([&write](const EmployeeSheet& sheet) { write(employee_row(sheet)); });
 }
 
 }  // namespace kq::report

@@ -6,15 +6,17 @@
 #include <string_view>
 
 #include "report/month_sheet.h"
+#include "report/text_sink.h"
 
 namespace kq::report {
 
-std::string month_table(const MonthSheet& month);
+// Reads the month twice: once for the columns' widths, once to write.
+void write_month_table(const MonthSheet& month, const TextSink& out);
 
 struct CsvOptions {
   bool byte_order_mark = false;  // UTF-8's, first: Excel on Windows needs it to read Chinese text
 };
-std::string month_csv(const MonthSheet& month, const CsvOptions& options = {});
+void write_month_csv(const MonthSheet& month, const CsvOptions& options, const TextSink& out);
 
 // A CSV cell: a text that a spreadsheet would take for a formula (it begins with =, +, -, @, a
 // tab or a carriage return) gets a leading ', unless it is a plain number; quoted when it holds

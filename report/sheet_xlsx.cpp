@@ -15,6 +15,7 @@
 
 #include "data/datetime.h"
 #include "report/day_legend.h"
+#include "report/sheet_builder.h"
 #include "report/sheet_columns.h"
 #include "report/sheet_text.h"
 
@@ -36,7 +37,10 @@ class Workbook {
     const int file = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (file < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
     ::close(file);
-    workbook_ = workbook_new(temporary_.c_str());
+    // Rows go to temporary files as they are written: the workbook of any month takes little memory.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    workbook_ = workbook_new_opt(temporary_.c_str(), &options);
     if (workbook_ == nullptr) {
       std::remove(temporary_.c_str());
       throw std::runtime_error("cannot create the workbook " + path);
@@ -142,7 +146,7 @@ void set_up_printing(lxw_worksheet* sheet, const MonthSheet& month, const char* 
   worksheet_repeat_rows(sheet, head_row, head_row);
   worksheet_repeat_columns(sheet, 0, 0);
   worksheet_set_margins(sheet, 0.4, 0.4, 0.6, 0.6);
-  worksheet_set_header(sheet, fmt::format("&L{} {} to {}&RPage &P of &N", title, month.first_day, month.last_day).c_str());
+  worksheet_set_header(sheet, fmt::format("&L{} {} to {}&RPage &P of &N", title, month.first_day(), month.last_day()).c_str());
   worksheet_freeze_panes(sheet, first_row, 1);
 }
 
@@ -154,17 +158,28 @@ const char* weekday_of(const std::string& date) {
 
 std::string answer_cell(const EmployeeSheet& sheet) { return sheet.kind == AnswerKind::failed ? sheet.failure : sheet.answer; }
 
+// Every day of the month, as the sheets list them.
+std::vector<std::string> month_dates(const MonthSheet& month) {
+  const std::optional<Datetime> first = parse_datetime(month.first_day()), last = parse_datetime(month.last_day());
+  if (!first || !last) return {};
+  return period_dates({*first, *last});
+}
+
+// The rows of a sheet are written in order and each only once: heights and widths come first.
 void write_grid(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, "grid");
-  std::vector<std::string> head{"employee", "answer"};
-  const std::size_t day_count = month.employees.empty() ? 0 : month.employees.front().days.size();
-  for (std::size_t d = 0; d < day_count; ++d) {
-    const std::string& date = month.employees.front().days[d].date;
-    head.push_back(fmt::format("{}\n{}", std::stoi(date.substr(8)), weekday_of(date)));
+  const std::vector<std::string> dates = month_dates(month);
+  worksheet_set_column(sheet, 0, 0, 14, nullptr);
+  worksheet_set_column(sheet, 1, 1, 10, nullptr);
+  if (!dates.empty()) {
+    worksheet_set_column(sheet, first_day_column, static_cast<lxw_col_t>(first_day_column + dates.size() - 1), 4.3, nullptr);
   }
+  worksheet_set_row(sheet, head_row, 30, nullptr);
+  std::vector<std::string> head{"employee", "answer"};
+  for (const std::string& date : dates) head.push_back(fmt::format("{}\n{}", std::stoi(date.substr(8)), weekday_of(date)));
   write_head(sheet, head, formats);
   lxw_row_t row = first_row;
-  for (const EmployeeSheet& employee : month.employees) {
+  month.for_each([&](const EmployeeSheet& employee) {
     write_text(sheet, row, 0, employee.employee);
     write_value(sheet, row, 1, answer_cell(employee));
     for (std::size_t d = 0; d < employee.days.size(); ++d) {
@@ -172,24 +187,22 @@ void write_grid(lxw_workbook* workbook, const MonthSheet& month, const Formats& 
       write_text(sheet, row, static_cast<lxw_col_t>(first_day_column + d), day_symbol(day), formats.days.at(cell_state(day)));
     }
     ++row;
-  }
+  });
   row += 1;
   write_text(sheet, row++, 0, "legend", formats.head);
   for (const LegendEntry& entry : day_legend()) {
     write_text(sheet, row, 0, entry.legend, formats.days.at(entry.state));
     write_text(sheet, row++, 1, entry.meaning);
   }
-  worksheet_set_column(sheet, 0, 0, 14, nullptr);
-  worksheet_set_column(sheet, 1, 1, 10, nullptr);
-  if (day_count > 0) {
-    worksheet_set_column(sheet, first_day_column, static_cast<lxw_col_t>(first_day_column + day_count - 1), 4.3, nullptr);
-  }
-  worksheet_set_row(sheet, head_row, 30, nullptr);
   set_up_printing(sheet, month, "days");
 }
 
 void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, "summary");
+  worksheet_set_column(sheet, 0, 0, 14, nullptr);
+  worksheet_set_column(sheet, 1, 2, 11, nullptr);
+  worksheet_set_column(sheet, 3, static_cast<lxw_col_t>(2 + count_columns().size()), 10, nullptr);
+  worksheet_set_row(sheet, head_row, 45, nullptr);
   std::vector<std::string> head{"employee", "answer", "status"};
   for (const CountColumn& column : count_columns()) head.emplace_back(column.header);
   write_head(sheet, head, formats);
@@ -197,7 +210,7 @@ void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Format
   double score_sum = 0;
   int scores = 0;
   std::vector<int64_t> totals(count_columns().size(), 0);
-  for (const EmployeeSheet& employee : month.employees) {
+  month.for_each([&](const EmployeeSheet& employee) {
     write_text(sheet, row, 0, employee.employee);
     write_value(sheet, row, 1, answer_cell(employee));
     write_text(sheet, row, 2, kind_word(employee.kind));
@@ -211,7 +224,7 @@ void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Format
       worksheet_write_number(sheet, row, static_cast<lxw_col_t>(3 + c), static_cast<double>(value), nullptr);
     }
     ++row;
-  }
+  });
   const lxw_row_t last = row - 1;
   write_text(sheet, row, 0, "total", formats.total);
   for (std::size_t c = 0; c < totals.size(); ++c) {
@@ -227,20 +240,20 @@ void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Format
   } else {
     write_text(sheet, row, 1, "none", formats.total);
   }
-  worksheet_set_column(sheet, 0, 0, 14, nullptr);
-  worksheet_set_column(sheet, 1, 2, 11, nullptr);
-  worksheet_set_column(sheet, 3, static_cast<lxw_col_t>(2 + totals.size()), 10, nullptr);
-  worksheet_set_row(sheet, head_row, 45, nullptr);
   set_up_printing(sheet, month, "summary");
 }
 
 void write_rules(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, "rules");
+  worksheet_set_column(sheet, 0, 0, 14, nullptr);
+  worksheet_set_column(sheet, 4, 4, 24, nullptr);
+  worksheet_set_column(sheet, 6, 6, 30, nullptr);
+  worksheet_set_column(sheet, 9, 10, 11, nullptr);
   write_head(sheet, {"employee", "kind", "count", "rule", "condition", "sign", "amount expression", "amount", "points",
                      "score before", "score after"},
              formats);
   lxw_row_t row = first_row;
-  for (const EmployeeSheet& employee : month.employees) {
+  month.for_each([&](const EmployeeSheet& employee) {
     for (const SheetRuleBlock& block : employee.rules) {
       write_text(sheet, row, 0, employee.employee);
       write_text(sheet, row, 1, block.kind);
@@ -259,11 +272,7 @@ void write_rules(lxw_workbook* workbook, const MonthSheet& month, const Formats&
       write_value(sheet, row, 10, block.score_after);
       ++row;
     }
-  }
-  worksheet_set_column(sheet, 0, 0, 14, nullptr);
-  worksheet_set_column(sheet, 4, 4, 24, nullptr);
-  worksheet_set_column(sheet, 6, 6, 30, nullptr);
-  worksheet_set_column(sheet, 9, 10, 11, nullptr);
+  });
   set_up_printing(sheet, month, "rules");
 }
 

@@ -8,7 +8,7 @@
 #include "host/demo/demo_data.h"
 #include "host/text_encoding.h"
 #include "report/sheet_builder.h"
-#include "report/sheet_json.h"
+#include "report/sheet_record.h"
 #include "tests/support/module.h"
 #include "tests/support/test_database.h"
 
@@ -51,7 +51,15 @@ TEST(MonthSheetTest, AnswersAreTheExportedRoutinesForEveryEmployeeOfAMonth) {
                                              [](int64_t sum, const report::SheetRuleBlock& b) { return sum + b.points; });
       EXPECT_EQ(std::stod(sheet.full_score) + static_cast<double>(points), std::stod(sheet.answer));
     }
-    EXPECT_EQ(report::employee_of_json(report::employee_json(sheet)), sheet);
+    std::string record;
+    report::append_sheet_record(record, sheet);
+    std::string_view rest = record;
+    EXPECT_EQ(report::take_sheet_record(rest), sheet);
+    EXPECT_TRUE(rest.empty());
+    for (std::size_t cut = 0; cut < record.size(); cut += 7) {
+      std::string_view short_record = std::string_view(record).substr(0, cut);
+      EXPECT_EQ(report::take_sheet_record(short_record), std::nullopt) << cut;
+    }
   }
   EXPECT_EQ(kinds, (std::set<AnswerKind>{AnswerKind::score, AnswerKind::exempt, AnswerKind::unscheduled}));
 }

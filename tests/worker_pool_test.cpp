@@ -40,9 +40,15 @@ TaskFunction echo_task() {
 }
 
 std::vector<TaskResult> run(std::size_t tasks, int jobs, const kq::tool::WorkerSetup& setup) {
-  std::size_t last = 0;
-  auto results = kq::tool::run_in_workers(tasks, jobs, setup, [&last](std::size_t done) { last = done; });
+  std::size_t last = 0, told = 0;
+  std::vector<TaskResult> results(tasks);
+  kq::tool::run_in_workers(tasks, jobs, setup, [&last](std::size_t done) { last = done; },
+                           [&](std::size_t task, const TaskResult& result) {
+                             results.at(task) = result;
+                             ++told;
+                           });
   EXPECT_EQ(last, tasks);
+  EXPECT_EQ(told, tasks);
   return results;
 }
 

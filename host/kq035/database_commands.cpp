@@ -26,18 +26,34 @@
 namespace kq::tool {
 namespace {
 
-std::string formatted(const report::MonthSheet& month, const MonthOptions& options) {
+void write_formatted(const report::MonthSheet& month, const MonthOptions& options, const report::TextSink& out) {
   switch (options.format) {
-    case MonthFormat::table: return report::month_table(month);
-    case MonthFormat::csv: return report::month_csv(month, {options.byte_order_mark});
-    case MonthFormat::json: return report::month_json(month);
-    case MonthFormat::xlsx: break;
-    case MonthFormat::html:
-      return month_page(report::month_json(month), report::month_csv(month), month.first_day, month.last_day);
-    case MonthFormat::rows_as_computed: return rows_as_computed_end(month);
+    case MonthFormat::table: return report::write_month_table(month, out);
+    case MonthFormat::csv: return report::write_month_csv(month, {options.byte_order_mark}, out);
+    case MonthFormat::json: return report::write_month_json(month, out);
+    case MonthFormat::xlsx: return;
+    case MonthFormat::html: return write_month_page(month, out);
+    case MonthFormat::rows_as_computed: return write_rows_as_computed_end(month, out);
   }
-  return "";
 }
+
+// Gathers a writer's small pieces into large writes.
+class BufferedSink {
+ public:
+  explicit BufferedSink(report::TextSink out) : out_(std::move(out)) {}
+  void operator()(std::string_view text) {
+    buffer_ += text;
+    if (buffer_.size() >= 1 << 16) flush();
+  }
+  void flush() {
+    if (!buffer_.empty()) out_(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  report::TextSink out_;
+  std::string buffer_;
+};
 
 void check_month_options(const MonthOptions& options) {
   if (options.format == MonthFormat::xlsx && options.output.empty()) {
@@ -46,18 +62,19 @@ void check_month_options(const MonthOptions& options) {
   if (options.byte_order_mark && options.format != MonthFormat::csv) throw ToolError("--bom is for --format csv");
 }
 
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  file.close();
-  if (!file) throw ToolError("cannot write " + path + ": " + std::strerror(errno));
-}
-
 void write_report(const report::MonthSheet& month, const MonthOptions& options) {
   if (options.format == MonthFormat::xlsx) return report::write_month_xlsx(month, options.output);
-  const std::string text = formatted(month, options);
-  if (options.output.empty()) return print(text);
-  write_file(options.output, text);
+  if (options.output.empty()) {
+    BufferedSink out([](std::string_view text) { print(text); });
+    write_formatted(month, options, std::ref(out));
+    return out.flush();
+  }
+  std::ofstream file(options.output, std::ios::binary | std::ios::trunc);
+  BufferedSink out([&file](std::string_view text) { file.write(text.data(), static_cast<std::streamsize>(text.size())); });
+  write_formatted(month, options, std::ref(out));
+  out.flush();
+  file.close();
+  if (!file) throw ToolError("cannot write " + options.output + ": " + std::strerror(errno));
 }
 
 std::vector<std::string> gbk_ids(const std::vector<std::string>& employees) {
@@ -96,13 +113,9 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
   const report::MonthSheet sheet = score_every_employee(
       request, month.format == MonthFormat::rows_as_computed ? rows_as_computed_listener() : MonthListener());
   write_report(sheet, month);
-  const auto count = [&sheet](report::AnswerKind kind) {
-    return std::count_if(sheet.employees.begin(), sheet.employees.end(),
-                         [kind](const report::EmployeeSheet& e) { return e.kind == kind; });
-  };
-  if (count(report::AnswerKind::empty) != 0) explain_empty_answer(checks);
-  const auto failed = count(report::AnswerKind::failed);
-  if (failed != 0) warn(fmt::format("{} of {} employees could not be scored", failed, sheet.employees.size()));
+  if (sheet.count(report::AnswerKind::empty) != 0) explain_empty_answer(checks);
+  const std::size_t failed = sheet.count(report::AnswerKind::failed);
+  if (failed != 0) warn(fmt::format("{} of {} employees could not be scored", failed, sheet.size()));
   return failed == 0 ? 0 : 1;
 }
 

@@ -2,10 +2,14 @@
 
 #include <openssl/evp.h>
 
+#include <functional>
+
 #include <fmt/format.h>
 
 #include "host/kq035/tool_error.h"
 #include "host/kq035/web_assets.h"
+#include "report/sheet_json.h"
+#include "report/sheet_text.h"
 
 namespace kq::tool {
 namespace {
@@ -34,15 +38,41 @@ void replace_once(std::string& page, std::string_view marker, const std::string&
   page.replace(at, marker.size(), replacement);
 }
 
+// Base64 of a text that arrives in pieces: each run of whole three-byte groups is encoded as it
+// comes, so the pieces' codes joined are the code of the whole.
+class Base64Sink {
+ public:
+  explicit Base64Sink(const report::TextSink& out) : out_(out) {}
+  void operator()(std::string_view piece) {
+    pending_ += piece;
+    const std::size_t whole = pending_.size() - pending_.size() % 3;
+    out_(base64(std::string_view(pending_).substr(0, whole)));
+    pending_.erase(0, whole);
+  }
+  void finish() {
+    out_(base64(pending_));
+    pending_.clear();
+  }
+
+ private:
+  const report::TextSink& out_;
+  std::string pending_;
+};
+
 // A data block that the page reads with atob(): base64 holds no '<', so nothing can end it.
-std::string data_block(const char* id, const std::string& text) {
-  return fmt::format("<script type=\"application/octet-stream\" id=\"{}\">{}</script>\n", id, base64(text));
+void write_data_block(const char* id, const report::TextSink& out,
+                      const std::function<void(const report::TextSink&)>& write_text) {
+  out(fmt::format("<script type=\"application/octet-stream\" id=\"{}\">", id));
+  Base64Sink encoded(out);
+  write_text(std::ref(encoded));
+  encoded.finish();
+  out("</script>\n");
 }
 
-}  // namespace
+constexpr std::string_view data_marker = "<script src=\"app.js\" defer></script>";
 
-std::string month_page(const std::string& json_document, const std::string& csv_document, const std::string& first_day,
-                       const std::string& last_day) {
+// The page with its policy, style and script in place; the month's data goes where data_marker is.
+std::string page_around_data() {
   const std::string style(web_asset_bytes("style.css")), script(web_asset_bytes("app.js"));
   if (script.find("</script") != std::string::npos || style.find("</style") != std::string::npos) {
     throw ToolError("the page's script or style would end its own element");
@@ -54,12 +84,21 @@ std::string month_page(const std::string& json_document, const std::string& csv_
                            "style-src {}; img-src data:; base-uri 'none'; form-action 'none'\">",
                            hash_source(inline_script), hash_source(style)));
   replace_once(page, "<link rel=\"stylesheet\" href=\"style.css\">", "<style>" + style + "</style>");
-  replace_once(page, "<script src=\"app.js\" defer></script>",
-               data_block("kq-month-json", json_document) + data_block("kq-month-csv", csv_document) +
-                   fmt::format("<script type=\"application/octet-stream\" id=\"kq-period\">{}</script>\n",
-                               base64(first_day + " " + last_day)) +
-                   "<script>" + inline_script + "</script>");
+  replace_once(page, data_marker, std::string(data_marker) + "<script>" + inline_script + "</script>");
   return page;
+}
+
+}  // namespace
+
+void write_month_page(const report::MonthSheet& month, const report::TextSink& out) {
+  const std::string page = page_around_data();
+  const std::size_t data_at = page.find(data_marker);
+  out(std::string_view(page).substr(0, data_at));
+  write_data_block("kq-month-json", out, [&month](const report::TextSink& text) { report::write_month_json(month, text); });
+  write_data_block("kq-month-csv", out, [&month](const report::TextSink& text) { report::write_month_csv(month, {}, text); });
+  out(fmt::format("<script type=\"application/octet-stream\" id=\"kq-period\">{}</script>\n",
+                  base64(month.first_day() + " " + month.last_day())));
+  out(std::string_view(page).substr(data_at + data_marker.size()));
 }
 
 }  // namespace kq::tool

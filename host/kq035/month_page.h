@@ -2,13 +2,12 @@
 // inside as the JSON and CSV texts that kq035 month prints, so that it works from file://.
 #pragma once
 
-#include <string>
-
+#include "report/month_sheet.h"
+#include "report/text_sink.h"
 
 namespace kq::tool {
 
-// The period's first and last day as YYYY-MM-DD.
-std::string month_page(const std::string& json_document, const std::string& csv_document, const std::string& first_day,
-                       const std::string& last_day);
+// Writes the page as it goes, the month's sheets read twice (for the JSON and for the CSV).
+void write_month_page(const report::MonthSheet& month, const report::TextSink& out);
 
 }  // namespace kq::tool

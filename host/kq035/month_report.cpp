@@ -3,6 +3,7 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -17,7 +18,7 @@
 #include "host/kq035/tool_error.h"
 #include "host/kq035/worker_pool.h"
 #include "report/sheet_builder.h"
-#include "report/sheet_json.h"
+#include "report/sheet_record.h"
 #include "report/visible_text.h"
 
 namespace kq::tool {
@@ -58,7 +59,14 @@ report::SheetPeriod sheet_period(const Period& period) { return {period.start, p
 // An id holding a NUL byte would reach the module cut short, as another employee's id.
 constexpr const char* nul_in_id = "the id holds a NUL byte: not scored";
 
-// In each worker: its own connection; each task answers the employee's sheet as JSON. A worker
+// The sheet as a worker hands it to the report.
+std::string record_of(const report::EmployeeSheet& sheet) {
+  std::string record;
+  report::append_sheet_record(record, sheet);
+  return record;
+}
+
+// In each worker: its own connection; each task answers the employee's sheet record. A worker
 // whose connection fails retires, and the others score its employees.
 WorkerSetup scoring_worker(const MonthRequest& request, const std::vector<std::string>& employees) {
   return [&request, &employees]() -> TaskFunction {
@@ -76,7 +84,7 @@ WorkerSetup scoring_worker(const MonthRequest& request, const std::vector<std::s
       if (failure && sheet.answer.empty()) {
         return TaskResult{false, "the server did not complete a statement: " + to_utf8(*failure)};
       }
-      return TaskResult{true, report::employee_json_line(sheet)};
+      return TaskResult{true, record_of(sheet)};
     };
   };
 }
@@ -150,7 +158,7 @@ class WorkerScorer {
 };
 
 // In each worker of the snapshot engine: its own connection and snapshot; each task answers the
-// sheets of a chunk of employees, one JSON line each. A worker that cannot connect retires, and
+// sheets of a chunk of employees, one record each. A worker that cannot connect retires, and
 // the others score its chunk.
 WorkerSetup snapshot_worker(const MonthRequest& request, const std::vector<std::string>& employees) {
   return [&request, &employees]() -> TaskFunction {
@@ -165,85 +173,72 @@ WorkerSetup snapshot_worker(const MonthRequest& request, const std::vector<std::
       } catch (const ToolError& no_connection) {
         return TaskResult{false, no_connection.what(), true};
       }
-      std::string lines;
+      std::string records;
       for (std::size_t i = 0; i < chunk.size(); ++i) {
-        lines += report::employee_json_line(report::scored_sheet(chunk[i], scores[i], sheet_period(request.period)));
-        lines += '\n';
+        report::append_sheet_record(records, report::scored_sheet(chunk[i], scores[i], sheet_period(request.period)));
       }
-      return TaskResult{true, lines};
+      return TaskResult{true, records};
     };
   };
 }
 
-report::EmployeeSheet sheet_of(const std::string& employee, const TaskResult& result, const Period& period) {
-  if (!result.ok) return report::failed_sheet(employee, sheet_period(period), result.text);
-  try {
-    return report::employee_of_json(nlohmann::ordered_json::parse(result.text));
-  } catch (const nlohmann::json::exception&) {
-    return report::failed_sheet(employee, sheet_period(period), "the worker's answer could not be read");
+// The sheets of `employees` from a task's result: its records, or its failure for each of them.
+std::vector<report::EmployeeSheet> sheets_of(const std::vector<std::string>& employees, const TaskResult& result,
+                                             const Period& period) {
+  std::vector<report::EmployeeSheet> sheets;
+  std::string_view records = result.text;
+  while (result.ok && sheets.size() < employees.size()) {
+    std::optional<report::EmployeeSheet> sheet = report::take_sheet_record(records);
+    if (!sheet) break;
+    sheets.push_back(std::move(*sheet));
   }
+  if (result.ok && sheets.size() == employees.size() && records.empty()) return sheets;
+  sheets.clear();
+  const std::string why = result.ok ? "the worker's answer could not be read" : result.text;
+  for (const std::string& employee : employees) sheets.push_back(report::failed_sheet(employee, sheet_period(period), why));
+  return sheets;
 }
 
-// One result per employee of a chunk: the chunk's lines, or its failure for each of them.
-std::vector<TaskResult> chunk_results(const TaskResult& chunk, std::size_t count) {
-  std::vector<TaskResult> lines;
-  for (std::size_t at = 0; chunk.ok && at < chunk.text.size();) {
-    const std::size_t end = chunk.text.find('\n', at);
-    lines.push_back({true, chunk.text.substr(at, end - at)});
-    at = end == std::string::npos ? end : end + 1;
-  }
-  if (lines.size() != count) lines.assign(count, {false, chunk.ok ? "the worker's answer was cut" : chunk.text});
-  return lines;
-}
-
-// One result per employee from the results of the chunks.
-std::vector<TaskResult> per_employee(const std::vector<TaskResult>& chunks, const std::vector<std::string>& employees) {
-  std::vector<TaskResult> results;
-  for (std::size_t chunk = 0; chunk < chunks.size(); ++chunk) {
-    const std::vector<TaskResult> lines = chunk_results(chunks[chunk], chunk_of(employees, chunk).size());
-    results.insert(results.end(), lines.begin(), lines.end());
-  }
-  return results;
-}
-
-// Hands the sheets to the listener in order: a sheet waits until every one before it is done.
+// Hands the sheets on in the report's order: a result waits until every one before it is in.
 class OrderedSheets {
  public:
-  OrderedSheets(const std::vector<std::string>& employees, const MonthRequest& request, const MonthListener& listener)
-      : employees_(employees), request_(request), listener_(listener), results_(employees.size()) {}
+  using Take = std::function<void(const report::EmployeeSheet&)>;
+  OrderedSheets(const Period& period, Take take) : period_(period), take_(std::move(take)) {}
 
-  // The results of the employees from `first` on.
-  void take(std::size_t first, const std::vector<TaskResult>& results) {
-    for (std::size_t i = 0; i < results.size(); ++i) results_[first + i] = results[i];
-    while (next_ < results_.size() && results_[next_]) {
-      listener_.employee_done(sheet_of(employees_[next_], *results_[next_], request_.period));
-      results_[next_++].reset();
+  // The result of the employees from `first` on.
+  void take(std::size_t first, std::vector<std::string> employees, const TaskResult& result) {
+    waiting_.emplace(first, Waiting{std::move(employees), result});
+    for (auto next = waiting_.find(next_); next != waiting_.end(); next = waiting_.find(next_)) {
+      for (const report::EmployeeSheet& sheet : sheets_of(next->second.employees, next->second.result, period_)) {
+        take_(sheet);
+      }
+      next_ += next->second.employees.size();
+      waiting_.erase(next);
     }
   }
 
  private:
-  const std::vector<std::string>& employees_;
-  const MonthRequest& request_;
-  const MonthListener& listener_;
-  std::vector<std::optional<TaskResult>> results_;
+  struct Waiting {
+    std::vector<std::string> employees;
+    TaskResult result;
+  };
+  const Period& period_;
+  Take take_;
+  std::map<std::size_t, Waiting> waiting_;  // by the first employee's place
   std::size_t next_ = 0;
 };
 
-std::vector<TaskResult> scored_results(const MonthRequest& request, const std::vector<std::string>& employees,
-                                       const MonthListener& listener) {
+void score_into(const MonthRequest& request, const std::vector<std::string>& employees, OrderedSheets& ordered) {
   const bool snapshot = request.engine == report::EngineKind::snapshot;
   const std::size_t tasks = snapshot ? chunk_count(employees.size()) : employees.size();
-  OrderedSheets ordered(employees, request, listener);
   const ResultListener on_result = [&](std::size_t task, const TaskResult& result) {
-    if (snapshot) return ordered.take(task * chunk_size, chunk_results(result, chunk_of(employees, task).size()));
-    ordered.take(task, {result});
+    if (snapshot) return ordered.take(task * chunk_size, chunk_of(employees, task), result);
+    ordered.take(task, {employees[task]}, result);
   };
   ProgressBar bar(tasks, request.show_progress);
-  const std::vector<TaskResult> results =
-      run_in_workers(tasks, request.jobs, snapshot ? snapshot_worker(request, employees) : scoring_worker(request, employees),
-                     [&bar](std::size_t done) { bar.update(done); }, listener.employee_done ? on_result : ResultListener());
+  run_in_workers(tasks, request.jobs, snapshot ? snapshot_worker(request, employees) : scoring_worker(request, employees),
+                 [&bar](std::size_t done) { bar.update(done); }, on_result);
   bar.finish();
-  return snapshot ? per_employee(results, employees) : results;
 }
 
 // What differs between the two scores of one employee; "" when nothing does.
@@ -298,18 +293,22 @@ std::vector<std::string> fields_of(const std::string& line) {
 report::MonthSheet score_every_employee(const MonthRequest& request, const MonthListener& listener) {
   const std::vector<std::string> employees = requested_employees(request);
   if (listener.employees_listed) listener.employees_listed(employees.size());
-  const std::vector<TaskResult> results = scored_results(request, employees, listener);
-  std::vector<report::EmployeeSheet> sheets;
-  for (std::size_t i = 0; i < employees.size(); ++i) sheets.push_back(sheet_of(employees[i], results[i], request.period));
-  return report::month_sheet(sheet_period(request.period), std::move(sheets));
+  report::MonthSheet month = report::month_sheet(sheet_period(request.period));
+  OrderedSheets ordered(request.period, [&](const report::EmployeeSheet& sheet) {
+    month.add(sheet);
+    if (listener.employee_done) listener.employee_done(sheet);
+  });
+  score_into(request, employees, ordered);
+  return month;
 }
 
 std::vector<Difference> verify_every_employee(const MonthRequest& request) {
   const std::vector<std::string> employees = requested_employees(request);
   const std::size_t chunks = chunk_count(employees.size());
   ProgressBar bar(chunks, request.show_progress);
-  const std::vector<TaskResult> results = run_in_workers(chunks, request.jobs, verifying_worker(request, employees),
-                                                         [&bar](std::size_t done) { bar.update(done); });
+  std::vector<TaskResult> results(chunks);
+  run_in_workers(chunks, request.jobs, verifying_worker(request, employees), [&bar](std::size_t done) { bar.update(done); },
+                 [&results](std::size_t chunk, const TaskResult& result) { results[chunk] = result; });
   bar.finish();
   std::vector<Difference> differences;
   for (std::size_t chunk = 0; chunk < chunks; ++chunk) {

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "host/kq035/month_report.h"
+#include "report/text_sink.h"
 
 namespace kq::tool {
 
 // Prints the first lines as the month is computed.
 MonthListener rows_as_computed_listener();
 // The last lines.
-std::string rows_as_computed_end(const report::MonthSheet& month);
+void write_rows_as_computed_end(const report::MonthSheet& month, const report::TextSink& out);
 
 }  // namespace kq::tool

@@ -85,16 +85,15 @@ std::string ending_of(pid_t pid) {
 class Pool {
  public:
   Pool(std::size_t task_count, const WorkerSetup& setup, const ResultListener& on_result)
-      : setup_(setup), on_result_(on_result), results_(task_count) {}
+      : setup_(setup), on_result_(on_result), task_count_(task_count) {}
 
-  std::vector<TaskResult> run(int jobs, const std::function<void(std::size_t)>& progress) {
-    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), results_.size());
+  void run(int jobs, const std::function<void(std::size_t)>& progress) {
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), task_count_);
     workers_.resize(count);
     for (Worker& worker : workers_) start(worker);
     while (std::any_of(workers_.begin(), workers_.end(), [](const Worker& w) { return w.pid > 0; })) {
       wait_for_results(progress);
     }
-    return std::move(results_);
   }
 
  private:
@@ -117,7 +116,7 @@ class Pool {
     hand_out(worker);
   }
 
-  bool tasks_left() const { return !handed_back_.empty() || next_ < results_.size(); }
+  bool tasks_left() const { return !handed_back_.empty() || next_ < task_count_; }
 
   void hand_out(Worker& worker) {
     if (!tasks_left()) {
@@ -152,10 +151,9 @@ class Pool {
                      (text.resize(head.length), read_exactly(worker.results.get(), text.data(), text.size()));
     if (!got || !worker.current || head.task != *worker.current) return retire(worker, progress);
     if (head.outcome == retired) return hand_back(worker, std::move(text), progress);
-    results_[head.task] = {head.outcome == answered, std::move(text)};
     worker.current.reset();
     ++worker.completed;
-    finished(head.task, progress);
+    finished(head.task, {head.outcome == answered, std::move(text)}, progress);
     hand_out(worker);
   }
 
@@ -175,8 +173,7 @@ class Pool {
     while (tasks_left()) {
       const std::uint32_t task = handed_back_.empty() ? static_cast<std::uint32_t>(next_++) : handed_back_.back();
       if (!handed_back_.empty()) handed_back_.pop_back();
-      results_[task] = {false, reason};
-      finished(task, progress);
+      finished(task, {false, reason}, progress);
     }
   }
 
@@ -188,21 +185,20 @@ class Pool {
     worker.pid = -1;
     if (worker.current) {
       const std::uint32_t task = *worker.current;
-      results_[task] = {false, ending};
       worker.current.reset();
-      finished(task, progress);
+      finished(task, {false, ending}, progress);
     }
     if (tasks_left()) start(worker);
   }
 
-  void finished(std::size_t task, const std::function<void(std::size_t)>& progress) {
-    if (on_result_) on_result_(task, results_[task]);
+  void finished(std::size_t task, const TaskResult& result, const std::function<void(std::size_t)>& progress) {
+    on_result_(task, result);
     progress(++done_);
   }
 
   const WorkerSetup& setup_;
   const ResultListener& on_result_;
-  std::vector<TaskResult> results_;
+  std::size_t task_count_;
   std::vector<Worker> workers_;
   std::vector<std::uint32_t> handed_back_;
   std::size_t next_ = 0, done_ = 0;
@@ -227,12 +223,11 @@ class IgnoreBrokenPipes {
 
 }  // namespace
 
-std::vector<TaskResult> run_in_workers(std::size_t task_count, int jobs, const WorkerSetup& setup,
-                                       const std::function<void(std::size_t)>& progress,
-                                       const ResultListener& on_result) {
-  if (task_count == 0) return {};
+void run_in_workers(std::size_t task_count, int jobs, const WorkerSetup& setup,
+                    const std::function<void(std::size_t)>& progress, const ResultListener& on_result) {
+  if (task_count == 0) return;
   const IgnoreBrokenPipes ignore;
-  return Pool(task_count, setup, on_result).run(jobs, progress);
+  Pool(task_count, setup, on_result).run(jobs, progress);
 }
 
 }  // namespace kq::tool

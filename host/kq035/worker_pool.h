@@ -21,11 +21,10 @@ struct TaskResult {
 using TaskFunction = std::function<TaskResult(std::size_t task)>;
 // Runs in each new worker: prepares what its tasks need and answers the task function.
 using WorkerSetup = std::function<TaskFunction()>;
-// Called with each task's result as it comes in, in no particular order.
+// Called with each task's result as it comes in, in no particular order; the pool keeps none.
 using ResultListener = std::function<void(std::size_t task, const TaskResult& result)>;
 
-std::vector<TaskResult> run_in_workers(std::size_t task_count, int jobs, const WorkerSetup& setup,
-                                       const std::function<void(std::size_t done)>& progress,
-                                       const ResultListener& on_result = {});
+void run_in_workers(std::size_t task_count, int jobs, const WorkerSetup& setup,
+                    const std::function<void(std::size_t done)>& progress, const ResultListener& on_result);
 
 }  // namespace kq::tool

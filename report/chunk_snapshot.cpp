@@ -1,10 +1,15 @@
 #include "report/chunk_snapshot.h"
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <set>
+#include <utility>
 
 #include "data/number.h"
 #include "data/schema.h"
 #include "data/text.h"
+#include "report/listed_ids.h"
 #include "report/snapshot_statements.h"
 
 namespace kq::report {
@@ -30,22 +35,67 @@ void note_value(std::optional<std::string>& kept, int32_t count_before, const st
   }
 }
 
-void read_exemptions(CompanySnapshot& company, const std::vector<std::string>& literals,
-                     std::vector<EmployeeMonth>& months) {
-  const Rows rows = company.connection().fetch(exemption_counts(literals));
-  for (const Row& row : rows.rows) {
-    months.at(number_in(row, 0)).exempt_count = leading_integer(row[1].value_or(""));
-  }
+// A row of a read: the employee's number in the chunk, and the row (its first column the
+// employee's id or number, then the read's own columns).
+using RowVisit = std::function<void(std::size_t employee, const Row& row)>;
+using StatementOf = std::function<std::string(const std::vector<std::string>& literals)>;
+
+std::vector<std::string> picked(const std::vector<std::string>& texts, const std::vector<std::size_t>& numbers) {
+  std::vector<std::string> chosen;
+  for (const std::size_t number : numbers) chosen.push_back(texts[number]);
+  return chosen;
 }
 
-void read_assignments(CompanySnapshot& company, const std::vector<std::string>& literals,
-                      std::vector<EmployeeMonth>& months) {
-  const Rows rows = company.connection().fetch(assignments(literals));
+// The rows of the in-list statement, each with its employee's number; nothing when a row's id
+// is none of the listed ids byte for byte.
+std::optional<std::vector<std::size_t>> owners_of(const Rows& rows, const std::vector<std::string>& employees,
+                                                  const std::vector<std::size_t>& listed) {
+  std::map<std::string, std::size_t> number_of;
+  for (const std::size_t number : listed) number_of.emplace(employees[number], number);
+  std::vector<std::size_t> owners;
   for (const Row& row : rows.rows) {
-    EmployeeMonth& month = months.at(number_in(row, 0));
-    note_value(month.assigned_shift, month.assignment_count, text_in(row, 1));
-    month.assignment_count += 1;
+    const auto owner = row.at(0) ? number_of.find(*row[0]) : number_of.end();
+    if (owner == number_of.end()) return std::nullopt;
+    owners.push_back(owner->second);
   }
+  return owners;
+}
+
+// Reads rows for the chunk's employees: one in-list statement for those a list may read for,
+// one branch each for the others, and for all of them when the list's rows cannot be told apart.
+void read_rows(CompanySnapshot& company, bool column_listable, const std::vector<std::string>& employees,
+               const std::vector<std::string>& literals, const StatementOf& listed_statement,
+               const StatementOf& branched_statement, const RowVisit& visit) {
+  const std::vector<bool> listable = column_listable ? listable_ids(employees) : std::vector<bool>(employees.size());
+  std::vector<std::size_t> listed, branched;
+  for (std::size_t i = 0; i < employees.size(); ++i) (listable[i] ? listed : branched).push_back(i);
+  if (!listed.empty()) {
+    const Rows rows = company.connection().fetch(listed_statement(picked(literals, listed)));
+    if (const auto owners = owners_of(rows, employees, listed)) {
+      for (std::size_t r = 0; r < rows.rows.size(); ++r) visit((*owners)[r], rows.rows[r]);
+    } else {
+      branched.insert(branched.end(), listed.begin(), listed.end());
+    }
+  }
+  if (branched.empty()) return;
+  const Rows rows = company.connection().fetch(branched_statement(picked(literals, branched)));
+  for (const Row& row : rows.rows) visit(branched.at(number_in(row, 0)), row);
+}
+
+void read_exemptions(CompanySnapshot& company, const std::vector<std::string>& employees,
+                     const std::vector<std::string>& literals, std::vector<EmployeeMonth>& months) {
+  read_rows(company, company.listable_columns().exempt, employees, literals, listed_exemptions, exemption_rows,
+            [&months](std::size_t employee, const Row&) { months.at(employee).exempt_count += 1; });
+}
+
+void read_assignments(CompanySnapshot& company, const std::vector<std::string>& employees,
+                      const std::vector<std::string>& literals, std::vector<EmployeeMonth>& months) {
+  read_rows(company, company.listable_columns().assignments, employees, literals, listed_assignments, assignments,
+            [&months](std::size_t employee, const Row& row) {
+              EmployeeMonth& month = months.at(employee);
+              note_value(month.assigned_shift, month.assignment_count, text_in(row, 1));
+              month.assignment_count += 1;
+            });
 }
 
 // The like patterns that cover every walked day: each month's key prefix, "2007-01-%".
@@ -55,28 +105,6 @@ std::vector<std::string> month_patterns(CompanySnapshot& company, const std::vec
   std::vector<std::string> patterns;
   for (const std::string& prefix : prefixes) patterns.push_back(company.literal(join({prefix, "%"})));
   return patterns;
-}
-
-void read_days(CompanySnapshot& company, const std::vector<std::string>& literals, const ChunkPeriod& period,
-               std::vector<EmployeeMonth>& months) {
-  const std::set<std::string> walked(period.date_keys.begin(), period.date_keys.end());
-  for (EmployeeMonth& month : months) month.days.emplace();
-  if (walked.empty()) return;
-  const Rows rows = company.connection().fetch(period_punches(literals, month_patterns(company, period.date_keys)));
-  for (const Row& row : rows.rows) {
-    EmployeeMonth& month = months.at(number_in(row, 0));
-    if (!month.days) continue;
-    const std::string time = text_in(row, 1);
-    if (!plainly_shaped(time)) {
-      month.days.reset();
-      continue;
-    }
-    const std::string key = time.substr(0, 10);
-    if (walked.count(key) == 0) continue;
-    DayPunches& day = (*month.days)[key];
-    note_value(day.shift, day.count, text_in(row, 2));
-    day.count += 1;
-  }
 }
 
 // The distinct punch categories in byte order; none when the server refused them.
@@ -98,43 +126,141 @@ std::size_t employees_per_statement(std::size_t categories) {
   return std::max<std::size_t>(1, branches_per_statement / std::max<std::size_t>(1, categories));
 }
 
-void read_category_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
-                           const ChunkPeriod& period, std::vector<EmployeeMonth>& months) {
-  const std::vector<std::string> ids = distinct_categories(company);
-  for (EmployeeMonth& month : months) {
-    for (const std::string& id : ids) month.category_punches[id];
+// What the punch statements need of the period.
+struct PunchSpan {
+  std::set<std::string> walked;  // date keys
+  std::vector<std::string> patterns, categories, category_literals;
+  std::string from, until;
+};
+
+PunchSpan punch_span(CompanySnapshot& company, const ChunkPeriod& period) {
+  PunchSpan span{{period.date_keys.begin(), period.date_keys.end()},
+                 period.date_keys.empty() ? std::vector<std::string>{} : month_patterns(company, period.date_keys),
+                 distinct_categories(company),
+                 {},
+                 company.literal(period.start_key),
+                 company.literal(join({period.end_key, " 23:59:59"}))};
+  span.category_literals = literals_of(company, span.categories);
+  return span;
+}
+
+// A punch of the walked months: counted on its day, unless its time is not plainly shaped.
+void note_walked_punch(EmployeeMonth& month, const PunchSpan& span, const std::string& time, const std::string& shift) {
+  if (!month.days) return;
+  if (!plainly_shaped(time)) return month.days.reset();
+  const std::string key = time.substr(0, 10);
+  if (span.walked.count(key) == 0) return;
+  DayPunches& day = (*month.days)[key];
+  note_value(day.shift, day.count, shift);
+  day.count += 1;
+}
+
+// The in-list statement's rows, all told to their employees; false, with nothing noted, when
+// they cannot be told apart.
+bool read_listed_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
+                         const std::vector<std::string>& literals, const std::vector<std::size_t>& listed,
+                         const PunchSpan& span, std::vector<EmployeeMonth>& months) {
+  const Rows rows = company.connection().fetch(
+      listed_punches(picked(literals, listed), span.patterns, span.category_literals, span.from, span.until));
+  const std::optional<std::vector<std::size_t>> owners = owners_of(rows, employees, listed);
+  if (!owners) return false;
+  const auto is_true = [](const Row& row, std::size_t column) { return row.at(column) && *row[column] == "1"; };
+  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+    const Row& row = rows.rows[r];
+    EmployeeMonth& month = months.at((*owners)[r]);
+    if (is_true(row, 4) && !span.walked.empty()) note_walked_punch(month, span, text_in(row, 1), text_in(row, 2));
+    if (!is_true(row, 5)) continue;
+    for (std::size_t c = 0; c < span.categories.size(); ++c) {
+      if (is_true(row, 6 + c)) month.category_punches[span.categories[c]].push_back({text_in(row, 2), text_in(row, 3), text_in(row, 1)});
+    }
   }
-  const std::size_t step = employees_per_statement(ids.size());
+  return true;
+}
+
+void read_branched_days(CompanySnapshot& company, const std::vector<std::string>& literals,
+                        const std::vector<std::size_t>& branched, const PunchSpan& span,
+                        std::vector<EmployeeMonth>& months) {
+  if (span.walked.empty()) return;
+  const Rows rows = company.connection().fetch(period_punches(picked(literals, branched), span.patterns));
+  for (const Row& row : rows.rows) {
+    note_walked_punch(months.at(branched.at(number_in(row, 0))), span, text_in(row, 1), text_in(row, 2));
+  }
+}
+
+// The category statements of the employees, each statement for a run of them.
+std::vector<std::string> branched_category_statements(const std::vector<std::string>& employee_literals,
+                                                      const PunchSpan& span) {
+  if (span.categories.empty()) return {};
+  const std::size_t step = employees_per_statement(span.categories.size());
+  std::vector<std::string> statements;
+  for (std::size_t first = 0; first < employee_literals.size(); first += step) {
+    const auto begin = employee_literals.begin() + static_cast<std::ptrdiff_t>(first);
+    const std::vector<std::string> part(begin, begin + static_cast<std::ptrdiff_t>(std::min(step, employee_literals.size() - first)));
+    statements.push_back(category_punches(part, span.category_literals, span.from, span.until));
+  }
+  return statements;
+}
+
+void read_branched_categories(CompanySnapshot& company, const std::vector<std::string>& literals,
+                              const std::vector<std::size_t>& branched, const PunchSpan& span,
+                              std::vector<EmployeeMonth>& months) {
+  const std::size_t step = employees_per_statement(span.categories.size());
   std::size_t first = 0;
-  for (const std::string& statement : category_statements(company, employees, period)) {
+  for (const std::string& statement : branched_category_statements(picked(literals, branched), span)) {
     const Rows rows = company.connection().fetch(statement);
     const std::vector<PunchRow> punches = punch_rows(rows);
     for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-      EmployeeMonth& month = months.at(first + number_in(rows.rows[r], 0));
-      month.category_punches[ids.at(number_in(rows.rows[r], 1))].push_back(punches[r]);
+      EmployeeMonth& month = months.at(branched.at(first + number_in(rows.rows[r], 0)));
+      month.category_punches[span.categories.at(number_in(rows.rows[r], 1))].push_back(punches[r]);
     }
     first += step;
   }
 }
 
+// The employees whose punches one in-list statement may read, and the others.
+std::pair<std::vector<std::size_t>, std::vector<std::size_t>> split_by_listing(CompanySnapshot& company,
+                                                                              const std::vector<std::string>& employees) {
+  const std::vector<bool> listable =
+      company.listable_columns().punches ? listable_ids(employees) : std::vector<bool>(employees.size());
+  std::pair<std::vector<std::size_t>, std::vector<std::size_t>> split;
+  for (std::size_t i = 0; i < employees.size(); ++i) (listable[i] ? split.first : split.second).push_back(i);
+  return split;
+}
+
+// Both punch reads, the walked days' and the categories': one in-list statement where it may
+// read, the module's conditions employee by employee for the rest.
+void read_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
+                  const std::vector<std::string>& literals, const ChunkPeriod& period,
+                  std::vector<EmployeeMonth>& months) {
+  const PunchSpan span = punch_span(company, period);
+  for (EmployeeMonth& month : months) {
+    month.days.emplace();
+    for (const std::string& category : span.categories) month.category_punches[category];
+  }
+  auto [listed, branched] = split_by_listing(company, employees);
+  if (!listed.empty() && !read_listed_punches(company, employees, literals, listed, span, months)) {
+    branched.insert(branched.end(), listed.begin(), listed.end());
+    std::sort(branched.begin(), branched.end());
+  }
+  if (branched.empty()) return;
+  read_branched_days(company, literals, branched, span, months);
+  read_branched_categories(company, literals, branched, span, months);
+}
+
 }  // namespace
 
-std::vector<std::string> category_statements(CompanySnapshot& company, const std::vector<std::string>& employees,
-                                             const ChunkPeriod& period) {
-  const std::vector<std::string> ids = distinct_categories(company);
-  if (ids.empty()) return {};
-  const std::vector<std::string> category_literals = literals_of(company, ids);
+std::string first_punch_statement(CompanySnapshot& company, const std::vector<std::string>& employees,
+                                  const ChunkPeriod& period) {
+  if (employees.empty()) return "";
+  const PunchSpan span = punch_span(company, period);
   const std::vector<std::string> literals = literals_of(company, employees);
-  const std::string from = company.literal(period.start_key);
-  const std::string until = company.literal(join({period.end_key, " 23:59:59"}));
-  const std::size_t step = employees_per_statement(ids.size());
-  std::vector<std::string> statements;
-  for (std::size_t first = 0; first < literals.size(); first += step) {
-    const auto begin = literals.begin() + static_cast<std::ptrdiff_t>(first);
-    const std::vector<std::string> part(begin, begin + static_cast<std::ptrdiff_t>(std::min(step, literals.size() - first)));
-    statements.push_back(category_punches(part, category_literals, from, until));
+  const auto [listed, branched] = split_by_listing(company, employees);
+  if (!listed.empty()) {
+    return listed_punches(picked(literals, listed), span.patterns, span.category_literals, span.from, span.until);
   }
-  return statements;
+  if (!span.walked.empty()) return period_punches(picked(literals, branched), span.patterns);
+  const std::vector<std::string> statements = branched_category_statements(literals, span);
+  return statements.empty() ? "" : statements.front();
 }
 
 std::vector<PunchRow> punch_rows(const Rows& rows) {
@@ -162,10 +288,9 @@ std::vector<EmployeeMonth> read_chunk(CompanySnapshot& company, const std::vecto
   if (employees.empty()) return months;
   std::vector<std::string> literals;
   for (const std::string& employee : employees) literals.push_back(company.literal(employee));
-  read_exemptions(company, literals, months);
-  read_assignments(company, literals, months);
-  read_days(company, literals, period, months);
-  read_category_punches(company, employees, period, months);
+  read_exemptions(company, employees, literals, months);
+  read_assignments(company, employees, literals, months);
+  read_punches(company, employees, literals, period, months);
   return months;
 }
 

@@ -1,6 +1,6 @@
-// What a chunk of employees reads of a month, read for all of them at once with set statements:
-// exemption, standing assignments, the punches of the walked days and the punches of each
-// category. Where the rows could answer a read differently than the module's own statement
+// What a chunk of employees reads of a month, read for all of them at once with set statements
+// (report/listed_ids.h says when one in-list reads for all): exemption, standing assignments,
+// the punches of the walked days and the punches of each category. Where the rows could answer a read differently than the module's own statement
 // would (the first of several rows that differ, punch times whose day the server's `like` might
 // judge otherwise than their bytes say), the employee's read says so, and the module's
 // statement is sent instead.
@@ -42,10 +42,10 @@ struct ChunkPeriod {
 std::vector<EmployeeMonth> read_chunk(CompanySnapshot& company, const std::vector<std::string>& employees,
                                       const ChunkPeriod& period);
 
-// The statements that read the punches of every category for `employees`, as read_chunk sends
-// them (so that one may be sent ahead).
-std::vector<std::string> category_statements(CompanySnapshot& company, const std::vector<std::string>& employees,
-                                             const ChunkPeriod& period);
+// The first statement that read_chunk sends to read the punches of `employees`, the costliest
+// of its reads, so that it may be sent ahead; "" when there is none.
+std::string first_punch_statement(CompanySnapshot& company, const std::vector<std::string>& employees,
+                                  const ChunkPeriod& period);
 
 // The shift, category and time of punch rows read with their column names (NULL as "").
 std::vector<PunchRow> punch_rows(const Rows& rows);

@@ -5,6 +5,7 @@
 #include "data/number.h"
 #include "data/query.h"
 #include "data/schema.h"
+#include "report/listed_ids.h"
 #include "report/snapshot_statements.h"
 #include "scoring/statements.h"
 
@@ -115,6 +116,17 @@ const std::optional<std::vector<RuleRow>>& CompanySnapshot::rules(const std::str
 const std::string& CompanySnapshot::full_score() {
   if (!full_score_) full_score_ = first_value(connection_.fetch(statements::full_score()), schema::full_score_value);
   return *full_score_;
+}
+
+const ListableColumns& CompanySnapshot::listable_columns() {
+  if (listable_columns_) return *listable_columns_;
+  const std::optional<Rows> rows = connection_.try_fetch(id_collations());
+  const auto listable = [&rows](std::size_t column) {
+    if (!rows || rows->rows.size() != 1 || rows->rows[0].size() <= column) return false;
+    const Field& collation = rows->rows[0][column];
+    return collation && compares_plain_ids_plainly(*collation);
+  };
+  return listable_columns_.emplace(ListableColumns{listable(0), listable(1), listable(2)});
 }
 
 const ShiftDefinition& CompanySnapshot::shift(const std::string& shift_id) {

@@ -1,6 +1,6 @@
 // What every employee of a company's month reads alike, inside one snapshot: the holidays, the
-// categories, the rules, the full score, each shift and each category remark, and the values of
-// rule expressions. Each is the module's own statement, sent once and its answer kept; rule
+// categories, the rules, the full score, each shift and each category remark, the values of
+// rule expressions, and how the id columns compare. Each is the module's own statement, sent once and its answer kept; rule
 // expressions are evaluated several in one statement where that cannot change the answers.
 #pragma once
 
@@ -21,6 +21,11 @@ struct ShiftDefinition {
   std::string workdays, content;
 };
 
+// Which employee id columns one in-list may read for many employees (report/listed_ids.h).
+struct ListableColumns {
+  bool exempt = false, assignments = false, punches = false;
+};
+
 // A rule expression (its count put in) read under an alias.
 using Expression = std::pair<std::string, std::string>;
 
@@ -35,6 +40,7 @@ class CompanySnapshot {
   const std::optional<TextList>& categories();
   const std::optional<std::vector<RuleRow>>& rules(const std::string& kind);
   const std::string& full_score();
+  const ListableColumns& listable_columns();
   const ShiftDefinition& shift(const std::string& shift_id);
   const std::string& remark(const std::string& category);
 
@@ -55,6 +61,7 @@ class CompanySnapshot {
   std::optional<std::optional<TextList>> categories_;
   std::map<std::string, std::optional<std::vector<RuleRow>>> rules_;
   std::optional<std::string> full_score_;
+  std::optional<ListableColumns> listable_columns_;
   std::map<std::string, ShiftDefinition> shifts_;
   std::map<std::string, std::string> remarks_;
   std::map<Expression, std::optional<int32_t>> values_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 namespace kq::report {
 namespace {
@@ -13,10 +14,30 @@ struct Overloaded : Handlers... {
 template <class... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
+auto punch_key(const CheckedPunch& p) {
+  return std::tie(p.punch_time, p.shift_id, p.punch_category, p.remark, p.expected_moment, p.verdict);
+}
+
+bool punch_before(const CheckedPunch& a, const CheckedPunch& b) { return punch_key(a) < punch_key(b); }
+
 }  // namespace
 
+const std::vector<RunRecord::Event>& RunRecord::events() const {
+  for (auto first = events_.begin(); first != events_.end();) {
+    const auto* punch = std::get_if<CheckedPunch>(&*first);
+    const auto last = std::find_if(first, events_.end(), [punch](const Event& event) {
+      const auto* other = std::get_if<CheckedPunch>(&event);
+      return punch == nullptr || other == nullptr || other->walked_category != punch->walked_category;
+    });
+    const auto order = [](const Event& a, const Event& b) { return punch_before(std::get<CheckedPunch>(a), std::get<CheckedPunch>(b)); };
+    if (punch != nullptr && !std::is_sorted(first, last, order)) std::sort(first, last, order);
+    first = punch == nullptr ? first + 1 : last;
+  }
+  return events_;
+}
+
 void RunRecord::replay(RunObserver& observer) const {
-  for (const auto& event : events_) {
+  for (const auto& event : events()) {
     std::visit(Overloaded{[&](const HolidayPeriod& period) { observer.holiday_period(period); },
                           [&](const WalkedDay& day) { observer.walked_day(day); },
                           [&](const UnscheduledDay& day) { observer.unscheduled_day(day.date_key); },
@@ -34,7 +55,7 @@ std::string RunRecord::description() const {
     text += "\n";
   };
   auto number = [](auto value) { return std::to_string(value); };
-  for (const auto& event : events_) {
+  for (const auto& event : events()) {
     std::visit(Overloaded{
                    [&](const HolidayPeriod& p) { line({"holiday", p.start_text, p.end_text, number(p.day_count)}); },
                    [&](const WalkedDay& d) {

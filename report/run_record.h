@@ -1,5 +1,7 @@
 // What a scoring run told its observer, kept in order, to be told again to another observer once
-// the run is known to stand.
+// the run is known to stand. The punches of one category are kept in one order (by time, then
+// the other fields) whatever order the server gave them in: rows without ORDER BY come in an
+// order that is not part of what a run found, and two ways of reading may get them in two.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +43,11 @@ class RunRecord : public RunObserver {
   int32_t missed() const;
 
  private:
-  std::vector<std::variant<HolidayPeriod, WalkedDay, UnscheduledDay, CheckedPunch, FullScore, RuleBlock>> events_;
+  using Event = std::variant<HolidayPeriod, WalkedDay, UnscheduledDay, CheckedPunch, FullScore, RuleBlock>;
+  // The events with each category's punches in their kept order.
+  const std::vector<Event>& events() const;
+
+  mutable std::vector<Event> events_;
 };
 
 }  // namespace kq::report

@@ -105,8 +105,8 @@ void SnapshotEngine::score_chunk(const std::vector<std::string>& employees, std:
   try {
     months = read_chunk(company_, employees, period_);
     // The server reads the next chunk's costliest rows while this chunk is scored.
-    if (const std::vector<std::string> ahead = category_statements(company_, next, period_); !ahead.empty()) {
-      connection_.send_ahead(ahead.front());
+    if (const std::string ahead = first_punch_statement(company_, next, period_); !ahead.empty()) {
+      connection_.send_ahead(ahead);
     }
   } catch (const SnapshotFailure& failure) {
     for (std::size_t i = 0; i < employees.size(); ++i) scored(first + i, failed(failure.what()));

@@ -32,6 +32,24 @@ void append_union(std::string& statement, const std::string& branch) {
   statement += branch;
 }
 
+// (`打卡时间` like '2007-01-%' or …)
+std::string any_pattern(const std::vector<std::string>& pattern_literals) {
+  std::string months;
+  for (const std::string& pattern : pattern_literals) {
+    months += join({months.empty() ? "(`" : " or `", schema::punch_time, "` like ", pattern});
+  }
+  return months + ")";
+}
+
+std::string listed(const std::vector<std::string>& literals) {
+  std::string list;
+  for (const std::string& literal : literals) {
+    if (!list.empty()) list += ",";
+    list += literal;
+  }
+  return list;
+}
+
 }  // namespace
 
 std::vector<std::string> snapshot_start() {
@@ -50,11 +68,11 @@ std::string evaluation_of_many(MYSQL* connection, const std::vector<std::pair<st
   return statement;
 }
 
-std::string exemption_counts(const std::vector<std::string>& employee_literals) {
+std::string exemption_rows(const std::vector<std::string>& employee_literals) {
   std::string statement;
   for (std::size_t k = 0; k < employee_literals.size(); ++k) {
-    append_union(statement, join({"select ", tag(k), " as k, count(*) as n from ", schema::exempt, " where `",
-                                  schema::exempt_employee, "`=", employee_literals[k]}));
+    append_union(statement, join({"select ", tag(k), " as k from ", schema::exempt, " where `", schema::exempt_employee,
+                                  "`=", employee_literals[k]}));
   }
   return statement;
 }
@@ -71,18 +89,46 @@ std::string assignments(const std::vector<std::string>& employee_literals) {
 
 std::string period_punches(const std::vector<std::string>& employee_literals,
                            const std::vector<std::string>& pattern_literals) {
-  std::string months;
-  for (const std::string& pattern : pattern_literals) {
-    months += join({months.empty() ? "(`" : " or `", schema::punch_time, "` like ", pattern});
-  }
-  months += ")";
   std::string statement;
   for (std::size_t k = 0; k < employee_literals.size(); ++k) {
     append_union(statement, join({"select ", tag(k), " as k, `", schema::punch_time, "`, `", schema::punch_shift,
                                   "` from ", schema::punches, " where `", schema::punch_employee, "`=",
-                                  employee_literals[k], " and ", months}));
+                                  employee_literals[k], " and ", any_pattern(pattern_literals)}));
   }
   return statement;
+}
+
+std::string listed_punches(const std::vector<std::string>& id_literals, const std::vector<std::string>& pattern_literals,
+                           const std::vector<std::string>& category_literals, const std::string& from_literal,
+                           const std::string& until_literal) {
+  const std::string in_months = pattern_literals.empty() ? "0" : any_pattern(pattern_literals);
+  const std::string in_span = join({"(`", schema::punch_time, "` between ", from_literal, " and ", until_literal, ")"});
+  std::string statement = join({"select `", schema::punch_employee, "`, `", schema::punch_time, "`, `", schema::punch_shift,
+                                "`, `", schema::punch_category, "`, ", in_months, " as d, ", in_span, " as w"});
+  for (std::size_t c = 0; c < category_literals.size(); ++c) {
+    statement += join({", (`", schema::punch_category, "`=", category_literals[c], ") as c", tag(c)});
+  }
+  return statement + join({" from ", schema::punches, " where `", schema::punch_employee, "` in (", listed(id_literals),
+                           ") and (", in_months, " or ", in_span, ")"});
+}
+
+std::string id_collations() {
+  const auto collation = [](const char* table, const char* column) {
+    return join({"(select collation(`", column, "`) from ", table, " limit 1)"});
+  };
+  return join({"select ", collation(schema::exempt, schema::exempt_employee), ", ",
+               collation(schema::assignments, schema::assignment_employee), ", ",
+               collation(schema::punches, schema::punch_employee)});
+}
+
+std::string listed_exemptions(const std::vector<std::string>& id_literals) {
+  return join({"select `", schema::exempt_employee, "` from ", schema::exempt, " where `", schema::exempt_employee,
+               "` in (", listed(id_literals), ")"});
+}
+
+std::string listed_assignments(const std::vector<std::string>& id_literals) {
+  return join({"select `", schema::assignment_employee, "`, `", schema::assignment_shift, "` from ", schema::assignments,
+               " where `", schema::assignment_employee, "` in (", listed(id_literals), ")"});
 }
 
 std::string category_punches(const std::vector<std::string>& employee_literals,

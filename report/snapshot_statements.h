@@ -1,7 +1,8 @@
 // The month snapshot's own statements: the transaction, the rule expressions inside it, and the
 // set statements that read for many employees at once. Each set statement is a UNION ALL of one
 // branch per employee (and category) whose condition is the module's own, tagged with the
-// branch's number, so that every comparison stays with the server.
+// branch's number, or one in-list of the employees' ids, so that every comparison stays with the
+// server.
 #pragma once
 
 #include <string>
@@ -21,14 +22,30 @@ std::string evaluation_of_one(MYSQL* connection, const std::pair<std::string, st
 // Several expressions in one select, each in parentheses, in columns c0, c1, ….
 std::string evaluation_of_many(MYSQL* connection, const std::vector<std::pair<std::string, std::string>>& expressions);
 
-// Column k: the employee's number in the chunk; n: the count of kqgl_mqry rows.
-std::string exemption_counts(const std::vector<std::string>& employee_literals);
+// Column k, the employee's number in the chunk, for each of its kqgl_mqry rows.
+std::string exemption_rows(const std::vector<std::string>& employee_literals);
 // Columns k and 班型编号 of each employee's kqgl_pdyy rows.
 std::string assignments(const std::vector<std::string>& employee_literals);
 // Columns k, 打卡时间 and 班型编号 of each employee's kqgl_sxb rows whose punch time matches
 // one of the like patterns (each a month's key prefix followed by "%").
 std::string period_punches(const std::vector<std::string>& employee_literals,
                            const std::vector<std::string>& pattern_literals);
+
+// One row: the collations of the employee id columns of kqgl_mqry, kqgl_pdyy and kqgl_sxb, as the
+// statements above compare them (NULL for an empty table).
+std::string id_collations();
+// The same rows as the first two statements above for the employees of an in-list
+// (report/listed_ids.h), with the row's employee id in place of k.
+std::string listed_exemptions(const std::vector<std::string>& id_literals);
+std::string listed_assignments(const std::vector<std::string>& id_literals);
+// For the employees of an in-list, every kqgl_sxb row that the two punch statements (the walked
+// months' and the categories') read, in columns 员工编号, 打卡时间, 班型编号 and 班型类别, then
+// what the server makes of the module's conditions: d, the punch time matches a month pattern;
+// w, it lies between the two literals; c0, c1, …: its category equals each category literal.
+std::string listed_punches(const std::vector<std::string>& id_literals, const std::vector<std::string>& pattern_literals,
+                           const std::vector<std::string>& category_literals, const std::string& from_literal,
+                           const std::string& until_literal);
+
 // Columns k (employee number), c (category number) and every column of kqgl_sxb, as the module's
 // punch statement of each employee and category selects them.
 std::string category_punches(const std::vector<std::string>& employee_literals,

@@ -140,5 +140,29 @@ TEST_F(MonthSheetDaysTest, TheDayWithoutAShiftEndsTheWalk) {
   for (const report::SheetDay& day : exempt.days) EXPECT_EQ(day.status, DayStatus::not_walked);
 }
 
+// The month keeps its sheets in a file: they come back whole and in order, as often as asked,
+// also those larger than the file's read buffer and those that straddle its blocks.
+TEST(MonthSheetTest, SheetsComeBackInOrderFromTheTemporaryFile) {
+  report::MonthSheet month("2007-01-01", "2007-01-31");
+  std::vector<EmployeeSheet> added;
+  for (int i = 0; i < 3000; ++i) {
+    EmployeeSheet sheet;
+    sheet.employee = demo::employee_id(i);
+    sheet.kind = i % 7 == 0 ? AnswerKind::failed : AnswerKind::score;
+    sheet.failure = std::string(static_cast<std::size_t>(i % 997) * 3, 'x');
+    if (i == 1500) sheet.failure.assign(3u << 20, 'y');
+    sheet.days.resize(31, report::SheetDay{.date = "2007-01-01", .status = DayStatus::complete, .expected = i});
+    month.add(sheet);
+    added.push_back(std::move(sheet));
+  }
+  EXPECT_EQ(month.size(), added.size());
+  EXPECT_EQ(month.count(AnswerKind::failed), 429u);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::size_t read = 0;
+    month.for_each([&](const EmployeeSheet& sheet) { EXPECT_EQ(sheet, added.at(read++)); });
+    EXPECT_EQ(read, added.size());
+  }
+}
+
 }  // namespace
 }  // namespace kq::test

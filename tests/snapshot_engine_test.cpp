@@ -417,8 +417,8 @@ TEST(SnapshotEngineTest, ConnectionKilledDuringTheReport) {
   std::vector<std::string> answers;
   for (const std::string& employee : employees) answers.push_back(score_attendance(db.handle(), employee, "OP", start, end));
   for (const char* statement_start :
-       {"START TRANSACTION", "select 0 as k, count(*)", "select 0 as k, `班型编号`", "select 0 as k, `打卡时间`",
-        "select 0 as k, 0 as c", "select * from kqgl_bx", "select * from personmanage_sort where `类别编号`",
+       {"START TRANSACTION", "select (select collation(", "select `免签人员编号`", "select `员工编号`, `班型编号`",
+        "select `员工编号`, `打卡时间`", "select * from kqgl_bx", "select * from personmanage_sort where `类别编号`",
         "select * from kqgl_fsgz", "SET STATEMENT"}) {
     SCOPED_TRACE(statement_start);
     const OwnConnection connection(connect_to_test_server(db.name()));

@@ -1,7 +1,6 @@
 #include "bench/bench_server.h"
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -55,9 +54,9 @@ PrivateServer::PrivateServer(const std::vector<std::string>& extra_options)
     server_.prepare_folder();
     server_.install();
     stop_server_on_signals();
-    pid_ = server_.start_child();
-    server_to_stop = pid_;
-    if (!server_.wait_until_ready(60s, pid_)) {
+    child_ = server_.start_child();
+    server_to_stop = child_.pid();
+    if (!server_.wait_until_ready(60s, &child_)) {
       throw std::runtime_error("the bench server did not start; see " + server_.error_log().string());
     }
   } catch (...) {
@@ -69,20 +68,12 @@ PrivateServer::PrivateServer(const std::vector<std::string>& extra_options)
 PrivateServer::~PrivateServer() { stop(); }
 
 void PrivateServer::stop() noexcept {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    bool stopped = false;
-    for (auto waited = 0ms; waited < 30s && !stopped; waited += 100ms) {
-      stopped = waitpid(pid_, &status, WNOHANG) == pid_;
-      if (!stopped) std::this_thread::sleep_for(100ms);
-    }
-    if (!stopped) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-    }
+  if (child_.pid() > 0) {
+    child_.signal(SIGTERM);
+    for (auto waited = 0ms; waited < 30s && !child_.has_ended(); waited += 100ms) std::this_thread::sleep_for(100ms);
+    child_.kill();
+    child_.wait();
     server_to_stop = -1;
-    pid_ = -1;
   }
   std::error_code ignored;
   std::filesystem::remove_all(server_.folder(), ignored);

@@ -21,13 +21,13 @@ class PrivateServer {
   PrivateServer& operator=(const PrivateServer&) = delete;
 
   std::string socket() const { return server_.socket().string(); }
-  pid_t pid() const noexcept { return pid_; }
+  pid_t pid() const noexcept { return child_.pid(); }
 
  private:
   void stop() noexcept;
 
   support::PrivateServer server_;
-  pid_t pid_ = -1;
+  support::ChildProcess child_;
 };
 
 // The server process behind `socket`, read from its pid file (-1 when unknown).

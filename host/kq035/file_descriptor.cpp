@@ -9,11 +9,6 @@
 
 namespace kq::tool {
 
-void FileDescriptor::reset() noexcept {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-}
-
 Pipe make_pipe() {
   int ends[2];
   if (pipe(ends) != 0) throw ToolError(std::string("cannot create a pipe: ") + std::strerror(errno));

@@ -1,34 +1,13 @@
-// A file descriptor closed with its owner, and whole-buffer reads and writes on it.
+// Pipes of descriptors closed with their owner, and whole-buffer reads and writes on a descriptor.
 #pragma once
 
 #include <cstddef>
-#include <utility>
+
+#include "host/support/file_descriptor.h"
 
 namespace kq::tool {
 
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-  ~FileDescriptor() { reset(); }
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const noexcept { return fd_; }
-  bool open() const noexcept { return fd_ >= 0; }
-  void reset() noexcept;
-
- private:
-  int fd_ = -1;
-};
+using support::FileDescriptor;
 
 // A pipe's two ends.
 struct Pipe {

@@ -2,19 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "host/kq035/tool_error.h"
-
-extern char** environ;
 
 namespace kq::tool {
 namespace {
@@ -26,62 +22,6 @@ Pipe close_on_exec_pipe() {
   if (pipe2(ends, O_CLOEXEC) != 0) throw ToolError(std::string("cannot create a pipe: ") + std::strerror(errno));
   return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
-
-std::string name_of(const std::string& variable) { return variable.substr(0, variable.find('=')); }
-
-// The server's environment with the given variables added or replaced.
-std::vector<std::string> child_environment(const std::vector<std::string>& changes) {
-  std::vector<std::string> variables;
-  for (char** at = environ; *at != nullptr; ++at) {
-    const std::string variable = *at;
-    const bool replaced = std::any_of(changes.begin(), changes.end(),
-                                      [&variable](const std::string& change) { return name_of(change) == name_of(variable); });
-    if (!replaced) variables.push_back(variable);
-  }
-  variables.insert(variables.end(), changes.begin(), changes.end());
-  return variables;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-class SpawnSettings {
- public:
-  SpawnSettings(int output, int errors) {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions_, output, 1);
-    posix_spawn_file_actions_adddup2(&actions_, errors, 2);
-    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-    posix_spawnattr_init(&attributes_);
-    posix_spawnattr_setpgroup(&attributes_, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes_, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes_, &defaults);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  ~SpawnSettings() {
-    posix_spawn_file_actions_destroy(&actions_);
-    posix_spawnattr_destroy(&attributes_);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
-
-  const posix_spawn_file_actions_t* actions() const noexcept { return &actions_; }
-  const posix_spawnattr_t* attributes() const noexcept { return &attributes_; }
-
- private:
-  posix_spawn_file_actions_t actions_{};
-  posix_spawnattr_t attributes_{};
-};
 
 std::string last_line_of(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -100,43 +40,19 @@ ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const std::v
   Pipe output = close_on_exec_pipe(), errors = close_on_exec_pipe();
   std::vector<std::string> argv{std::filesystem::read_symlink("/proc/self/exe").string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> variables = child_environment(environment);
-  const SpawnSettings settings(output.write_end.get(), errors.write_end.get());
-  std::vector<char*> argument_pointers = pointers_to(argv), variable_pointers = pointers_to(variables);
-  const int failed = posix_spawn(&pid_, argument_pointers[0], settings.actions(), settings.attributes(),
-                                 argument_pointers.data(), variable_pointers.data());
-  if (failed != 0) throw ToolError(std::string("cannot start a computation: ") + std::strerror(failed));
+  try {
+    child_ = support::ChildProcess({std::move(argv), support::inherited_environment(environment), output.write_end.get(),
+                                    errors.write_end.get(), support::ChildGroup::own_group, 0});
+  } catch (const std::system_error& failure) {
+    throw ToolError(std::string("cannot start a computation: ") + std::strerror(failure.code().value()));
+  }
   output_ = std::move(output.read_end);
   errors_ = std::move(errors.read_end);
 }
 
-ToolProcess::~ToolProcess() {
-  if (pid_ > 0) {
-    kill_group();
-    wait_for_exit();
-  }
-}
-
 void ToolProcess::cancel() noexcept {
   cancelled_ = true;
-  kill_group();
-}
-
-void ToolProcess::kill_group() noexcept {
-  if (pid_ > 0) kill(-pid_, SIGKILL);
-}
-
-int ToolProcess::wait_for_exit() noexcept {
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0) {
-    if (errno != EINTR) {
-      pid_ = -1;
-      return 127;
-    }
-  }
-  pid_ = -1;
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
+  child_.kill();
 }
 
 ToolRunEnd ToolProcess::run(const std::function<void(std::string_view)>& on_line,
@@ -147,7 +63,7 @@ ToolRunEnd ToolProcess::run(const std::function<void(std::string_view)>& on_line
   while (output_.open() || errors_.open()) {
     if (cancelled_ || std::chrono::steady_clock::now() >= deadline) {
       end.timed_out = !cancelled_;
-      kill_group();
+      child_.kill();
       break;
     }
     pollfd polled[2] = {{output_.get(), POLLIN, 0}, {errors_.get(), POLLIN, 0}};
@@ -175,7 +91,7 @@ ToolRunEnd ToolProcess::run(const std::function<void(std::string_view)>& on_line
     }
   }
   end.cancelled = cancelled_;
-  end.status = wait_for_exit();
+  end.status = child_.wait();
   end.error_line = last_line_of(error_text);
   return end;
 }

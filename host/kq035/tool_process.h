@@ -3,8 +3,6 @@
 // which is killed at the deadline, on cancel, or when its owner goes.
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "host/kq035/file_descriptor.h"
+#include "host/support/child_process.h"
 
 namespace kq::tool {
 
@@ -27,7 +26,6 @@ class ToolProcess {
  public:
   // Starts this tool's own binary with the arguments; `environment` adds or replaces variables.
   ToolProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
-  ~ToolProcess();
   ToolProcess(const ToolProcess&) = delete;
   ToolProcess& operator=(const ToolProcess&) = delete;
 
@@ -40,12 +38,9 @@ class ToolProcess {
   void cancel() noexcept;
 
  private:
-  void kill_group() noexcept;
-  int wait_for_exit() noexcept;
-
-  pid_t pid_ = -1;
   FileDescriptor output_, errors_;
   std::atomic<bool> cancelled_{false};
+  support::ChildProcess child_;  // killed with its group and reaped first when this object goes
 };
 
 }  // namespace kq::tool

@@ -5,7 +5,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -48,39 +47,9 @@ std::vector<std::string> clean_environment() {
   return variables;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  for (std::string& text : texts) result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
-}
-
-// In a forked child: input from /dev/null, output to the log, no other descriptor, then exec.
-[[noreturn]] void exec_logged(std::vector<std::string> arguments, const fs::path& log) {
-  const int input = open("/dev/null", O_RDONLY);
-  const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  if (input < 0 || output < 0) _exit(127);
-  dup2(input, STDIN_FILENO);
-  dup2(output, STDOUT_FILENO);
-  dup2(output, STDERR_FILENO);
-  for (int descriptor = STDERR_FILENO + 1; descriptor < 1024; ++descriptor) close(descriptor);
-  std::vector<std::string> environment = clean_environment();
-  execve(arguments.front().c_str(), pointers(arguments).data(), pointers(environment).data());
-  _exit(127);
-}
-
-pid_t fork_or_throw() {
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error(std::string("cannot start a process: ") + std::strerror(errno));
-  return pid;
-}
-
-int wait_for(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return 127;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// Input from /dev/null, output and errors added to the log.
+ChildSettings logged(std::vector<std::string> arguments, const fs::path& log) {
+  return {std::move(arguments), clean_environment(), OutputFile{log, true}, OutputFile{log, true}, ChildGroup::ours, 0};
 }
 
 bool has_exited(pid_t pid) {
@@ -188,9 +157,8 @@ void PrivateServer::install() const {
     arguments.emplace_back("--auth-root-authentication-method=normal");
   }
   const fs::path log = folder() / "install.log";
-  const pid_t pid = fork_or_throw();
-  if (pid == 0) exec_logged(arguments, log);
-  const int status = wait_for(pid);
+  ChildProcess installer(logged(arguments, log));
+  const int status = installer.wait();
   if (status != 0) {
     throw std::runtime_error("cannot install the server (mariadb-install-db status " + std::to_string(status) + "); see " +
                              log.string());
@@ -211,25 +179,14 @@ std::vector<std::string> PrivateServer::server_arguments() const {
 }
 
 void PrivateServer::start_detached() const {
-  const std::vector<std::string> arguments = server_arguments();
-  const pid_t pid = fork_or_throw();
-  if (pid == 0) {
-    setsid();
-    if (fork() != 0) _exit(0);
-    exec_logged(arguments, folder() / "mysqld.out");
-  }
-  wait_for(pid);
+  support::start_detached(logged(server_arguments(), folder() / "mysqld.out"));
 }
 
-pid_t PrivateServer::start_child() const {
-  const std::vector<std::string> arguments = server_arguments();
-  const pid_t pid = fork_or_throw();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    setsid();
-    exec_logged(arguments, folder() / "mysqld.out");
-  }
-  return pid;
+ChildProcess PrivateServer::start_child() const {
+  ChildSettings settings = logged(server_arguments(), folder() / "mysqld.out");
+  settings.group = ChildGroup::own_session;
+  settings.parent_death_signal = SIGTERM;
+  return ChildProcess(settings);
 }
 
 SocketState PrivateServer::socket_state() const {
@@ -249,10 +206,10 @@ SocketState PrivateServer::socket_state() const {
   return error == ENOENT || error == ECONNREFUSED ? SocketState::not_running : SocketState::unreachable;
 }
 
-bool PrivateServer::wait_until_ready(std::chrono::milliseconds limit, pid_t child) const {
+bool PrivateServer::wait_until_ready(std::chrono::milliseconds limit, ChildProcess* child) const {
   for (auto waited = 0ms; waited < limit; waited += 100ms) {
     if (socket_state() == SocketState::accepting) return true;
-    if (child > 0 && has_exited(child)) return false;
+    if (child != nullptr && child->has_ended()) return false;
     std::this_thread::sleep_for(100ms);
   }
   return false;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/support/child_process.h"
+
 namespace kq::support {
 
 // Who may log in as the server's administrator.
@@ -71,10 +73,10 @@ class PrivateServer {
   // Starts mariadbd in a session of its own that outlives this process.
   void start_detached() const;
   // Starts mariadbd as a child that the kernel stops (SIGTERM) when this process dies.
-  pid_t start_child() const;
+  ChildProcess start_child() const;
   // Waits until the socket accepts connections; false after `limit`, or at once when the child
-  // `pid` (if given) has exited.
-  bool wait_until_ready(std::chrono::milliseconds limit, pid_t child = -1) const;
+  // (if given) has ended.
+  bool wait_until_ready(std::chrono::milliseconds limit, ChildProcess* child = nullptr) const;
   SocketState socket_state() const;
   // The pid of the server in the pid file, when that process is a mariadbd serving this folder's
   // data; a stale or foreign pid gives nothing.

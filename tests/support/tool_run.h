@@ -1,11 +1,12 @@
 // The kq035 tool run as a user runs it: its output to temporary files, its environment the
-// test's own without MYSQL_PWD, plus what a case adds, in a session of its own (no terminal).
+// test's own without MYSQL_PWD, with what a case adds or replaces, in a session of its own (no
+// terminal).
 #pragma once
-
-#include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+#include "host/support/child_process.h"
 
 namespace kq::test {
 
@@ -40,7 +41,7 @@ class ToolProcess {
 
  private:
   const TempFile out_, err_;
-  pid_t pid_ = -1;
+  support::ChildProcess child_;
 };
 
 ToolRun run_tool(std::vector<std::string> arguments, const std::vector<std::string>& extra_environment = {});

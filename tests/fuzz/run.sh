@@ -13,18 +13,10 @@ build=$PWD/build-fuzz
 targets=(conversions_fuzz dispatcher_fuzz exports_fuzz)
 fuzzer_pids=()
 
+source .ci/debian_packages.sh
 install_missing() {
-  local packages=(clang libclang-rt-14-dev build-essential cmake ninja-build pkg-config libmariadb-dev
-                  mariadb-server mariadb-client)
-  local missing=() package
-  for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=()
-  [ "$(id -u)" = 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
+  install_missing_packages clang libclang-rt-14-dev build-essential cmake ninja-build pkg-config libmariadb-dev \
+    mariadb-server mariadb-client
 }
 
 # Configures on first use and builds; the output only on failure.

@@ -33,6 +33,7 @@ struct MonthOptions {
 struct ServeOptions {
   std::string listen = "127.0.0.1:8035", token_file;
   int jobs = 0;
+  report::EngineKind engine = report::default_engine;
 };
 
 int score_command(const CommonOptions& options, const std::string& employee, const Period& period);

@@ -172,12 +172,15 @@ struct Cli {
     month->footer("Exit codes: 0 every employee scored, 1 an error, or employees that could not be scored.");
     // How kq035 serve reads a month from its child run: one JSON line per row as it is done.
     month->add_flag("--rows-as-computed", rows_as_computed)->group("");
-    CLI::App* serve_line = command("serve", "the month page in a browser, from a local web server",
-                                   [this] { return serve_command(options, serve); });
+    CLI::App* serve_line = command("serve", "the month page in a browser, from a local web server", [this] {
+      serve.engine = *kq::report::engine_named(engine);
+      return serve_command(options, serve);
+    });
     serve_line->add_option("--listen", serve.listen, "ADDRESS:PORT; beyond loopback a token is required")
         ->capture_default_str();
     serve_line->add_option("--token-file", serve.token_file, "read the access token from this file's first line");
     serve_line->add_option("--jobs", serve.jobs, "worker processes of a month (default: the number of cores)")->check(CLI::PositiveNumber);
+    add_engine_option(*serve_line);
     CLI::App* demo_command_line = command("demo", "(re)creates the demo database", [this] { return demo_command(options, demo, demo_replace); });
     demo_command_line->add_option("--employees", demo.employees, "employees")->capture_default_str()->check(CLI::Range(1, 1000000));
     demo_command_line->add_option("--months", demo.months, "months from January 2007")->capture_default_str()->check(CLI::Range(1, 1200));

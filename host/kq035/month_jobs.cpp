@@ -65,7 +65,8 @@ void MonthJob::cancel() {
 void MonthJob::compute(const ComputationSettings& settings) {
   std::string error;
   try {
-    std::vector<std::string> command{"month", "--from", period_.from, "--to", period_.to, "--rows-as-computed"};
+    std::vector<std::string> command{"month",    "--from", period_.from,    "--to", period_.to,
+                                     "--engine", settings.engine, "--rows-as-computed"};
     if (settings.month_jobs > 0) command.insert(command.end(), {"--jobs", std::to_string(settings.month_jobs)});
     ToolProcess process(with_command(settings, command), settings.environment);
     {
@@ -168,7 +169,7 @@ std::string explain_in_child(const ComputationSettings& settings, const std::str
                              const PeriodDates& period) {
   const Admission admission(explanations_running, settings.explanations_at_once, "explanations");
   ToolProcess process(with_command(settings, {"explain", "--format", "json", "--from", period.from, "--to", period.to,
-                                              "--", employee}),
+                                              "--engine", settings.engine, "--", employee}),
                       settings.environment);
   std::string output;
   const ToolRunEnd end = process.run(

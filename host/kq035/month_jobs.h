@@ -23,6 +23,7 @@ struct ComputationSettings {
   std::chrono::seconds month_limit{300}, explain_limit{60};
   std::size_t months_at_once = 2, months_kept = 8, explanations_at_once = 4;
   int month_jobs = 0;  // worker processes of one month; 0: the number of cores
+  std::string engine = "snapshot";  // --engine of the months and explanations
 };
 
 // The period as the child's --from and --to take it.

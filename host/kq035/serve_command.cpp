@@ -46,6 +46,7 @@ int serve_command(const CommonOptions& options, const ServeOptions& serve) {
   settings.computations.tool_arguments = child_options(options);
   if (target.password) settings.computations.environment.push_back("MYSQL_PWD=" + *target.password);
   settings.computations.month_jobs = serve.jobs;
+  settings.computations.engine = report::engine_name(serve.engine);
   serve_web(settings, [&settings, &serve](int port) {
     const std::string url = url_of(settings.address, port) + "/";
     const bool token_in_url = settings.token && serve.token_file.empty();

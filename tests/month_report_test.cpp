@@ -119,6 +119,8 @@ TEST_F(MonthReportTest, OptionsChooseWhatIsWrittenWhere) {
   EXPECT_NE(some.out.find("\nE9999,"), std::string::npos);
   EXPECT_NE(some.out.find(",unscheduled,"), std::string::npos);
   EXPECT_EQ(std::count(some.out.begin(), some.out.end(), '\n'), 4);
+  EXPECT_NE(some.err.find("no record of E9999 in this database: is the id right?"), std::string::npos) << some.err;
+  EXPECT_EQ(some.err.find("E0001"), std::string::npos) << some.err;
 
   struct Refused {
     std::vector<std::string> options;

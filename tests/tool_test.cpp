@@ -130,6 +130,7 @@ TEST_F(ToolTest, BothEnginesGiveTheSameReport) {
   const ToolRun verified = run_tool(with_server({"month", "--month", "2007-02", "--verify", "--jobs", "2"}));
   EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
   EXPECT_EQ(verified.out, "");
+  EXPECT_NE(verified.err.find("both engines agree on every employee"), std::string::npos) << verified.err;
 }
 
 // Ids from the database can neither steer the terminal, nor forge a row, nor become a formula,

@@ -109,6 +109,7 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
   const ConnectionTarget target = resolve_target(options.connection);
   const Connection checks(target);
   warn_period_without_punches(checks, period);
+  for (const std::string& employee : month.employees) hint_unknown_employee(checks, employee);
   const MonthRequest request = month_request(target, options, period, month, workers_for(checks, month.jobs));
   const report::MonthSheet sheet = score_every_employee(
       request, month.format == MonthFormat::rows_as_computed ? rows_as_computed_listener() : MonthListener());
@@ -129,7 +130,8 @@ int verify_command(const CommonOptions& options, const Period& period, const Mon
                         difference.module_answer, difference.snapshot_answer);
   }
   print(text);
-  if (!differences.empty()) warn(fmt::format("{} employees differ between the two engines", differences.size()));
+  warn(differences.empty() ? std::string("both engines agree on every employee, answer and explanation")
+                           : fmt::format("{} employees differ between the two engines", differences.size()));
   return differences.empty() ? 0 : 1;
 }
 

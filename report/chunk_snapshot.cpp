@@ -61,25 +61,42 @@ std::optional<std::vector<std::size_t>> owners_of(const Rows& rows, const std::v
   return owners;
 }
 
+// The chunk's employees by their numbers: those whose rows one in-list statement may read, and
+// those read with one branch each.
+struct ListSplit {
+  std::vector<std::size_t> listed, branched;
+
+  // The list's rows could not be told apart: every employee is read with its branch.
+  void fall_back() {
+    branched.insert(branched.end(), listed.begin(), listed.end());
+    listed.clear();
+  }
+};
+
+ListSplit split_by_listing(bool column_listable, const std::vector<std::string>& employees) {
+  const std::vector<bool> listable = column_listable ? listable_ids(employees) : std::vector<bool>(employees.size());
+  ListSplit split;
+  for (std::size_t i = 0; i < employees.size(); ++i) (listable[i] ? split.listed : split.branched).push_back(i);
+  return split;
+}
+
 // Reads rows for the chunk's employees: one in-list statement for those a list may read for,
 // one branch each for the others, and for all of them when the list's rows cannot be told apart.
 void read_rows(CompanySnapshot& company, bool column_listable, const std::vector<std::string>& employees,
                const std::vector<std::string>& literals, const StatementOf& listed_statement,
                const StatementOf& branched_statement, const RowVisit& visit) {
-  const std::vector<bool> listable = column_listable ? listable_ids(employees) : std::vector<bool>(employees.size());
-  std::vector<std::size_t> listed, branched;
-  for (std::size_t i = 0; i < employees.size(); ++i) (listable[i] ? listed : branched).push_back(i);
-  if (!listed.empty()) {
-    const Rows rows = company.connection().fetch(listed_statement(picked(literals, listed)));
-    if (const auto owners = owners_of(rows, employees, listed)) {
+  ListSplit split = split_by_listing(column_listable, employees);
+  if (!split.listed.empty()) {
+    const Rows rows = company.connection().fetch(listed_statement(picked(literals, split.listed)));
+    if (const auto owners = owners_of(rows, employees, split.listed)) {
       for (std::size_t r = 0; r < rows.rows.size(); ++r) visit((*owners)[r], rows.rows[r]);
     } else {
-      branched.insert(branched.end(), listed.begin(), listed.end());
+      split.fall_back();
     }
   }
-  if (branched.empty()) return;
-  const Rows rows = company.connection().fetch(branched_statement(picked(literals, branched)));
-  for (const Row& row : rows.rows) visit(branched.at(number_in(row, 0)), row);
+  if (split.branched.empty()) return;
+  const Rows rows = company.connection().fetch(branched_statement(picked(literals, split.branched)));
+  for (const Row& row : rows.rows) visit(split.branched.at(number_in(row, 0)), row);
 }
 
 void read_exemptions(CompanySnapshot& company, const std::vector<std::string>& employees,
@@ -217,16 +234,6 @@ void read_branched_categories(CompanySnapshot& company, const std::vector<std::s
   }
 }
 
-// The employees whose punches one in-list statement may read, and the others.
-std::pair<std::vector<std::size_t>, std::vector<std::size_t>> split_by_listing(CompanySnapshot& company,
-                                                                              const std::vector<std::string>& employees) {
-  const std::vector<bool> listable =
-      company.listable_columns().punches ? listable_ids(employees) : std::vector<bool>(employees.size());
-  std::pair<std::vector<std::size_t>, std::vector<std::size_t>> split;
-  for (std::size_t i = 0; i < employees.size(); ++i) (listable[i] ? split.first : split.second).push_back(i);
-  return split;
-}
-
 // Both punch reads, the walked days' and the categories': one in-list statement where it may
 // read, the module's conditions employee by employee for the rest.
 void read_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
@@ -237,14 +244,13 @@ void read_punches(CompanySnapshot& company, const std::vector<std::string>& empl
     month.days.emplace();
     for (const std::string& category : span.categories) month.category_punches[category];
   }
-  auto [listed, branched] = split_by_listing(company, employees);
-  if (!listed.empty() && !read_listed_punches(company, employees, literals, listed, span, months)) {
-    branched.insert(branched.end(), listed.begin(), listed.end());
-    std::sort(branched.begin(), branched.end());
+  ListSplit split = split_by_listing(company.listable_columns().punches, employees);
+  if (!split.listed.empty() && !read_listed_punches(company, employees, literals, split.listed, span, months)) {
+    split.fall_back();
   }
-  if (branched.empty()) return;
-  read_branched_days(company, literals, branched, span, months);
-  read_branched_categories(company, literals, branched, span, months);
+  if (split.branched.empty()) return;
+  read_branched_days(company, literals, split.branched, span, months);
+  read_branched_categories(company, literals, split.branched, span, months);
 }
 
 }  // namespace
@@ -254,11 +260,11 @@ std::string first_punch_statement(CompanySnapshot& company, const std::vector<st
   if (employees.empty()) return "";
   const PunchSpan span = punch_span(company, period);
   const std::vector<std::string> literals = literals_of(company, employees);
-  const auto [listed, branched] = split_by_listing(company, employees);
-  if (!listed.empty()) {
-    return listed_punches(picked(literals, listed), span.patterns, span.category_literals, span.from, span.until);
+  const ListSplit split = split_by_listing(company.listable_columns().punches, employees);
+  if (!split.listed.empty()) {
+    return listed_punches(picked(literals, split.listed), span.patterns, span.category_literals, span.from, span.until);
   }
-  if (!span.walked.empty()) return period_punches(picked(literals, branched), span.patterns);
+  if (!span.walked.empty()) return period_punches(literals, span.patterns);
   const std::vector<std::string> statements = branched_category_statements(literals, span);
   return statements.empty() ? "" : statements.front();
 }
@@ -286,8 +292,7 @@ std::vector<EmployeeMonth> read_chunk(CompanySnapshot& company, const std::vecto
                                       const ChunkPeriod& period) {
   std::vector<EmployeeMonth> months(employees.size());
   if (employees.empty()) return months;
-  std::vector<std::string> literals;
-  for (const std::string& employee : employees) literals.push_back(company.literal(employee));
+  const std::vector<std::string> literals = literals_of(company, employees);
   read_exemptions(company, employees, literals, months);
   read_assignments(company, employees, literals, months);
   read_punches(company, employees, literals, period, months);

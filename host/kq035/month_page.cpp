@@ -69,10 +69,12 @@ void write_data_block(const char* id, const report::TextSink& out,
   out("</script>\n");
 }
 
-constexpr std::string_view data_marker = "<script src=\"app.js\" defer></script>";
+// The page with its policy and style in place, cut where the month's data and the script go.
+struct PageAround {
+  std::string before, after;
+};
 
-// The page with its policy, style and script in place; the month's data goes where data_marker is.
-std::string page_around_data() {
+PageAround page_around_data() {
   const std::string style(web_asset_bytes("style.css")), script(web_asset_bytes("app.js"));
   if (script.find("</script") != std::string::npos || style.find("</style") != std::string::npos) {
     throw ToolError("the page's script or style would end its own element");
@@ -84,21 +86,22 @@ std::string page_around_data() {
                            "style-src {}; img-src data:; base-uri 'none'; form-action 'none'\">",
                            hash_source(inline_script), hash_source(style)));
   replace_once(page, "<link rel=\"stylesheet\" href=\"style.css\">", "<style>" + style + "</style>");
-  replace_once(page, data_marker, std::string(data_marker) + "<script>" + inline_script + "</script>");
-  return page;
+  constexpr std::string_view data_marker = "<script src=\"app.js\" defer></script>";
+  const std::size_t at = page.find(data_marker);
+  if (at == std::string::npos) throw ToolError("the page has no " + std::string(data_marker));
+  return {page.substr(0, at), "<script>" + inline_script + "</script>" + page.substr(at + data_marker.size())};
 }
 
 }  // namespace
 
 void write_month_page(const report::MonthSheet& month, const report::TextSink& out) {
-  const std::string page = page_around_data();
-  const std::size_t data_at = page.find(data_marker);
-  out(std::string_view(page).substr(0, data_at));
+  const PageAround page = page_around_data();
+  out(page.before);
   write_data_block("kq-month-json", out, [&month](const report::TextSink& text) { report::write_month_json(month, text); });
   write_data_block("kq-month-csv", out, [&month](const report::TextSink& text) { report::write_month_csv(month, {}, text); });
   out(fmt::format("<script type=\"application/octet-stream\" id=\"kq-period\">{}</script>\n",
                   base64(month.first_day() + " " + month.last_day())));
-  out(std::string_view(page).substr(data_at + data_marker.size()));
+  out(page.after);
 }
 
 }  // namespace kq::tool

@@ -2,8 +2,6 @@
 
 namespace kq::tool {
 
-const char* status_word(AnswerKind kind) { return report::kind_word(kind); }
-
 int exit_code(AnswerKind kind) {
   switch (kind) {
     case AnswerKind::score: return 0;

@@ -11,7 +11,6 @@ namespace kq::tool {
 using report::AnswerKind;
 using report::classify_answer;
 
-const char* status_word(AnswerKind kind);
 int exit_code(AnswerKind kind);
 // Empty for a score.
 const char* explanation(AnswerKind kind);

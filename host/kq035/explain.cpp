@@ -191,7 +191,7 @@ json explain_score(Connection& connection, report::EngineKind engine, const std:
           {"full_score", observer.full},
           {"rules", observer.rules},
           {"answer", answer},
-          {"status", status_word(kind)},
+          {"status", report::kind_word(kind)},
           {"cut_texts", observer.cut.note()}};
 }
 

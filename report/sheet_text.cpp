@@ -11,6 +11,9 @@ namespace {
 
 using Row = std::vector<std::string>;
 
+// The employee, the answer and its kind.
+constexpr std::size_t always_shown = 3;
+
 Row head_row(bool short_headers) {
   Row head{"employee", "answer", "status"};
   for (const CountColumn& column : count_columns()) head.emplace_back(short_headers ? column.short_header : column.header);
@@ -59,7 +62,9 @@ std::string csv_cell(std::string_view text) {
   return quoted + "\"";
 }
 
-void write_month_table(const MonthSheet& month, const TextSink& out) {
+std::size_t table_columns() { return head_row(true).size(); }
+
+std::size_t write_month_table(const MonthSheet& month, const TableOptions& options, const TextSink& out) {
   const Row head = head_row(true);
   std::vector<std::size_t> widths(head.size(), 0);
   const auto widen = [&widths](const Row& row) {
@@ -67,14 +72,21 @@ void write_month_table(const MonthSheet& month, const TextSink& out) {
   };
   widen(head);
   month.for_each([&widen](const EmployeeSheet& sheet) { widen(employee_row(sheet)); });
-  const auto write = [&widths, &out](const Row& row) {
+  std::size_t shown = always_shown, line_width = 0;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    line_width += (i == 0 ? 0 : 2) + widths[i];
+    if (i >= always_shown && options.width != 0 && line_width > options.width) break;
+    shown = std::max(shown, i + 1);
+  }
+  const auto write = [&widths, &out, shown](const Row& row) {
     std::string line;
-    for (std::size_t i = 0; i < row.size(); ++i) line += (i == 0 ? "" : "  ") + padded(row[i], widths[i], i);
+    for (std::size_t i = 0; i < shown; ++i) line += (i == 0 ? "" : "  ") + padded(row[i], widths[i], i);
     line.erase(line.find_last_not_of(' ') + 1);
     out(line + "\n");
   };
   write(head);
   month.for_each([&write](const EmployeeSheet& sheet) { write(employee_row(sheet)); });
+  return shown;
 }
 
 void write_month_csv(const MonthSheet& month, const CsvOptions& options, const TextSink& out) {

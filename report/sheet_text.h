@@ -10,8 +10,16 @@
 
 namespace kq::report {
 
-// Reads the month twice: once for the columns' widths, once to write.
-void write_month_table(const MonthSheet& month, const TextSink& out);
+struct TableOptions {
+  // The widest line, 0 for no limit: the columns that do not fit are left out from the right,
+  // the employee, the answer and its kind always shown.
+  std::size_t width = 0;
+};
+// Reads the month twice: once for the columns' widths, once to write. Answers the number of
+// columns written, of table_columns().
+std::size_t write_month_table(const MonthSheet& month, const TableOptions& options, const TextSink& out);
+// The table's columns: the employee, the answer, its kind and the counts.
+std::size_t table_columns();
 
 struct CsvOptions {
   bool byte_order_mark = false;  // UTF-8's, first: Excel on Windows needs it to read Chinese text

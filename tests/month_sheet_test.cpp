@@ -2,6 +2,7 @@
 // every employee of a demo month; its days, counts and points are what the run found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <set>
 
@@ -9,6 +10,7 @@
 #include "host/text_encoding.h"
 #include "report/sheet_builder.h"
 #include "report/sheet_record.h"
+#include "report/sheet_text.h"
 #include "tests/support/module.h"
 #include "tests/support/test_database.h"
 
@@ -161,6 +163,33 @@ TEST(MonthSheetTest, SheetsComeBackInOrderFromTheTemporaryFile) {
     std::size_t read = 0;
     month.for_each([&](const EmployeeSheet& sheet) { EXPECT_EQ(sheet, added.at(read++)); });
     EXPECT_EQ(read, added.size());
+  }
+}
+
+// On a narrow terminal the table leaves out columns from the right, never the employee, the
+// answer and its kind, and no line is wider than asked unless those three are.
+TEST(MonthSheetTest, TableFitsTheWidthAskedFor) {
+  report::MonthSheet month("2007-01-01", "2007-01-31");
+  EmployeeSheet sheet;
+  sheet.employee = "E0001";
+  sheet.answer = "98";
+  sheet.kind = AnswerKind::score;
+  month.add(sheet);
+  for (const std::size_t width : {0u, 200u, 60u, 30u, 5u}) {
+    SCOPED_TRACE(width);
+    std::string text;
+    const std::size_t shown = report::write_month_table(month, {width}, [&text](std::string_view piece) { text += piece; });
+    const std::string head = text.substr(0, text.find('\n'));
+    EXPECT_EQ(head.rfind("employee  answer  status", 0), 0u) << head;
+    if (width == 0 || width == 200) EXPECT_EQ(shown, report::table_columns());
+    if (width == 5) EXPECT_EQ(shown, 3u);
+    if (width == 30 || width == 60) {
+      EXPECT_LT(shown, report::table_columns());
+      EXPECT_LE(head.size(), width);
+    }
+    std::size_t columns = 0;
+    for (std::size_t at = 0; at != std::string::npos; at = head.find_first_not_of(' ', head.find(' ', at))) ++columns;
+    EXPECT_EQ(columns, shown) << head;
   }
 }
 

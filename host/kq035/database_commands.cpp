@@ -18,6 +18,7 @@
 #include "host/kq035/month_page.h"
 #include "host/kq035/month_report.h"
 #include "host/kq035/month_rows_as_computed.h"
+#include "host/kq035/terminal_columns.h"
 #include "host/kq035/tool_error.h"
 #include "report/sheet_json.h"
 #include "report/sheet_text.h"
@@ -26,15 +27,18 @@
 namespace kq::tool {
 namespace {
 
-void write_formatted(const report::MonthSheet& month, const MonthOptions& options, const report::TextSink& out) {
+// The table on a terminal fits its width (`width`; 0 elsewhere): the columns left out, or 0.
+std::size_t write_formatted(const report::MonthSheet& month, const MonthOptions& options, std::size_t width,
+                            const report::TextSink& out) {
   switch (options.format) {
-    case MonthFormat::table: return report::write_month_table(month, out);
-    case MonthFormat::csv: return report::write_month_csv(month, {options.byte_order_mark}, out);
-    case MonthFormat::json: return report::write_month_json(month, out);
-    case MonthFormat::xlsx: return;
-    case MonthFormat::html: return write_month_page(month, out);
-    case MonthFormat::rows_as_computed: return write_rows_as_computed_end(month, out);
+    case MonthFormat::table: return report::table_columns() - report::write_month_table(month, {width}, out);
+    case MonthFormat::csv: report::write_month_csv(month, {options.byte_order_mark}, out); break;
+    case MonthFormat::json: report::write_month_json(month, out); break;
+    case MonthFormat::xlsx: break;
+    case MonthFormat::html: write_month_page(month, out); break;
+    case MonthFormat::rows_as_computed: write_rows_as_computed_end(month, out); break;
   }
+  return 0;
 }
 
 // Gathers a writer's small pieces into large writes.
@@ -66,12 +70,18 @@ void write_report(const report::MonthSheet& month, const MonthOptions& options) 
   if (options.format == MonthFormat::xlsx) return report::write_month_xlsx(month, options.output);
   if (options.output.empty()) {
     BufferedSink out([](std::string_view text) { print(text); });
-    write_formatted(month, options, std::ref(out));
-    return out.flush();
+    const std::size_t width = terminal_columns(STDOUT_FILENO).value_or(0);
+    const std::size_t left_out = write_formatted(month, options, width, std::ref(out));
+    out.flush();
+    if (left_out != 0) {
+      warn(fmt::format("{} of {} columns left out to fit the terminal ({} wide); --format csv shows them all", left_out,
+                       report::table_columns(), width));
+    }
+    return;
   }
   std::ofstream file(options.output, std::ios::binary | std::ios::trunc);
   BufferedSink out([&file](std::string_view text) { file.write(text.data(), static_cast<std::streamsize>(text.size())); });
-  write_formatted(month, options, std::ref(out));
+  write_formatted(month, options, 0, std::ref(out));
   out.flush();
   file.close();
   if (!file) throw ToolError("cannot write " + options.output + ": " + std::strerror(errno));

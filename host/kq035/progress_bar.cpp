@@ -1,12 +1,13 @@
 #include "host/kq035/progress_bar.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
 #include <chrono>
 #include <cstdio>
+
+#include "host/kq035/terminal_columns.h"
 
 namespace kq::tool {
 namespace {
@@ -15,12 +16,6 @@ constexpr std::int64_t redraw_ns = 100'000'000;
 
 std::int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-std::size_t terminal_columns() {
-  winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
-  return size.ws_col;
 }
 
 std::string time_left(std::size_t done, std::size_t total, double seconds) {
@@ -52,7 +47,7 @@ void ProgressBar::update(std::size_t done) noexcept {
   if (now - drawn_ns_ < redraw_ns && done != total_) return;
   drawn_ns_ = now;
   try {
-    const std::string line = progress_line(done, total_, static_cast<double>(now - started_ns_) / 1e9, terminal_columns());
+    const std::string line = progress_line(done, total_, static_cast<double>(now - started_ns_) / 1e9, terminal_columns(STDERR_FILENO).value_or(80));
     std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
     std::fflush(stderr);
   } catch (...) {

@@ -185,7 +185,7 @@ bool read_listed_punches(CompanySnapshot& company, const std::vector<std::string
   for (std::size_t r = 0; r < rows.rows.size(); ++r) {
     const Row& row = rows.rows[r];
     EmployeeMonth& month = months.at((*owners)[r]);
-    if (is_true(row, 4) && !span.walked.empty()) note_walked_punch(month, span, text_in(row, 1), text_in(row, 2));
+    if (is_true(row, 4)) note_walked_punch(month, span, text_in(row, 1), text_in(row, 2));
     if (!is_true(row, 5)) continue;
     for (std::size_t c = 0; c < span.categories.size(); ++c) {
       if (is_true(row, 6 + c)) month.category_punches[span.categories[c]].push_back({text_in(row, 2), text_in(row, 3), text_in(row, 1)});

@@ -37,13 +37,6 @@ void add_rule_expressions(CompanySnapshot& company, const RunRecord& record, std
   }
 }
 
-// The chunk of `employees` that begins at `first`.
-std::vector<std::string> chunk_at(const std::vector<std::string>& employees, std::size_t first) {
-  const std::size_t count = std::min(SnapshotEngine::chunk_size, employees.size() - std::min(first, employees.size()));
-  const auto begin = employees.begin() + static_cast<std::ptrdiff_t>(std::min(first, employees.size()));
-  return {begin, begin + static_cast<std::ptrdiff_t>(count)};
-}
-
 EmployeeScore failed(const std::string& why) {
   EmployeeScore score;
   score.failure = why;
@@ -51,6 +44,17 @@ EmployeeScore failed(const std::string& why) {
 }
 
 }  // namespace
+
+std::size_t chunk_count(std::size_t employees) {
+  return (employees + SnapshotEngine::chunk_size - 1) / SnapshotEngine::chunk_size;
+}
+
+std::vector<std::string> chunk_of(const std::vector<std::string>& employees, std::size_t number) {
+  const std::size_t first = std::min(number * SnapshotEngine::chunk_size, employees.size());
+  const std::size_t count = std::min(SnapshotEngine::chunk_size, employees.size() - first);
+  const auto begin = employees.begin() + static_cast<std::ptrdiff_t>(first);
+  return {begin, begin + static_cast<std::ptrdiff_t>(count)};
+}
 
 SnapshotEngine::SnapshotEngine(MYSQL* connection, std::string operator_id, Datetime period_start, Datetime period_end)
     : connection_(connection),
@@ -74,10 +78,11 @@ SnapshotEngine::~SnapshotEngine() {
 void SnapshotEngine::score(const std::vector<std::string>& employees,
                            const std::function<void(std::size_t, EmployeeScore&&)>& scored,
                            const std::vector<std::string>& next) {
-  for (std::size_t first = 0; first < employees.size(); first += chunk_size) {
-    const bool last = first + chunk_size >= employees.size();
-    score_chunk(chunk_at(employees, first), first, last ? chunk_at(next, 0) : chunk_at(employees, first + chunk_size),
-                scored);
+  const std::size_t chunks = chunk_count(employees.size());
+  for (std::size_t number = 0; number < chunks; ++number) {
+    const bool last = number + 1 == chunks;
+    score_chunk(chunk_of(employees, number), number * chunk_size,
+                last ? chunk_of(next, 0) : chunk_of(employees, number + 1), scored);
   }
 }
 

@@ -24,6 +24,11 @@ struct EmployeeScore {
   RunRecord record;     // what the run found, phase by phase
 };
 
+// How many chunks of SnapshotEngine::chunk_size employees hold `employees`, and the chunk
+// numbered `number` of them (from 0; the last may be shorter, one beyond them empty).
+std::size_t chunk_count(std::size_t employees);
+std::vector<std::string> chunk_of(const std::vector<std::string>& employees, std::size_t number);
+
 class SnapshotEngine {
  public:
   static constexpr std::size_t chunk_size = 256;

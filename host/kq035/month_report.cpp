@@ -92,12 +92,8 @@ WorkerSetup scoring_worker(const MonthRequest& request, const std::vector<std::s
 // A task of the snapshot engine is a chunk of employees, read together.
 constexpr std::size_t chunk_size = report::SnapshotEngine::chunk_size;
 
-std::size_t chunk_count(std::size_t employees) { return (employees + chunk_size - 1) / chunk_size; }
-
-std::vector<std::string> chunk_of(const std::vector<std::string>& employees, std::size_t chunk) {
-  const auto first = employees.begin() + static_cast<std::ptrdiff_t>(chunk * chunk_size);
-  return {first, employees.begin() + static_cast<std::ptrdiff_t>(std::min(employees.size(), (chunk + 1) * chunk_size))};
-}
+using report::chunk_count;
+using report::chunk_of;
 
 std::vector<std::string> without_nul(const std::vector<std::string>& employees) {
   std::vector<std::string> kept;

@@ -53,6 +53,7 @@ struct SheetRuleBlock {
 };
 
 struct EmployeeSheet {
+  std::string id;  // the employee id's own bytes (GBK); `employee` is its visible form
   std::string employee, answer;
   AnswerKind kind = AnswerKind::failed;
   std::string failure;  // why there is no answer, for the failed kind

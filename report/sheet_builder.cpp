@@ -26,6 +26,7 @@ std::vector<SheetDay> period_days(const SheetPeriod& period) {
 // The employee (GBK) with every day of the period not walked yet.
 EmployeeSheet unscored_sheet(std::string_view employee, const SheetPeriod& period) {
   EmployeeSheet sheet;
+  sheet.id = employee;
   sheet.employee = visible_gbk(employee);
   sheet.days = period_days(period);
   sheet.period_days = static_cast<int32_t>(sheet.days.size());

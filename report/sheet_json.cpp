@@ -1,5 +1,7 @@
 #include "report/sheet_json.h"
 
+#include "report/employee_key.h"
+
 namespace kq::report {
 namespace {
 
@@ -31,6 +33,7 @@ json employee_json(const EmployeeSheet& sheet) {
   for (const SheetRuleBlock& block : sheet.rules) rules.push_back(block_json(block));
   for (const SheetDay& day : sheet.days) days.push_back(day_json(day));
   json employee{{"employee", sheet.employee},
+                {"key", key_of_employee(sheet.id)},
                 {"answer", sheet.answer},
                 {"status", kind_word(sheet.kind)},
                 {"late", sheet.late},

@@ -102,7 +102,7 @@ bool known_status(const SheetDay& day) { return day.status >= DayStatus::not_wal
 }  // namespace
 
 void append_sheet_record(std::string& records, const EmployeeSheet& sheet) {
-  for (const std::string* text : {&sheet.employee, &sheet.answer, &sheet.failure, &sheet.full_score}) put(records, *text);
+  for (const std::string* text : {&sheet.id, &sheet.employee, &sheet.answer, &sheet.failure, &sheet.full_score}) put(records, *text);
   put(records, sheet.kind);
   for (const int32_t value : {sheet.late, sheet.early, sheet.missed, sheet.period_days, sheet.working_days,
                               sheet.holidays_on_working_days, sheet.days_missing_punches}) {
@@ -118,7 +118,7 @@ std::optional<EmployeeSheet> take_sheet_record(std::string_view& records) {
   std::string_view rest = records;
   Reader in(rest);
   EmployeeSheet sheet;
-  for (std::string* text : {&sheet.employee, &sheet.answer, &sheet.failure, &sheet.full_score}) *text = in.text();
+  for (std::string* text : {&sheet.id, &sheet.employee, &sheet.answer, &sheet.failure, &sheet.full_score}) *text = in.text();
   sheet.kind = in.number<AnswerKind>();
   for (int32_t* value : {&sheet.late, &sheet.early, &sheet.missed, &sheet.period_days, &sheet.working_days,
                          &sheet.holidays_on_working_days, &sheet.days_missing_punches}) {

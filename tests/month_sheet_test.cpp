@@ -150,6 +150,7 @@ TEST(MonthSheetTest, SheetsComeBackInOrderFromTheTemporaryFile) {
   for (int i = 0; i < 3000; ++i) {
     EmployeeSheet sheet;
     sheet.employee = demo::employee_id(i);
+    sheet.id = sheet.employee + "\t";
     sheet.kind = i % 7 == 0 ? AnswerKind::failed : AnswerKind::score;
     sheet.failure = std::string(static_cast<std::size_t>(i % 997) * 3, 'x');
     if (i == 1500) sheet.failure.assign(3u << 20, 'y');

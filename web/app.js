@@ -123,6 +123,7 @@
     const line = element('div', 'grid-row kind-' + kind);
     line.setAttribute('role', 'row');
     line.dataset.employee = row.employee;
+    line.dataset.key = row.key;
     line.dataset.answer = row.answer;
     const id = element('span', 'c-id', row.employee);
     id.setAttribute('role', 'rowheader');
@@ -415,7 +416,8 @@
     }
     openDialog(element('p', '', 'Explaining ' + row.employee + '…'));
     try {
-      const response = await fetch('/api/explain?employee=' + encodeURIComponent(row.employee) + '&' + periodQuery());
+      // The key is the id's exact bytes: its visible form may stand for another id.
+      const response = await fetch('/api/explain?key=' + encodeURIComponent(row.key) + '&' + periodQuery());
       const body = await response.json();
       if (!response.ok) throw new Error(body.error || response.statusText);
       openDialog(explanationView(body));

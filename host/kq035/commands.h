@@ -31,13 +31,14 @@ struct MonthOptions {
 };
 
 struct ServeOptions {
-  std::string listen = "127.0.0.1:8035", token_file;
+  std::string listen = "127.0.0.1:8035", token_file, tls_cert, tls_key;
   int jobs = 0;
   report::EngineKind engine = report::default_engine;
 };
 
 int score_command(const CommonOptions& options, const std::string& employee, const Period& period);
-int explain_command(const CommonOptions& options, const std::string& employee, const Period& period,
+// `employee_gbk`: the id as the database holds it.
+int explain_command(const CommonOptions& options, const std::string& employee_gbk, const Period& period,
                     ExplainFormat format);
 int exempt_command(const CommonOptions& options, const std::string& employee);
 

@@ -59,9 +59,9 @@ bool names_loopback_host(const std::string& host_header) {
   return is_loopback(host, valid);
 }
 
-std::string url_of(const ListenAddress& address, int port) {
+std::string url_of(const ListenAddress& address, int port, bool https) {
   const bool v6 = address.host.find(':') != std::string::npos;
-  return "http://" + (v6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(port);
+  return (https ? "https://" : "http://") + (v6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(port);
 }
 
 }  // namespace kq::tool

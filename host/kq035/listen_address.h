@@ -18,7 +18,7 @@ ListenAddress parse_listen_address(const std::string& text);
 // machine's loopback.
 bool names_loopback_host(const std::string& host_header);
 
-// "http://127.0.0.1:8035" or "http://[::1]:8035".
-std::string url_of(const ListenAddress& address, int port);
+// "http://127.0.0.1:8035" or "https://[::1]:8035".
+std::string url_of(const ListenAddress& address, int port, bool https);
 
 }  // namespace kq::tool

@@ -6,8 +6,10 @@
 #include <functional>
 
 #include "host/kq035/commands.h"
+#include "report/employee_key.h"
 #include "host/kq035/messages.h"
 #include "host/kq035/tool_error.h"
+#include "host/text_encoding.h"
 
 namespace {
 
@@ -47,6 +49,14 @@ struct PeriodOptions {
 const std::string& employee_id(const std::string& employee) {
   if (employee.empty()) throw ToolError("the employee id is empty");
   return employee;
+}
+
+// The id to explain as the database holds it (GBK): EMPLOYEE, or the bytes of --key.
+std::string explained_id(const std::string& employee, const std::string& key) {
+  if (key.empty()) return kq::to_gbk(employee_id(employee));
+  const std::optional<std::string> id = kq::report::employee_of_key(key);
+  if (!id) throw ToolError("--key " + key + ": give the id's bytes as hex digits, two per byte");
+  return *id;
 }
 
 void add_connection_options(CLI::App& app, CommonOptions& options) {
@@ -100,7 +110,7 @@ struct Cli {
   CLI::App app{"kq035: the command-line host of the attendance module 035"};
   CommonOptions options;
   PeriodOptions period;
-  std::string employee, format = "text", month_format = "table", action, name, datetime, menu;
+  std::string employee, key, format = "text", month_format = "table", action, name, datetime, menu;
   std::vector<std::string> items;
   MonthOptions month_options;
   bool verify = false;
@@ -136,10 +146,11 @@ struct Cli {
     score->footer(exit_codes);
     CLI::App* explain = command("explain", "why the score is what it is", [this] {
       options.engine = *kq::report::engine_named(engine);
-      return explain_command(options, employee_id(employee), period.period(),
+      return explain_command(options, explained_id(employee, key), period.period(),
                              format == "json" ? ExplainFormat::json : ExplainFormat::text);
     });
-    explain->add_option("EMPLOYEE", employee, "the employee id")->required();
+    auto* key_option = explain->add_option("--key", key, "the employee id's bytes in hex, in place of EMPLOYEE");
+    explain->add_option("EMPLOYEE", employee, "the employee id")->excludes(key_option);
     explain->add_option("--format", format, "text or json")->capture_default_str()->check(CLI::IsMember({"text", "json"}));
     period.add_to(*explain);
     add_engine_option(*explain);
@@ -176,9 +187,12 @@ struct Cli {
       serve.engine = *kq::report::engine_named(engine);
       return serve_command(options, serve);
     });
-    serve_line->add_option("--listen", serve.listen, "ADDRESS:PORT; beyond loopback a token is required")
-        ->capture_default_str();
+    serve_line->add_option("--listen", serve.listen, "ADDRESS:PORT")->capture_default_str();
     serve_line->add_option("--token-file", serve.token_file, "read the access token from this file's first line");
+    auto* tls_cert = serve_line->add_option("--tls-cert", serve.tls_cert, "serve HTTPS with this PEM certificate (chain)");
+    auto* tls_key = serve_line->add_option("--tls-key", serve.tls_key, "the PEM private key of --tls-cert");
+    tls_cert->needs(tls_key);
+    tls_key->needs(tls_cert);
     serve_line->add_option("--jobs", serve.jobs, "worker processes of a month (default: the number of cores)")->check(CLI::PositiveNumber);
     add_engine_option(*serve_line);
     CLI::App* demo_command_line = command("demo", "(re)creates the demo database", [this] { return demo_command(options, demo, demo_replace); });

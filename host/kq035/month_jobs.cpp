@@ -69,6 +69,7 @@ void MonthJob::compute(const ComputationSettings& settings) {
                                      "--engine", settings.engine, "--rows-as-computed"};
     if (settings.month_jobs > 0) command.insert(command.end(), {"--jobs", std::to_string(settings.month_jobs)});
     ToolProcess process(with_command(settings, command), settings.environment);
+    const ChildRuns::Entry known(*settings.children, process);
     {
       const std::lock_guard lock(mutex_);
       if (cancelled_) process.cancel();
@@ -165,12 +166,13 @@ void MonthJobs::forget_old_months() {
   }
 }
 
-std::string explain_in_child(const ComputationSettings& settings, const std::string& employee,
+std::string explain_in_child(const ComputationSettings& settings, const std::string& key,
                              const PeriodDates& period) {
   const Admission admission(explanations_running, settings.explanations_at_once, "explanations");
   ToolProcess process(with_command(settings, {"explain", "--format", "json", "--from", period.from, "--to", period.to,
-                                              "--engine", settings.engine, "--", employee}),
+                                              "--engine", settings.engine, "--key", key}),
                       settings.environment);
+  const ChildRuns::Entry known(*settings.children, process);
   std::string output;
   const ToolRunEnd end = process.run(
       [&output](std::string_view line) {

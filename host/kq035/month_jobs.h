@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/kq035/child_runs.h"
+
 namespace kq::tool {
 
 struct ComputationSettings {
@@ -24,6 +26,7 @@ struct ComputationSettings {
   std::size_t months_at_once = 2, months_kept = 8, explanations_at_once = 4;
   int month_jobs = 0;  // worker processes of one month; 0: the number of cores
   std::string engine = "snapshot";  // --engine of the months and explanations
+  std::shared_ptr<ChildRuns> children = std::make_shared<ChildRuns>();
 };
 
 // The period as the child's --from and --to take it.
@@ -101,9 +104,9 @@ class MonthJobs {
   std::vector<PeriodDates> order_;  // oldest first
 };
 
-// What `kq035 explain --format json` prints for the employee (UTF-8) and period; throws
-// ServerBusy when too many run, ToolError with the tool's message when it fails.
-std::string explain_in_child(const ComputationSettings& settings, const std::string& employee,
+// What `kq035 explain --format json` prints for the employee (its key: host/kq035/employee_key.h)
+// and period; throws ServerBusy when too many run, ToolError with the tool's message when it fails.
+std::string explain_in_child(const ComputationSettings& settings, const std::string& key,
                              const PeriodDates& period);
 
 }  // namespace kq::tool

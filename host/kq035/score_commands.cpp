@@ -38,16 +38,18 @@ int score_command(const CommonOptions& options, const std::string& employee, con
   return exit_code(kind);
 }
 
-int explain_command(const CommonOptions& options, const std::string& employee, const Period& period,
+int explain_command(const CommonOptions& options, const std::string& employee_gbk, const Period& period,
                     ExplainFormat format) {
   Connection connection(resolve_target(options.connection));
   warn_period_without_punches(connection, period);
   const nlohmann::json explanation =
-      explain_score(connection, options.engine, to_gbk(employee), to_gbk(options.operator_id), period);
+      explain_score(connection, options.engine, employee_gbk, to_gbk(options.operator_id), period);
   print(format == ExplainFormat::json ? explanation.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"
                                        : explanation_text(explanation));
   const AnswerKind kind = classify_answer(explanation["answer"].get<std::string>());
-  hint_after_answer(connection, employee, kind);
+  // An id that its visible form does not name (a control byte, invalid GBK) gets no hint.
+  const std::string visible = report::visible_gbk(employee_gbk);
+  if (to_gbk(visible) == employee_gbk) hint_after_answer(connection, visible, kind);
   return exit_code(kind);
 }
 

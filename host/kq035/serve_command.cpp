@@ -29,10 +29,15 @@ std::vector<std::string> child_options(const CommonOptions& options) {
   return arguments;
 }
 
-std::optional<std::string> access_token(const ServeOptions& serve, const ListenAddress& address) {
-  if (!serve.token_file.empty()) return read_token_file(serve.token_file);
-  if (address.loopback) return std::nullopt;
-  return random_token();
+// The token printed inside the address, or read from a file: required on loopback too, where
+// every user of this machine can connect.
+std::string access_token(const ServeOptions& serve) {
+  return serve.token_file.empty() ? random_token() : read_token_file(serve.token_file);
+}
+
+std::optional<TlsFiles> tls_files(const ServeOptions& serve) {
+  if (serve.tls_cert.empty()) return std::nullopt;
+  return TlsFiles{serve.tls_cert, serve.tls_key};
 }
 
 }  // namespace
@@ -40,7 +45,8 @@ std::optional<std::string> access_token(const ServeOptions& serve, const ListenA
 int serve_command(const CommonOptions& options, const ServeOptions& serve) {
   WebServerSettings settings;
   settings.address = parse_listen_address(serve.listen);
-  settings.token = access_token(serve, settings.address);
+  settings.token = access_token(serve);
+  settings.tls = tls_files(serve);
   const ConnectionTarget target = resolve_target(options.connection);
   { const Connection check(target); }
   settings.computations.tool_arguments = child_options(options);
@@ -48,14 +54,17 @@ int serve_command(const CommonOptions& options, const ServeOptions& serve) {
   settings.computations.month_jobs = serve.jobs;
   settings.computations.engine = report::engine_name(serve.engine);
   serve_web(settings, [&settings, &serve](int port) {
-    const std::string url = url_of(settings.address, port) + "/";
-    const bool token_in_url = settings.token && serve.token_file.empty();
-    print((token_in_url ? url + "?token=" + *settings.token : url) + "\n");
+    const std::string url = url_of(settings.address, port, settings.tls.has_value()) + "/";
+    const bool token_in_url = serve.token_file.empty();
+    print((token_in_url ? url + "?token=" + settings.token : url) + "\n");
     std::fflush(stdout);
-    fmt::print(stderr, "kq035: serving the month page at {}{} (Ctrl-C stops)\n", url,
-               settings.token ? (token_in_url ? ": the token in this address is needed beyond loopback"
-                                              : ": requests need the token of " + serve.token_file)
-                              : "");
+    fmt::print(stderr, "kq035: serving the month page at {}: {} (Ctrl-C stops)\n", url,
+               token_in_url ? "open the address above, which holds the access token"
+                            : "requests need the token of " + serve.token_file);
+    if (!settings.address.loopback && !settings.tls) {
+      fmt::print(stderr, "kq035: warning: beyond loopback without --tls-cert and --tls-key, the access token and "
+                         "the month travel the network in the clear\n");
+    }
   });
   return 0;
 }

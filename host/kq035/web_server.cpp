@@ -1,6 +1,5 @@
 #include "host/kq035/web_server.h"
 
-#include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -8,12 +7,15 @@
 
 #include <atomic>
 #include <cctype>
-#include <thread>
+#include <fstream>
+#include <sstream>
 
 #include <fmt/format.h>
 
 #include "data/datetime.h"
 #include "host/kq035/access_token.h"
+#include "report/employee_key.h"
+#include "host/kq035/http_daemon.h"
 #include "host/kq035/listen_address.h"
 #include "host/kq035/period.h"
 #include "host/kq035/tool_error.h"
@@ -22,13 +24,12 @@
 namespace kq::tool {
 namespace {
 
-using httplib::Request;
-using httplib::Response;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* token_cookie = "kq035_token";
 constexpr double longest_period_days = 366;
-constexpr std::size_t longest_employee_id = 256;
+constexpr const char* json_type = "application/json; charset=utf-8";
+constexpr const char* stopping_message = "the server is stopping";
 
 const char* const content_security_policy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
@@ -48,9 +49,8 @@ std::string json_text(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void answer_error(Response& response, int status, const std::string& message) {
-  response.status = status;
-  response.set_content(json_text({{"error", message}}) + "\n", "application/json; charset=utf-8");
+HttpReply error_reply(int status, const std::string& message) {
+  return {status, json_type, json_text({{"error", message}}) + "\n", {}, {}};
 }
 
 // The tool's error lines start with "kq035: ": the API's messages do not need it.
@@ -58,19 +58,12 @@ std::string without_tool_prefix(const std::string& message) {
   return message.rfind("kq035: ", 0) == 0 ? message.substr(7) : message;
 }
 
-std::string presented_token(const Request& request) {
-  const std::string authorization = request.get_header_value("Authorization");
+std::string presented_token(const HttpRequest& request) {
+  const std::string authorization = request.header("Authorization");
   if (authorization.rfind("Bearer ", 0) == 0) return authorization.substr(7);
-  const std::string cookies = request.get_header_value("Cookie");
-  const std::string prefix = std::string(token_cookie) + "=";
-  for (std::size_t at = 0; at < cookies.size();) {
-    const std::size_t end = std::min(cookies.find(';', at), cookies.size());
-    std::string cookie = cookies.substr(at, end - at);
-    cookie.erase(0, cookie.find_first_not_of(' '));
-    if (cookie.rfind(prefix, 0) == 0) return cookie.substr(prefix.size());
-    at = end + 1;
-  }
-  return request.get_param_value("token");
+  const std::string cookie = request.cookie(token_cookie);
+  if (!cookie.empty()) return cookie;
+  return request.query("token").value_or("");
 }
 
 std::string date_of(double datetime) { return datetime_to_text(datetime).substr(0, 10); }
@@ -86,20 +79,19 @@ bool has_shape(const std::string& text, std::string_view form) {
 }
 
 // ?month=YYYY-MM, or ?from=YYYY-MM-DD&to=YYYY-MM-DD.
-PeriodDates period_of(const Request& request) {
+PeriodDates period_of(const HttpRequest& request) {
   constexpr std::string_view month_form = "9999-99", date_form = "9999-99-99";
   Period period;
   try {
-    if (request.has_param("month")) {
-      const std::string month = request.get_param_value("month");
-      if (!has_shape(month, month_form)) throw ToolError("not a month (YYYY-MM): " + month);
-      period = month_period(month);
-    } else if (request.has_param("from") && request.has_param("to")) {
-      const std::string from = request.get_param_value("from"), to = request.get_param_value("to");
-      if (!has_shape(from, date_form) || !has_shape(to, date_form)) {
+    const auto month = request.query("month"), from = request.query("from"), to = request.query("to");
+    if (month) {
+      if (!has_shape(*month, month_form)) throw ToolError("not a month (YYYY-MM): " + *month);
+      period = month_period(*month);
+    } else if (from && to) {
+      if (!has_shape(*from, date_form) || !has_shape(*to, date_form)) {
         throw ToolError("from and to must be dates, YYYY-MM-DD");
       }
-      period = date_period(from, to);
+      period = date_period(*from, *to);
     } else {
       throw ToolError("give the period as ?month=YYYY-MM or ?from=YYYY-MM-DD&to=YYYY-MM-DD");
     }
@@ -112,154 +104,151 @@ PeriodDates period_of(const Request& request) {
   return {date_of(period.start), date_of(period.end)};
 }
 
-std::string employee_of(const Request& request) {
-  const std::string employee = request.get_param_value("employee");
-  if (employee.empty()) throw RequestError(400, "give the employee as ?employee=ID");
-  if (employee.size() > longest_employee_id || employee.find('\0') != std::string::npos) {
-    throw RequestError(400, "not an employee id");
-  }
-  return employee;
-}
-
-std::string refusal_message(int status) {
-  switch (status) {
-    case 404: return "no such page";
-    case 413: return "the request is too large";
-    case 414: return "the address is too long";
-    default: return fmt::format("the request was refused ({})", status);
-  }
+// The employee's id as its exact bytes, from ?key= (the "key" of each row).
+std::string employee_of(const HttpRequest& request) {
+  const std::string key = request.query("key").value_or("");
+  if (key.empty()) throw RequestError(400, "give the employee as ?key=KEY, the \"key\" of the employee's row");
+  if (!report::employee_of_key(key)) throw RequestError(400, "not an employee key");
+  return key;
 }
 
 std::string download_name(const PeriodDates& period, const char* ending) {
   return fmt::format("attachment; filename=\"kq035-{}-{}.{}\"", period.from, period.to, ending);
 }
 
+void add_safety_headers(HttpReply& reply) {
+  reply.headers.insert(reply.headers.end(), {{"Content-Security-Policy", content_security_policy},
+                                             {"X-Content-Type-Options", "nosniff"},
+                                             {"Referrer-Policy", "no-referrer"},
+                                             {"X-Frame-Options", "DENY"},
+                                             {"Cache-Control", "no-store"}});
+}
+
 class Routes {
  public:
   Routes(const WebServerSettings& settings, MonthJobs& jobs) : settings_(settings), jobs_(jobs) {}
 
-  // Open streams end at their next turn.
+  // Waiting and later requests are answered that the server is stopping; open streams end.
   void stop() noexcept { stopping_ = true; }
 
-  void install(httplib::Server& server) {
-    server.set_pre_routing_handler([this](const Request& request, Response& response) { return admit(request, response); });
-    server.set_post_routing_handler([](const Request&, Response& response) { add_safety_headers(response); });
-    server.set_error_handler([](const Request&, Response& response) {
-      if (response.body.empty()) answer_error(response, response.status, refusal_message(response.status));
-    });
-    server.set_exception_handler([](const Request&, Response& response, std::exception_ptr failure) {
-      try {
-        std::rethrow_exception(failure);
-      } catch (const RequestError& error) {
-        answer_error(response, error.status(), error.what());
-      } catch (const ServerBusy& error) {
-        answer_error(response, 503, error.what());
-      } catch (const std::exception& error) {
-        answer_error(response, 500, without_tool_prefix(error.what()));
-      }
-      add_safety_headers(response);
-    });
-    server.Get("/", [](const Request&, Response& response) { send_asset(response, "index.html"); });
-    server.Get(R"(/(app\.js|style\.css))",
-               [](const Request& request, Response& response) { send_asset(response, request.matches[1].str()); });
-    server.Get("/api/health", [](const Request&, Response& response) {
-      response.set_content(json_text({{"status", "ok"}}) + "\n", "application/json; charset=utf-8");
-    });
-    server.Get("/api/month", [this](const Request& request, Response& response) { month_document(request, response, false); });
-    server.Get("/api/month.csv", [this](const Request& request, Response& response) { month_document(request, response, true); });
-    server.Get("/api/month/rows", [this](const Request& request, Response& response) { month_rows(request, response); });
-    server.Get("/api/explain", [this](const Request& request, Response& response) {
-      const std::string text = explain_in_child(settings_.computations, employee_of(request), period_of(request));
-      response.set_content(text, "application/json; charset=utf-8");
-    });
+  HttpReply answer(const HttpRequest& request) {
+    HttpReply reply;
+    try {
+      std::optional<HttpReply> refusal = admitted(request);
+      reply = refusal ? std::move(*refusal) : route(request);
+    } catch (const RequestError& error) {
+      reply = error_reply(error.status(), error.what());
+    } catch (const ServerBusy& error) {
+      reply = error_reply(503, error.what());
+    } catch (const std::exception& error) {
+      reply = stopping_ ? error_reply(503, stopping_message) : error_reply(500, without_tool_prefix(error.what()));
+    }
+    add_safety_headers(reply);
+    return reply;
   }
 
  private:
-  httplib::Server::HandlerResponse admit(const Request& request, Response& response) const {
-    if (settings_.token && !same_token(*settings_.token, presented_token(request))) {
-      answer_error(response, 401, "this server needs its access token: open the address that kq035 serve printed");
-      return httplib::Server::HandlerResponse::Handled;
-    }
+  // The refusal of a request that may not pass, or the token's redirect.
+  std::optional<HttpReply> admitted(const HttpRequest& request) const {
     // A page of another site may point a name of its own at 127.0.0.1 and so reach a loopback
-    // server from the user's browser (DNS rebinding): without a token, only loopback names pass.
-    if (!settings_.token && !names_loopback_host(request.get_header_value("Host"))) {
-      answer_error(response, 403, "this server answers requests to 127.0.0.1, localhost or [::1] only");
-      return httplib::Server::HandlerResponse::Handled;
+    // server from the user's browser (DNS rebinding): only loopback names pass there.
+    if (settings_.address.loopback && !names_loopback_host(request.header("Host"))) {
+      return error_reply(403, "this server answers requests to 127.0.0.1, localhost or [::1] only");
     }
-    if (request.method != "GET" && request.method != "HEAD") {
-      answer_error(response, 405, "only GET requests are served");
-      response.set_header("Allow", "GET, HEAD");
-      return httplib::Server::HandlerResponse::Handled;
+    if (!same_token(settings_.token, presented_token(request))) {
+      return error_reply(401, "this server needs its access token: open the address that kq035 serve printed");
+    }
+    if (request.method() != "GET" && request.method() != "HEAD") {
+      HttpReply refusal = error_reply(405, "only GET requests are served");
+      refusal.headers.emplace_back("Allow", "GET, HEAD");
+      return refusal;
     }
     // The token of the printed address becomes a cookie, and the address bar loses it.
-    if (settings_.token && request.path == "/" && request.has_param("token")) {
-      response.set_header("Set-Cookie", fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", token_cookie, *settings_.token));
-      response.set_redirect("/", 303);
-      return httplib::Server::HandlerResponse::Handled;
+    if (request.path() == "/" && request.query("token")) {
+      const std::string rest = request.query_without("token");
+      return HttpReply{303, "", "", {{"Set-Cookie", fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", token_cookie, settings_.token)},
+                                     {"Location", rest.empty() ? "/" : "/?" + rest}}, {}};
     }
-    return httplib::Server::HandlerResponse::Unhandled;
+    return std::nullopt;
   }
 
-  static void add_safety_headers(Response& response) {
-    if (response.has_header("Content-Security-Policy")) return;
-    response.set_header("Content-Security-Policy", content_security_policy);
-    response.set_header("X-Content-Type-Options", "nosniff");
-    response.set_header("Referrer-Policy", "no-referrer");
-    response.set_header("X-Frame-Options", "DENY");
-    response.set_header("Cache-Control", "no-store");
+  HttpReply route(const HttpRequest& request) {
+    const std::string& path = request.path();
+    if (path == "/") return asset("index.html");
+    if (path == "/app.js" || path == "/style.css") return asset(path.substr(1));
+    if (path == "/api/health") return {200, json_type, json_text({{"status", "ok"}}) + "\n", {}, {}};
+    if (stopping_) throw RequestError(503, stopping_message);
+    if (path == "/api/month") return month_document(request, false);
+    if (path == "/api/month.csv") return month_document(request, true);
+    if (path == "/api/month/rows") return month_rows(request);
+    if (path == "/api/explain") return explanation(request);
+    throw RequestError(404, "no such page");
   }
 
-  static void send_asset(Response& response, const std::string& name) {
-    const WebAsset* asset = find_web_asset(name);
-    if (asset == nullptr) throw RequestError(404, "no such file");
-    response.set_content(asset->bytes.data(), asset->bytes.size(), std::string(asset->content_type));
+  static HttpReply asset(const std::string& name) {
+    const WebAsset* found = find_web_asset(name);
+    if (found == nullptr) throw RequestError(404, "no such file");
+    return {200, std::string(found->content_type), std::string(found->bytes.data(), found->bytes.size()), {}, {}};
   }
 
-  void month_document(const Request& request, Response& response, bool csv) {
+  HttpReply explanation(const HttpRequest& request) {
+    const std::string key = employee_of(request);
+    const PeriodDates period = period_of(request);
+    std::string text = explain_in_child(settings_.computations, key, period);
+    if (stopping_) throw RequestError(503, stopping_message);
+    return {200, json_type, std::move(text), {}, {}};
+  }
+
+  HttpReply month_document(const HttpRequest& request, bool csv) {
     const PeriodDates period = period_of(request);
     const MonthJob::Documents documents =
         jobs_.month(period)->documents(Clock::now() + settings_.computations.month_limit);
+    if (stopping_) throw RequestError(503, stopping_message);
     if (!documents.finished) throw RequestError(504, "the month is still being computed: try again shortly");
     if (!documents.error.empty()) throw RequestError(502, without_tool_prefix(documents.error));
-    if (csv) {
-      response.set_header("Content-Disposition", download_name(period, "csv"));
-      response.set_content(documents.csv, "text/csv; charset=utf-8");
-    } else {
-      response.set_content(documents.json, "application/json; charset=utf-8");
-    }
+    if (csv) return {200, "text/csv; charset=utf-8", documents.csv, {{"Content-Disposition", download_name(period, "csv")}}, {}};
+    return {200, json_type, documents.json, {}, {}};
   }
 
   // The month as lines of JSON, each row as soon as it is done: {"total": N}, then {"row": …}
   // per employee, and {"done": true} or {"error": …} last.
-  void month_rows(const Request& request, Response& response) {
+  HttpReply month_rows(const HttpRequest& request) {
     const PeriodDates period = period_of(request);
     struct Stream {
       std::shared_ptr<MonthJob> job;
       std::size_t sent = 0;
-      bool total_sent = false;
+      bool total_sent = false, ended = false;
       Clock::time_point deadline;
     };
-    auto stream = std::make_shared<Stream>(Stream{jobs_.month(period), 0, false,
+    auto stream = std::make_shared<Stream>(Stream{jobs_.month(period), 0, false, false,
                                                   Clock::now() + settings_.computations.month_limit});
-    response.set_chunked_content_provider("application/x-ndjson; charset=utf-8", [this, stream, period](std::size_t, httplib::DataSink& sink) {
-      if (stopping_) return false;
-      const MonthJob::Progress progress = stream->job->rows_after(stream->sent, std::min(stream->deadline, Clock::now() + std::chrono::seconds(1)));
+    HttpReply reply{200, "application/x-ndjson; charset=utf-8", "", {}, {}};
+    reply.stream = [this, stream, period]() -> std::optional<std::string> {
       std::string text;
-      if (!stream->total_sent && progress.total) {
-        text += json_text({{"total", *progress.total}, {"from", period.from}, {"to", period.to}}) + "\n";
-        stream->total_sent = true;
+      while (text.empty() && !stream->ended) {
+        if (stopping_) {
+          stream->ended = true;
+          return json_text({{"error", stopping_message}}) + "\n";
+        }
+        const MonthJob::Progress progress =
+            stream->job->rows_after(stream->sent, std::min(stream->deadline, Clock::now() + std::chrono::milliseconds(250)));
+        if (!stream->total_sent && progress.total) {
+          text += json_text({{"total", *progress.total}, {"from", period.from}, {"to", period.to}}) + "\n";
+          stream->total_sent = true;
+        }
+        for (const std::string& row : progress.rows) text += "{\"row\":" + row + "}\n";
+        stream->sent += progress.rows.size();
+        const bool late = !progress.finished && Clock::now() >= stream->deadline;
+        if ((progress.finished || late) && !stopping_) {
+          const std::string error = late ? "the month took too long" : without_tool_prefix(progress.error);
+          text += error.empty() ? std::string("{\"done\":true}\n") : json_text({{"error", error}}) + "\n";
+          stream->ended = true;
+        }
       }
-      for (const std::string& row : progress.rows) text += "{\"row\":" + row + "}\n";
-      stream->sent += progress.rows.size();
-      const bool late = !progress.finished && Clock::now() >= stream->deadline;
-      if (progress.finished || late) {
-        const std::string error = late ? "the month took too long" : without_tool_prefix(progress.error);
-        text += error.empty() ? std::string("{\"done\":true}\n") : json_text({{"error", error}}) + "\n";
-      }
-      if (!text.empty() && !sink.write(text.data(), text.size())) return false;
-      if (progress.finished || late) sink.done();
-      return true;
-    });
+      if (text.empty()) return std::nullopt;
+      return text;
+    };
+    return reply;
   }
 
   const WebServerSettings& settings_;
@@ -267,7 +256,7 @@ class Routes {
   std::atomic<bool> stopping_{false};
 };
 
-// Blocks the stop signals in every thread; one thread waits for them and stops the server.
+// Blocks the stop signals in every thread started after it; wait() answers once one comes.
 class StopSignals {
  public:
   StopSignals() {
@@ -276,49 +265,38 @@ class StopSignals {
     pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
   }
-  void on_signal(std::function<void()> stop) {
-    waiter_ = std::thread([this, stop = std::move(stop)] {
-      int received = 0;
-      sigwait(&signals_, &received);
-      stop();
-    });
+  void wait() const {
+    int received = 0;
+    sigwait(&signals_, &received);
   }
-  ~StopSignals() {
-    if (waiter_.joinable()) {
-      pthread_kill(waiter_.native_handle(), SIGTERM);
-      waiter_.join();
-    }
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
 
  private:
   sigset_t signals_{};
-  std::thread waiter_;
 };
+
+std::string file_text(const std::string& path, const char* what) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  if (!file || !(text << file.rdbuf())) throw ToolError(fmt::format("cannot read the {} {}", what, path));
+  return text.str();
+}
 
 }  // namespace
 
 void serve_web(const WebServerSettings& settings, const std::function<void(int port)>& listening) {
-  StopSignals signals;
+  std::optional<TlsPem> tls;
+  if (settings.tls) tls = TlsPem{file_text(settings.tls->certificate, "certificate"), file_text(settings.tls->key, "key")};
+  const StopSignals signals;
   MonthJobs jobs(settings.computations);
-  httplib::Server server;
-  server.new_task_queue = [] { return new httplib::ThreadPool(16); };
-  server.set_payload_max_length(4096);
-  server.set_read_timeout(10);
-  server.set_write_timeout(30);
-  server.set_keep_alive_max_count(100);
   Routes routes(settings, jobs);
-  routes.install(server);
-  const int port = settings.address.port == 0 ? server.bind_to_any_port(settings.address.host)
-                                              : (server.bind_to_port(settings.address.host, settings.address.port) ? settings.address.port : -1);
-  if (port < 0) throw ToolError(fmt::format("cannot listen on {}:{}", settings.address.host, settings.address.port));
+  ListeningSocket listener = listen_on(settings.address);
+  const int port = listener.port;
+  HttpDaemon daemon(std::move(listener), [&routes](const HttpRequest& request) { return routes.answer(request); }, std::move(tls));
   listening(port);
-  signals.on_signal([&server, &routes] {
-    routes.stop();
-    server.stop();
-  });
-  server.listen_after_bind();
+  signals.wait();
+  routes.stop();
+  settings.computations.children->stop_all();
+  daemon.stop(std::chrono::milliseconds(1500));
 }
 
 }  // namespace kq::tool

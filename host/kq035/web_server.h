@@ -1,5 +1,6 @@
-// kq035 serve: the month page, its files and the JSON API over HTTP (GET only). On loopback it
-// serves anyone on this machine; elsewhere every request must carry the access token.
+// kq035 serve: the month page, its files and the JSON API over HTTP or HTTPS (GET only). Every
+// request must carry the access token, on loopback too: other users of this machine reach
+// loopback as well.
 #pragma once
 
 #include <functional>
@@ -11,13 +12,19 @@
 
 namespace kq::tool {
 
+struct TlsFiles {
+  std::string certificate, key;  // PEM files
+};
+
 struct WebServerSettings {
   ListenAddress address;
-  std::optional<std::string> token;  // required beyond loopback
+  std::string token;
+  std::optional<TlsFiles> tls;
   ComputationSettings computations;
 };
 
-// Serves until SIGINT, SIGTERM or SIGHUP; `listening` is told the port once it is bound.
+// Serves until SIGINT, SIGTERM or SIGHUP, which end every computation; `listening` is told the
+// port once it is bound.
 void serve_web(const WebServerSettings& settings, const std::function<void(int port)>& listening);
 
 }  // namespace kq::tool

@@ -29,6 +29,8 @@ class FileDescriptor {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
   }
+  // Hands the descriptor to a new owner, which closes it.
+  int release() noexcept { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;

@@ -58,12 +58,13 @@ std::string without_tool_prefix(const std::string& message) {
   return message.rfind("kq035: ", 0) == 0 ? message.substr(7) : message;
 }
 
+// The header's token, else the address's (which a printed address brings even where the browser
+// still has the cookie of an earlier server on this host), else the cookie's.
 std::string presented_token(const HttpRequest& request) {
   const std::string authorization = request.header("Authorization");
   if (authorization.rfind("Bearer ", 0) == 0) return authorization.substr(7);
-  const std::string cookie = request.cookie(token_cookie);
-  if (!cookie.empty()) return cookie;
-  return request.query("token").value_or("");
+  if (const std::optional<std::string> token = request.query("token")) return *token;
+  return request.cookie(token_cookie);
 }
 
 std::string date_of(double datetime) { return datetime_to_text(datetime).substr(0, 10); }

@@ -85,6 +85,7 @@ class Server {
     });
   }
 
+  // The printed address: it holds the access token, which every request needs.
   async url() {
     return this.address;
   }
@@ -144,6 +145,20 @@ async function openMonth(page, url) {
   const failure = await page.$eval('body', (body) => (body.dataset.state === 'failed' ? body.textContent : ''));
   assert.equal(failure, '', 'the page failed');
   return Number(await page.$eval('body', (body) => body.dataset.completeMs)) / 1000;
+}
+
+// The printed address with the month asked for: the page keeps the month once the token has
+// become a cookie.
+function monthPage(printed) {
+  const url = new URL(printed);
+  url.searchParams.set('month', month);
+  return url.href;
+}
+
+// The API's address and the header that carries the token.
+function apiOf(printed) {
+  const url = new URL(printed);
+  return { base: url.origin, headers: { Authorization: 'Bearer ' + url.searchParams.get('token') } };
 }
 
 function gridRows(page) {
@@ -266,7 +281,7 @@ describe('the month page', () => {
   test('the grid has one row per employee with the answers of kq035 month, and a screenshot', async () => {
     const url = await serve(demo);
     const page = await watchedPage(browser);
-    await openMonth(page, url + '?month=' + month);
+    await openMonth(page, monthPage(url));
     await assertGridMatches(page, demo);
     await page.screenshot({ path: path.join(out, 'month-page.png') });
     assert.deepEqual(page.events, []);
@@ -276,7 +291,7 @@ describe('the month page', () => {
   test('the day cells of a few employees agree with their explanations', async () => {
     const url = await serve(demo);
     const page = await watchedPage(browser);
-    await openMonth(page, url + '?month=' + month);
+    await openMonth(page, monthPage(url));
     const seen = new Set();
     for (const employee of ['E0001', 'E0002', 'E0010', 'E0025']) {
       const explanation = JSON.parse(toolAnswer(['explain', employee, '--month', month, '--format', 'json',
@@ -292,7 +307,7 @@ describe('the month page', () => {
   test('clicking a row explains it, and the explanation ends with the answer of kq035 score', async () => {
     const url = await serve(demo);
     const page = await watchedPage(browser);
-    await openMonth(page, url + '?month=' + month);
+    await openMonth(page, monthPage(url));
     for (const employee of ['E0001', 'E0003', 'E0010']) {
       const score = toolAnswer(['score', employee, '--month', month, ...connectionOptions(demo)]).trim();
       assert.equal(await explanationOf(page, employee), 'Final answer: ' + score);
@@ -303,7 +318,7 @@ describe('the month page', () => {
   test('the CSV download is what kq035 month --format csv prints', async () => {
     const url = await serve(demo);
     const page = await watchedPage(browser);
-    await openMonth(page, url + '?month=' + month);
+    await openMonth(page, monthPage(url));
     const downloaded = await download(page, '#download-csv', path.join(out, 'downloads'));
     const printed = runTool(['month', '--month', month, '--format', 'csv', ...connectionOptions(demo)]);
     assert.equal(downloaded.toString('utf8'), printed);
@@ -313,7 +328,7 @@ describe('the month page', () => {
   test('ids, shifts and remarks that hold script and markup show as text and run nothing', async () => {
     const url = await serve(hostile);
     const page = await watchedPage(browser);
-    await openMonth(page, url + '?month=' + month);
+    await openMonth(page, monthPage(url));
     const rows = await assertGridMatches(page, hostile);
     assert.ok(rows.some((row) => row.employee === HOSTILE_ID && row.idText === HOSTILE_ID));
     // The employee that failed shows as failed on every day; the others show as ever.
@@ -358,14 +373,17 @@ describe('the month page', () => {
     }
     assert.equal((await fetch(base + '/api/health', { headers: { Authorization: 'Bearer ' + token } })).status, 200);
     const page = await watchedPage(browser);
-    await openMonth(page, base + '/?token=' + token);
-    assert.equal(new URL(page.url()).search, '');
+    await openMonth(page, base + '/?token=' + token + '&month=' + month);
+    assert.equal(new URL(page.url()).search, '?month=' + month);
     await page.close();
   });
 
   test('the API serves GET only, answers errors as JSON and sends its security headers', async () => {
-    const base = (await serve(demo)).replace(/\/$/, '');
-    const health = await fetch(base + '/api/health');
+    const printed = await serve(demo);
+    const { base, headers } = apiOf(printed);
+    const withoutToken = await fetch(base + '/api/health');
+    assert.equal(withoutToken.status, 401, 'loopback needs the token too');
+    const health = await fetch(base + '/api/health', { headers });
     assert.deepEqual(await health.json(), { status: 'ok' });
     const policy = health.headers.get('content-security-policy');
     assert.match(policy, /script-src 'self'/);
@@ -376,22 +394,24 @@ describe('the month page', () => {
       ['/api/month?month=2007-13', 'GET', 400], ['/api/month?month=2007-1', 'GET', 400],
       ['/api/month/rows?from=2007-01-01&to=2009-01-01', 'GET', 400], ['/api/month', 'GET', 400],
       ['/api/explain?month=' + month, 'GET', 400]]) {
-      const response = await fetch(base + where, { method });
+      const response = await fetch(base + where, { method, headers });
       assert.equal(response.status, status, method + ' ' + where);
       assert.equal(typeof (await response.json()).error, 'string', where);
     }
     const rebound = await new Promise((resolve, reject) => {
       const port = new URL(base).port;
-      http.get({ host: '127.0.0.1', port, path: '/api/health', headers: { Host: 'rebound.example:' + port } }, (response) => {
+      http.get({ host: '127.0.0.1', port, path: '/api/health', headers: { ...headers, Host: 'rebound.example:' + port } }, (response) => {
         response.resume();
         resolve(response.statusCode);
       }).on('error', reject);
     });
     assert.equal(rebound, 403, 'a request naming another host');
-    const printed = JSON.parse(runTool(['month', '--month', month, '--format', 'json', ...connectionOptions(demo)]));
-    assert.deepEqual(await (await fetch(base + '/api/month?month=' + month)).json(), printed);
+    const document = JSON.parse(runTool(['month', '--month', month, '--format', 'json', ...connectionOptions(demo)]));
+    assert.deepEqual(await (await fetch(base + '/api/month?month=' + month, { headers })).json(), document);
     const explained = JSON.parse(toolAnswer(['explain', 'E0010', '--month', month, '--format', 'json', ...connectionOptions(demo)]));
-    assert.deepEqual(await (await fetch(base + '/api/explain?employee=E0010&month=' + month)).json(), explained);
+    const key = monthEmployees(document).find((row) => row.employee === 'E0010').key;
+    assert.equal(key, Buffer.from('E0010').toString('hex'));
+    assert.deepEqual(await (await fetch(base + '/api/explain?key=' + key + '&month=' + month, { headers })).json(), explained);
   });
 
   test('a month of 1,000 employees is complete on screen within 3 seconds', async () => {
@@ -399,8 +419,8 @@ describe('the month page', () => {
     makeDemo(large, 1000);
     const url = await serve(large);
     const page = await watchedPage(browser);
-    const computing = await openMonth(page, url + '?month=' + month);
-    const computed = await openMonth(page, url + '?month=' + month);
+    const computing = await openMonth(page, monthPage(url));
+    const computed = await openMonth(page, monthPage(url));
     const rows = await page.$$eval('#grid-body [data-employee]', (nodes) => nodes.length);
     assert.equal(rows, 1000);
     console.log(`month page, 1,000 employees: complete on screen in ${computing.toFixed(2)} s while computed, ` +

@@ -4,7 +4,7 @@ stop while a month is being computed. Each attack comes from 127.0.0.2 while a s
 /api/health from 127.0.0.1; the figures (its slowest answer, the server's peak memory) are printed,
 and with --check each bound is asserted.
 
-Usage: hostile_clients.py --tool KQ035 --db-socket SOCKET [--check] [--head-mib N]
+Usage: hostile_clients.py --tool KQ035 --db-dir FOLDER [--check [--sanitized]] [--head-mib N]
 """
 import argparse
 import json
@@ -23,7 +23,7 @@ import urllib.parse
 ATTACKER = '127.0.0.2'
 HEALTH_BOUND_S = 1.0
 MEMORY_BOUND_MIB = 64
-OTHER_USER = 'kq035web'
+OTHER_USER = f'kq035w{os.getpid()}'  # runs of the test at the same time on one machine
 
 failures = []
 
@@ -184,8 +184,8 @@ def slow_heads(port, clients, every_s, lines):
 
 
 def many_ranges(port, token, path, clients):
-    """Clients that each ask for about 2,700 ranges of the whole document; answers the largest reply."""
-    ranges = 'Range: bytes=' + ','.join(['0-'] * 2700)
+    """Clients that each ask for 2,000 ranges of the whole document; answers the largest reply."""
+    ranges = 'Range: bytes=' + ','.join(['0-'] * 2000)
     sizes = []
     def ask():
         try:
@@ -225,53 +225,226 @@ def make_demo(tool, options, employees):
                    stdout=subprocess.DEVNULL)
 
 
+# Under the sanitizers the memory of a process tells nothing of the server's own.
+memory_bounded = True
+
+
 def bounded(slowest, failed, peak, what):
     check(slowest <= HEALTH_BOUND_S and failed == 0, f'{what}: /api/health answered within {HEALTH_BOUND_S} s')
-    check(peak <= MEMORY_BOUND_MIB, f'{what}: the server stayed under {MEMORY_BOUND_MIB} MiB')
+    if memory_bounded:
+        check(peak <= MEMORY_BOUND_MIB, f'{what}: the server stayed under {MEMORY_BOUND_MIB} MiB')
+
+
+def watched(server, name, attack):
+    """The attack with a health watch and the bounds checked; answers what the attack answered."""
+    slowest, failed, peak, result = under_attack(server, name, attack)
+    bounded(slowest, failed, peak, name)
+    return result
 
 
 def attacks_on_the_head(start, head_mib):
     """Oversized heads, an idle flood and slow heads, none with a token, each on a fresh server."""
     attacks = [(f'8 heads of {head_mib} MiB', lambda port: big_heads(port, 8, head_mib)),
-               ('400 idle connections', lambda port: idle_flood(port, 400, 3)),
-               ('16 slow heads', lambda port: slow_heads(port, 16, 2, 8))]
+               ('400 idle connections', lambda port: idle_flood(port, 400, 3))]
     for name, attack in attacks:
         with start() as server:
-            slowest, failed, peak, _ = under_attack(server, name, lambda: attack(server.port))
-            bounded(slowest, failed, peak, name)
+            watched(server, name, lambda: attack(server.port))
+    with start() as server:
+        closed = watched(server, '16 heads at one line every 2 s, for 16 s', lambda: slow_heads(server.port, 16, 2, 8))
+    check(closed == 16, f'the server closed all 16 slow heads ({closed}) at the head deadline')
 
 
 def attack_with_ranges(server, month):
+    """About 2,000 ranges fit in a head that is accepted: the answer is the whole document, once."""
     path = '/api/month.csv?month=' + month
     status, whole = request(server.port, path, server.token, timeout=300)
     check(status == 200, 'the month CSV is served')
-    slowest, failed, peak, largest = under_attack(server, '8 requests of 2,700 ranges',
+    slowest, failed, peak, largest = under_attack(server, '8 requests of 2,000 ranges',
                                                   lambda: many_ranges(server.port, server.token, path, 8))
     print(f'    largest answer {largest} bytes, the whole CSV answer {len(whole)} bytes', flush=True)
     bounded(slowest, failed, peak, 'many ranges')
-    check(largest <= len(whole) + 4096, 'a many-range request gets the document once at most')
+    check(largest == len(whole), 'a many-range request gets the whole document once')
+
+
+def head_limits(server):
+    """A head under 8 KiB is answered; one of 8 KiB or more is refused before the token is even read."""
+    def head_of(size):
+        padding = 'X-P: ' + 'p' * (size - 200)
+        return request(server.port, '/api/health', server.token, headers=[padding])[0]
+    check(head_of(7 * 1024) == 200, 'a request head of 7 KiB is answered')
+    check(head_of(8 * 1024) in (0, 431), 'a request head of 8 KiB is refused')
+
+
+def second_server_on_the_port(tool, options, server):
+    second = subprocess.run([tool, 'serve', '--listen', f'127.0.0.1:{server.port}', *options],
+                            capture_output=True, text=True, timeout=30)
+    check(second.returncode == 1 and 'address already in use' in second.stderr,
+          f'a second server on the port fails: {second.returncode} {second.stderr.strip()!r}')
+    check(request(server.port, '/api/health', server.token)[0] == 200, 'the first server still answers')
+
+
+def rows_of(server, month):
+    status, body = request(server.port, '/api/month/rows?month=' + month, server.token, timeout=300)
+    lines = [json.loads(line) for line in body.decode().splitlines()]
+    check(status == 200 and lines[-1] == {'done': True}, 'the rows of the month are streamed')
+    return [line['row'] for line in lines if 'row' in line]
+
+
+def explanations_by_key(server, month):
+    """Ids whose visible forms look alike: each row's key explains that very row."""
+    rows = [row for row in rows_of(server, month) if row['employee'].startswith('Z')]
+    check(len(rows) == 4, f'the look-alike ids are listed ({len(rows)})')
+    for row in rows:
+        status, body = request(server.port, f'/api/explain?month={month}&key={row["key"]}', server.token, timeout=120)
+        explained = json.loads(body) if status == 200 else {}
+        check((explained.get('employee'), explained.get('answer')) == (row['employee'], row['answer']),
+              f'the key {row["key"]} explains {row["employee"]!r}, not another id')
+    for bad in ['5a0', 'zz', '', '00' * 257]:
+        check(request(server.port, f'/api/explain?month={month}&key={bad}', server.token)[0] == 400,
+              f'the key {bad[:12]!r} is refused')
+
+
+def children_of_database(database):
+    found = []
+    for pid in filter(str.isdigit, os.listdir('/proc')):
+        try:
+            with open(f'/proc/{pid}/cmdline', 'rb') as cmdline:
+                if database.encode() in cmdline.read() and int(pid) != os.getpid():
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def stop_while_computing(tool, options, database):
+    """SIGTERM while a month is computed: the waiting request gets 503, the child runs end, exit in 2 s."""
+    server = Server(tool, [*options, '--jobs', '1'])
+    answers = []
+    def wait_for_month():
+        try:
+            answers.append(request(server.port, '/api/month?month=2007-01', server.token, timeout=30))
+        except OSError as error:
+            answers.append((0, str(error).encode()))
+    waiting = threading.Thread(target=wait_for_month)
+    waiting.start()
+    watched(server, 'a month being computed', lambda: time.sleep(1.5))
+    check(len(children_of_database(database)) > 1, 'the month is being computed in child runs')
+    started = time.monotonic()
+    server.process.send_signal(signal.SIGTERM)
+    try:
+        server.process.wait(10)
+    except subprocess.TimeoutExpired:
+        server.process.kill()
+    took = time.monotonic() - started
+    waiting.join()
+    print(f'stopped in {took:.3f} s', flush=True)
+    check(took <= 2.0, f'the server exits within 2 s of SIGTERM ({took:.3f} s)')
+    check(server.process.returncode == 0, f'and exits with 0 ({server.process.returncode})')
+    status, body = answers[0]
+    check(status == 503 and json.loads(body or b'{}').get('error') == 'the server is stopping',
+          f'the waiting request is answered 503 "the server is stopping" ({status} {body[:80]!r})')
+    time.sleep(0.2)
+    check(children_of_database(database) == [], 'no child run is left')
+
+
+def as_other_user(job):
+    """Runs job() in a child as another OS user, made for the test; answers what it returned."""
+    subprocess.run(['useradd', '--no-create-home', '--shell', '/usr/sbin/nologin', OTHER_USER], check=True)
+    try:
+        reading, writing = os.pipe()
+        child = os.fork()
+        if child == 0:
+            os.close(reading)
+            entry = pwd.getpwnam(OTHER_USER)
+            os.setgroups([])
+            os.setgid(entry.pw_gid)
+            os.setuid(entry.pw_uid)
+            os.write(writing, json.dumps(job()).encode())
+            os._exit(0)
+        os.close(writing)
+        with os.fdopen(reading) as answer:
+            text = answer.read()
+        os.waitpid(child, 0)
+        return json.loads(text)
+    finally:
+        subprocess.run(['userdel', OTHER_USER], check=False)
+
+
+def other_users_get_nothing(server):
+    if os.geteuid() != 0:
+        print('skipped: another OS user needs root', flush=True)
+        return
+    port = server.port
+    statuses = as_other_user(lambda: [request(port, path, token, headers=headers)[0] for path, token, headers in [
+        ('/api/month?month=2007-01', '', []), ('/api/month/rows?month=2007-01', 'x' * 64, []),
+        ('/', '', ['Cookie: kq035_token=guess']), ('/api/health', '', [])]])
+    check(statuses == [401] * 4, f'another OS user on loopback gets 401 without the token ({statuses})')
+
+
+def tls_and_warnings(tool, options, folder):
+    cert, key = os.path.join(folder, 'cert.pem'), os.path.join(folder, 'key.pem')
+    subprocess.run(['openssl', 'req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', cert,
+                    '-days', '1', '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1'],
+                   check=True, capture_output=True)
+    tls = ['--tls-cert', cert, '--tls-key', key]
+    with Server(tool, options, '127.0.0.1:0', tls) as server:
+        check(server.scheme == 'https', f'the printed address is https ({server.address})')
+        context = ssl.create_default_context(cafile=cert)
+        check(request(server.port, '/api/health', server.token, tls=context)[0] == 200, '/api/health over HTTPS')
+        try:
+            plain = request(server.port, '/api/health', server.token, timeout=5)[0]
+        except OSError:
+            plain = 0
+        check(plain == 0, 'plain HTTP on the HTTPS port gets no answer')
+    for listen, extra, warned in [('0.0.0.0:0', [], True), ('0.0.0.0:0', tls, False), ('127.0.0.1:0', [], False)]:
+        with Server(tool, options, listen, extra) as server:
+            time.sleep(0.3)
+            said = any('in the clear' in line for line in server.err_lines)
+        check(said == warned, f'serve {listen} {" ".join(extra[:1])}: the clear-text warning {"is" if warned else "is not"} given')
+    refused = subprocess.run([tool, 'serve', '--listen', '127.0.0.1:0', '--tls-cert', key, '--tls-key', cert, *options],
+                             capture_output=True, text=True, timeout=30)
+    check(refused.returncode == 1, f'a certificate and key that do not match are refused ({refused.stderr.strip()!r})')
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--tool', required=True)
-    parser.add_argument('--db-socket', required=True)
-    parser.add_argument('--check', action='store_true')
+    parser.add_argument('--db-dir', required=True, help="the tests' MariaDB folder, with its socket's path in 'socket'")
+    parser.add_argument('--check', action='store_true', help='assert every bound; else print the figures only')
     parser.add_argument('--head-mib', type=int, default=8)
-    parser.add_argument('--only-figures', action='store_true', help='the attacks of the head and of ranges only')
+    parser.add_argument('--sanitized', action='store_true', help='the memory bound is not checked')
     args = parser.parse_args()
+    global memory_bounded
+    memory_bounded = not args.sanitized
     database = f'kq_hostile_{os.getpid()}'
-    options = ['--socket', args.db_socket, '--user', 'root', '--database', database]
+    large = database + '_large'
+    with open(os.path.join(args.db_dir, 'socket')) as named:
+        db_socket = named.read().strip()
+    options = ['--socket', db_socket, '--user', 'root', '--database', database]
     make_demo(args.tool, options, 200)
     start = lambda: Server(args.tool, options)
     try:
         attacks_on_the_head(start, args.head_mib)
         with start() as server:
             attack_with_ranges(server, '2007-01')
+        if not args.check:
+            return
+        mariadb(db_socket, database, "SET SESSION sql_mode = ''; INSERT INTO kqgl_pdyy (员工编号, 班型编号) VALUES "
+                "(CONCAT('Z', CHAR(9)), 'B01'), ('Z\\\\x09', 'B01'), (CONCAT('Z', CHAR(10)), 'B01'), ('Z\\\\x0a', 'B01')")
+        with start() as server:
+            head_limits(server)
+            watched(server, 'a second server on the port', lambda: second_server_on_the_port(args.tool, options, server))
+            watched(server, 'look-alike ids', lambda: explanations_by_key(server, '2007-01'))
+            other_users_get_nothing(server)
+        with tempfile.TemporaryDirectory() as folder:
+            tls_and_warnings(args.tool, options, folder)
+        large_options = ['--socket', db_socket, '--user', 'root', '--database', large]
+        make_demo(args.tool, large_options, 5000)
+        stop_while_computing(args.tool, large_options, large)
     finally:
-        mariadb(args.db_socket, 'mysql', f'DROP DATABASE IF EXISTS {database}')
-    if args.check and failures:
-        print(f'{len(failures)} checks failed', flush=True)
+        mariadb(db_socket, 'mysql', f'DROP DATABASE IF EXISTS {database}; DROP DATABASE IF EXISTS {large}')
+    print(f'{len(failures)} failed' if failures else 'every check passed', flush=True)
+    if failures:
         sys.exit(1)
 
 

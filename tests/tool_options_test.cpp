@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "host/demo/demo_data.h"
-#include "host/text_encoding.h"
+#include "data/text_encoding.h"
 #include "tests/support/test_database.h"
 #include "tests/support/tool_run.h"
 

@@ -6,7 +6,7 @@
 #include "data/query.h"
 #include "host/kq035/tool_error.h"
 #include "host/support/statements.h"
-#include "host/text_encoding.h"
+#include "data/text_encoding.h"
 
 namespace kq::tool {
 namespace {

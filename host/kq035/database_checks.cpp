@@ -9,7 +9,7 @@
 #include "data/datetime.h"
 #include "data/stored_result.h"
 #include "host/kq035/messages.h"
-#include "host/text_encoding.h"
+#include "data/text_encoding.h"
 
 namespace kq::tool {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "host/kq035/tool_error.h"
-#include "host/text_encoding.h"
+#include "data/text_encoding.h"
 #include "report/visible_text.h"
 
 namespace kq::tool {

@@ -5,7 +5,7 @@
 #include "host/kq035/commands.h"
 #include "host/kq035/database_checks.h"
 #include "host/kq035/explain.h"
-#include "host/text_encoding.h"
+#include "data/text_encoding.h"
 #include "host/kq035/module.h"
 #include "report/visible_text.h"
 

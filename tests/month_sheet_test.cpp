@@ -6,8 +6,8 @@
 #include <numeric>
 #include <set>
 
-#include "host/demo/demo_data.h"
 #include "data/text_encoding.h"
+#include "host/demo/demo_data.h"
 #include "report/sheet_builder.h"
 #include "report/sheet_record.h"
 #include "report/sheet_text.h"

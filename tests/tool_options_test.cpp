@@ -11,8 +11,8 @@
 
 #include <algorithm>
 
-#include "host/demo/demo_data.h"
 #include "data/text_encoding.h"
+#include "host/demo/demo_data.h"
 #include "tests/support/test_database.h"
 #include "tests/support/tool_run.h"
 

@@ -8,8 +8,8 @@
 
 #include "data/datetime.h"
 #include "data/stored_result.h"
-#include "host/kq035/messages.h"
 #include "data/text_encoding.h"
+#include "host/kq035/messages.h"
 
 namespace kq::tool {
 namespace {

@@ -10,11 +10,11 @@
 
 #include <fmt/format.h>
 
+#include "data/text_encoding.h"
 #include "host/kq035/commands.h"
 #include "host/kq035/database_checks.h"
 #include "host/kq035/demo_database.h"
 #include "host/kq035/demo_server.h"
-#include "data/text_encoding.h"
 #include "host/kq035/month_report.h"
 #include "host/kq035/month_rows_as_computed.h"
 #include "host/kq035/month_verify.h"

@@ -8,11 +8,11 @@
 #include <regex>
 
 #include "data/datetime.h"
+#include "data/text_encoding.h"
 #include "host/kq035/answer.h"
 #include "host/kq035/database_checks.h"
-#include "data/text_encoding.h"
-#include "report/visible_text.h"
 #include "host/kq035/tool_error.h"
+#include "report/visible_text.h"
 
 namespace kq::tool {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/kq035/tool_error.h"
 #include "data/text_encoding.h"
+#include "host/kq035/tool_error.h"
 #include "report/visible_text.h"
 
 namespace kq::tool {

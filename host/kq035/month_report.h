@@ -9,8 +9,8 @@
 
 #include "host/kq035/connection.h"
 #include "host/kq035/period.h"
-#include "report/month_sheet.h"
 #include "report/employee_scorer.h"
+#include "report/month_sheet.h"
 
 namespace kq::tool {
 

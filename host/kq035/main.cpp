@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "data/text_encoding.h"
 #include "host/kq035/commands.h"
-#include "report/employee_key.h"
 #include "host/kq035/messages.h"
 #include "host/kq035/tool_error.h"
-#include "host/text_encoding.h"
+#include "report/employee_key.h"
 
 namespace {
 

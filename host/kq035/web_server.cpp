@@ -14,12 +14,12 @@
 
 #include "data/datetime.h"
 #include "host/kq035/access_token.h"
-#include "report/employee_key.h"
 #include "host/kq035/http_daemon.h"
 #include "host/kq035/listen_address.h"
 #include "host/kq035/period.h"
 #include "host/kq035/tool_error.h"
 #include "host/kq035/web_assets.h"
+#include "report/employee_key.h"
 
 namespace kq::tool {
 namespace {

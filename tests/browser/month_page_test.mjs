@@ -306,7 +306,7 @@ describe('the month page', () => {
   test('the legend shows the table of day states that the tool puts into the page, in its colours', async () => {
     const url = await serve(demo);
     const page = await watchedPage(browser);
-    await openMonth(page, url + '?month=' + month);
+    await openMonth(page, monthPage(url));
     const looks = await page.$eval('#kq-looks', (node) => JSON.parse(node.textContent).days);
     const legend = await page.$$eval('#legend li', (items) => items.map((item) => {
       const swatch = item.children[0];

@@ -229,16 +229,17 @@ def make_demo(tool, options, employees):
 memory_bounded = True
 
 
-def bounded(slowest, failed, peak, what):
+def bounded(slowest, failed, peak, what, memory=True):
     check(slowest <= HEALTH_BOUND_S and failed == 0, f'{what}: /api/health answered within {HEALTH_BOUND_S} s')
-    if memory_bounded:
+    if memory and memory_bounded:
         check(peak <= MEMORY_BOUND_MIB, f'{what}: the server stayed under {MEMORY_BOUND_MIB} MiB')
 
 
-def watched(server, name, attack):
-    """The attack with a health watch and the bounds checked; answers what the attack answered."""
+def watched(server, name, attack, memory=True):
+    """The attack with a health watch and the bounds checked (the memory's unless it holds a
+    month's rows); answers what the attack answered."""
     slowest, failed, peak, result = under_attack(server, name, attack)
-    bounded(slowest, failed, peak, name)
+    bounded(slowest, failed, peak, name, memory)
     return result
 
 
@@ -327,7 +328,7 @@ def stop_while_computing(tool, options, database):
             answers.append((0, str(error).encode()))
     waiting = threading.Thread(target=wait_for_month)
     waiting.start()
-    watched(server, 'a month being computed', lambda: time.sleep(1.5))
+    watched(server, 'a month being computed', lambda: time.sleep(1.5), memory=False)
     check(len(children_of_database(database)) > 1, 'the month is being computed in child runs')
     started = time.monotonic()
     server.process.send_signal(signal.SIGTERM)

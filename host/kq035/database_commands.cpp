@@ -43,7 +43,7 @@ std::size_t write_formatted(const report::MonthSheet& month, const MonthOptions&
     case MonthFormat::json: report::write_month_json(month, out); break;
     case MonthFormat::xlsx: break;
     case MonthFormat::html: report::write_month_page(month, page_files(), out); break;
-    case MonthFormat::record_stream: write_record_stream_end(); break;
+    case MonthFormat::record_stream: out(end_frame()); break;
   }
   return 0;
 }
@@ -111,6 +111,12 @@ int workers_for(const Connection& connection, int jobs) {
   const int capped = static_cast<int>(std::max(1L, *free));
   warn(fmt::format("{} workers capped at {}: the server has {} free connections", wanted, capped, *free));
   return capped;
+}
+
+// For kq035 serve: each frame written as soon as it is known.
+MonthListener record_stream_listener() {
+  return {[](std::size_t total) { print(total_frame(total)); },
+          [](std::string_view record) { print(record_frame(record)); }};
 }
 
 MonthRequest month_request(const ConnectionTarget& target, const CommonOptions& options, const Period& period,

@@ -3,34 +3,31 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/kq035/messages.h"
-
 namespace kq::tool {
 namespace {
 
-constexpr char total_frame = 'T', record_frame = 'R', end_frame = 'E';
+constexpr char total_kind = 'T', record_kind = 'R', end_kind = 'E';
 constexpr std::size_t head_size = 1 + sizeof(uint32_t);
 
 // Lengths and numbers in the machine's own byte order: the child runs on the same machine.
-void write_frame(char kind, std::string_view payload) {
+std::string frame_of(char kind, std::string_view payload) {
   std::string frame(1, kind);
   const auto length = static_cast<uint32_t>(payload.size());
   frame.append(reinterpret_cast<const char*>(&length), sizeof length);
   frame += payload;
-  print(frame);
+  return frame;
 }
 
 }  // namespace
 
-MonthListener record_stream_listener() {
-  return {[](std::size_t total) {
-            const auto count = static_cast<uint64_t>(total);
-            write_frame(total_frame, std::string_view(reinterpret_cast<const char*>(&count), sizeof count));
-          },
-          [](std::string_view record) { write_frame(record_frame, record); }};
+std::string total_frame(std::size_t total) {
+  const auto count = static_cast<uint64_t>(total);
+  return frame_of(total_kind, std::string_view(reinterpret_cast<const char*>(&count), sizeof count));
 }
 
-void write_record_stream_end() { write_frame(end_frame, {}); }
+std::string record_frame(std::string_view record) { return frame_of(record_kind, record); }
+
+std::string end_frame() { return frame_of(end_kind, {}); }
 
 void RecordStreamReader::take(std::string_view bytes) {
   pending_ += bytes;
@@ -49,12 +46,12 @@ void RecordStreamReader::frame(char kind, std::string_view payload) {
   uint64_t total = 0;
   if (ended_) {
     broken_ = true;
-  } else if (kind == total_frame && payload.size() == sizeof total) {
+  } else if (kind == total_kind && payload.size() == sizeof total) {
     std::memcpy(&total, payload.data(), sizeof total);
     if (handlers_.employees_listed) handlers_.employees_listed(static_cast<std::size_t>(total));
-  } else if (kind == record_frame) {
+  } else if (kind == record_kind) {
     if (handlers_.employee_done) handlers_.employee_done(payload);
-  } else if (kind == end_frame && payload.empty()) {
+  } else if (kind == end_kind && payload.empty()) {
     ended_ = true;
   } else {
     broken_ = true;

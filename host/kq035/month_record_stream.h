@@ -9,14 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "host/kq035/month_report.h"
-
 namespace kq::tool {
 
-// Writes the first frames as the month is computed.
-MonthListener record_stream_listener();
-// Writes the end mark.
-void write_record_stream_end();
+// The frames of the stream: the number of employees, one employee's record, the end mark.
+std::string total_frame(std::size_t total);
+std::string record_frame(std::string_view record);
+std::string end_frame();
 
 // Reads the frames of a child's output as its bytes come, in pieces of any size.
 class RecordStreamReader {

@@ -168,45 +168,26 @@ std::optional<RuleBlock> block_from(Reader& in) {
   return block;
 }
 
+// The event that `in` begins with; nothing when it is of no known kind or its fields are not known.
+std::optional<FoundEvent> event_from(Reader& in) {
+  switch (static_cast<Event>(in.number<uint8_t>())) {
+    case Event::holiday_period: return holiday_from(in);
+    case Event::walked_day: return day_from(in);
+    case Event::unscheduled_day: return UnscheduledDay{in.text()};
+    case Event::checked_punch: return punch_from(in);
+    case Event::full_score: return FullScore{in.text()};
+    case Event::rule_block: return block_from(in);
+  }
+  return std::nullopt;
+}
+
 // Tells each event to `observer` until the findings end; false when they do not read back.
 bool read_findings(std::string_view findings, RunObserver& observer) {
   Reader in(findings);
   while (in.ok() && !in.done()) {
-    switch (static_cast<Event>(in.number<uint8_t>())) {
-      case Event::holiday_period: {
-        const HolidayPeriod period = holiday_from(in);
-        if (in.ok()) observer.holiday_period(period);
-        break;
-      }
-      case Event::walked_day: {
-        const WalkedDay day = day_from(in);
-        if (in.ok()) observer.walked_day(day);
-        break;
-      }
-      case Event::unscheduled_day: {
-        const std::string date_key = in.text();
-        if (in.ok()) observer.unscheduled_day(date_key);
-        break;
-      }
-      case Event::checked_punch: {
-        const std::optional<CheckedPunch> punch = punch_from(in);
-        if (!punch) return false;
-        if (in.ok()) observer.checked_punch(*punch);
-        break;
-      }
-      case Event::full_score: {
-        const std::string score = in.text();
-        if (in.ok()) observer.full_score(score);
-        break;
-      }
-      case Event::rule_block: {
-        const std::optional<RuleBlock> block = block_from(in);
-        if (!block) return false;
-        if (in.ok()) observer.rule_block(*block);
-        break;
-      }
-      default: return false;
-    }
+    const std::optional<FoundEvent> event = event_from(in);
+    if (!event || !in.ok()) return false;
+    tell(*event, observer);
   }
   return in.ok();
 }

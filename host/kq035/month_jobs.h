@@ -110,7 +110,7 @@ class MonthJobs {
   std::vector<PeriodDates> order_;  // oldest first
 };
 
-// What `kq035 explain --format json` prints for the employee (its key: host/kq035/employee_key.h)
+// What `kq035 explain --format json` prints for the employee (its key: report/employee_key.h)
 // and period; throws ServerBusy when too many run, ToolError with the tool's message when it fails.
 std::string explain_in_child(const ComputationSettings& settings, const std::string& key,
                              const PeriodDates& period);

@@ -25,6 +25,7 @@ ClientApi resolve_client_api() noexcept {
   if (library == nullptr) return api;  // incomplete: every statement counts as refused
   resolve(library, api.real_query, "mysql_real_query");
   resolve(library, api.store_result, "mysql_store_result");
+  resolve(library, api.use_result, "mysql_use_result");
   resolve(library, api.free_result, "mysql_free_result");
   resolve(library, api.num_rows, "mysql_num_rows");
   resolve(library, api.num_fields, "mysql_num_fields");

@@ -69,4 +69,22 @@ std::optional<ResultSet> query(MYSQL* connection, std::string_view statement) {
   return ResultSet(api.store_result(connection));
 }
 
+std::optional<std::string> first_row_text(MYSQL* connection, std::string_view statement, std::string_view column) {
+  const ClientApi& api = client_api();
+  if (connection == nullptr || !api.complete()) return std::nullopt;
+  if (api.real_query(connection, statement.data(), static_cast<unsigned long>(statement.size())) != 0) {
+    return std::nullopt;
+  }
+  const StoredResult result(api.use_result(connection));
+  if (result == nullptr) return std::nullopt;
+  std::string text;
+  if (const MYSQL_ROW row = api.fetch_row(result.get())) {
+    text = ResultRow(result.get(), row, api.fetch_lengths(result.get())).text(column);
+    while (api.fetch_row(result.get()) != nullptr) {
+    }
+  }
+  if (api.error_number(connection) != 0) return std::nullopt;
+  return text;
+}
+
 }  // namespace kq

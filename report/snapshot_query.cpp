@@ -17,18 +17,25 @@ SnapshotFailure failure_of(MYSQL* connection) {
   return SnapshotFailure(std::string("the snapshot's statement failed: ") + mysql_error(connection), is_lost(error));
 }
 
-Rows rows_of(MYSQL_RES* result) {
+Rows columns_of(MYSQL_RES* result) {
   Rows rows;
   const unsigned int count = mysql_num_fields(result);
   for (unsigned int i = 0; i < count; ++i) rows.columns.emplace_back(mysql_fetch_field_direct(result, i)->name);
-  rows.rows.reserve(mysql_num_rows(result));
-  while (MYSQL_ROW row = mysql_fetch_row(result)) {
-    const unsigned long* lengths = mysql_fetch_lengths(result);
-    Row& fields = rows.rows.emplace_back(count);
-    for (unsigned int i = 0; i < count; ++i) {
-      if (row[i] != nullptr) fields[i].emplace(row[i], lengths[i]);
-    }
+  return rows;
+}
+
+void add_row(Rows& rows, MYSQL_RES* result, MYSQL_ROW row) {
+  const unsigned long* lengths = mysql_fetch_lengths(result);
+  Row& fields = rows.rows.emplace_back(rows.columns.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (row[i] != nullptr) fields[i].emplace(row[i], lengths[i]);
   }
+}
+
+Rows rows_of(MYSQL_RES* result) {
+  Rows rows = columns_of(result);
+  rows.rows.reserve(mysql_num_rows(result));
+  while (MYSQL_ROW row = mysql_fetch_row(result)) add_row(rows, result, row);
   return rows;
 }
 
@@ -52,6 +59,28 @@ std::optional<Rows> SnapshotConnection::try_fetch(const std::string& statement) 
     return std::nullopt;
   }
   return read_result();
+}
+
+std::optional<Rows> SnapshotConnection::try_first_row(const std::string& statement) {
+  finish_ahead();
+  if (mysql_real_query(connection_, statement.data(), statement.size()) != 0) {
+    if (is_lost(mysql_errno(connection_))) throw failure_of(connection_);
+    return std::nullopt;
+  }
+  const StoredResult result(mysql_use_result(connection_));
+  std::optional<Rows> rows;
+  if (result != nullptr) {
+    rows = columns_of(result.get());
+    if (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+      add_row(*rows, result.get(), row);
+      while (mysql_fetch_row(result.get()) != nullptr) {
+      }
+    }
+  }
+  const unsigned int error = mysql_errno(connection_);
+  if (is_lost(error)) throw failure_of(connection_);
+  if (error != 0) return std::nullopt;
+  return rows;
 }
 
 Rows SnapshotConnection::fetch(const std::string& statement) {

@@ -1,11 +1,11 @@
 // score, explain and exempt: one employee, through the module or the in-process core.
 #include <fmt/format.h>
 
+#include "data/text_encoding.h"
 #include "host/kq035/answer.h"
 #include "host/kq035/commands.h"
 #include "host/kq035/database_checks.h"
 #include "host/kq035/explain.h"
-#include "host/text_encoding.h"
 #include "host/kq035/module.h"
 #include "report/visible_text.h"
 
@@ -33,7 +33,7 @@ int score_command(const CommonOptions& options, const std::string& employee, con
   }
   print(answer + "\n");
   const AnswerKind kind = classify_answer(answer);
-  if (kind != AnswerKind::score) warn(fmt::format("{}: {}", employee, explanation(kind)));
+  if (kind != AnswerKind::score) warn(fmt::format("{}: {}", employee, report::answer_look(kind).meaning));
   hint_after_answer(connection, employee, kind);
   return exit_code(kind);
 }

@@ -317,6 +317,17 @@ def children_of_database(database):
     return found
 
 
+def children_appear(database, within_s):
+    """Whether child runs on the database appear within the time; then a moment more."""
+    deadline = time.monotonic() + within_s
+    while time.monotonic() < deadline:
+        if children_of_database(database):
+            time.sleep(0.2)
+            return True
+        time.sleep(0.02)
+    return False
+
+
 def stop_while_computing(tool, options, database):
     """SIGTERM while a month is computed: the waiting request gets 503, the child runs end, exit in 2 s."""
     server = Server(tool, [*options, '--jobs', '1'])
@@ -328,8 +339,8 @@ def stop_while_computing(tool, options, database):
             answers.append((0, str(error).encode()))
     waiting = threading.Thread(target=wait_for_month)
     waiting.start()
-    watched(server, 'a month being computed', lambda: time.sleep(1.5), memory=False)
-    check(len(children_of_database(database)) > 1, 'the month is being computed in child runs')
+    computing = watched(server, 'a month being computed', lambda: children_appear(database, 20), memory=False)
+    check(computing, 'the month is being computed in a child run')
     started = time.monotonic()
     server.process.send_signal(signal.SIGTERM)
     try:
@@ -440,7 +451,7 @@ def main():
         with tempfile.TemporaryDirectory() as folder:
             tls_and_warnings(args.tool, options, folder)
         large_options = ['--socket', db_socket, '--user', 'root', '--database', large]
-        make_demo(args.tool, large_options, 5000)
+        make_demo(args.tool, large_options, 10000)
         stop_while_computing(args.tool, large_options, large)
     finally:
         mariadb(db_socket, 'mysql', f'DROP DATABASE IF EXISTS {database}; DROP DATABASE IF EXISTS {large}')

@@ -58,5 +58,6 @@ function(kq_target name)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" layer "${folder}")
   kq_layer_include_dir(${layer} include_dir)
-  target_include_directories(${name} PUBLIC ${include_dir})
+  # The layer folders are the build tree's: no part of an installed target's interface.
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${include_dir}>)
 endfunction()

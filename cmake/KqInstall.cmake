@@ -5,9 +5,14 @@
 # libraries, the integration text, an example host, and the stand-ins in a folder of their own).
 
 if(WIN32)
+  # The integration text names the Connector/C that the DLLs are built and tested with.
+  file(STRINGS ${KQ_MARIADB_INCLUDE}/mariadb_version.h connector_version REGEX "^#define MARIADB_PACKAGE_VERSION ")
+  string(REGEX REPLACE ".*\"(.*)\".*" "\\1" KQ_CONNECTOR_VERSION "${connector_version}")
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/INTEGRATION.txt.in ${CMAKE_BINARY_DIR}/generated/INTEGRATION.txt @ONLY)
   install(TARGETS kq035 RUNTIME DESTINATION . ARCHIVE DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/include/kq035.h ${PROJECT_SOURCE_DIR}/boundary/kq035.def
-                ${PROJECT_SOURCE_DIR}/packaging/INTEGRATION.txt DESTINATION .)
+                ${KQ_LIBRARY_DIR}/kq035.lib ${CMAKE_BINARY_DIR}/generated/INTEGRATION.txt DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/tests/consumer/score_employee_win32.c DESTINATION example RENAME score_employee.c)
   install(TARGETS dll_Halvorn dll_Castrel RUNTIME DESTINATION host-stand-ins)
   return()
 endif()

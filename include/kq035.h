@@ -4,8 +4,8 @@
  * under the GBK bytes of their Chinese names, which are not C identifiers: a host finds them with
  * dlsym or GetProcAddress and the KQ035_NAME_* constants below, and calls them through the
  * kq035_*_fn types. The C names declared here are the module's own definitions of them; a host
- * that links the module (on Linux, or on Windows with MinGW-w64 and the import library) calls
- * them by these names.
+ * that links the module (on Linux, or on Windows with an import library: libkq035.dll.a for
+ * MinGW-w64, kq035.lib for MSVC) calls them by these names.
  *
  * Texts are NUL-terminated GBK byte strings; a null pointer passes as the empty text. Every text
  * argument is copied before the routine works with it. A datetime is an OLE Automation date: days
@@ -28,12 +28,11 @@
 #endif
 
 /* On Linux each routine's symbol is its GBK name. On Windows the module's .def file exports its
- * definitions under the GBK names, and a host built with GCC (MinGW-w64) that links the import
- * library reaches each routine through the library's symbol: an underscore and the GBK name. */
-#if defined(_WIN32) && defined(KQ035_BUILDING_MODULE)
-#define KQ035_SYMBOL(gbk_name)
-#define KQ035_VISIBLE
-#elif defined(_WIN32) && defined(__GNUC__)
+ * definitions under the GBK names. A host built with GCC (MinGW-w64) that links libkq035.dll.a
+ * reaches each routine through that library's symbol: an underscore and the GBK name. A host built
+ * with MSVC that links kq035.lib calls the C names as MSVC decorates them (_kq_score@28), which
+ * kq035.lib names as aliases of the GBK exports. */
+#if defined(_WIN32) && defined(__GNUC__) && !defined(_MSC_VER) && !defined(KQ035_BUILDING_MODULE)
 #define KQ035_SYMBOL(gbk_name) __asm__("_" gbk_name)
 #define KQ035_VISIBLE
 #elif defined(_WIN32)

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # The module as others get it, each against a real test server, each answer compared with the
-# build tree's (build/bin/kq035 on the same database):
-#   1. installed with `cmake --install` into a scratch prefix, then this folder's host project
-#      built against it with find_package (a host that loads the module, one that links it; versions
-#      1.0 and 3.0 refused), and score_employee.c built a second time with pkg-config only;
-#   2. the Debian package, lintian-checked, installed with dpkg -i, run from PATH (kq035 --version,
-#      kq035 version, kq035 score), its files listed by dpkg -L all in the Debian layout, purged;
-#   3. the Windows archive, unpacked, and a MinGW-w64 C host built from it alone, run under Wine
-#      against the server over 127.0.0.1.
+# build tree's (build/bin/kq035 on the same database). The example hosts are built in empty
+# folders from their files alone and run without LD_LIBRARY_PATH:
+#   1. installed with `cmake --install` into a scratch prefix (no lintian overrides, pkg-config
+#      paths plain), then this folder's host project built against it with find_package (a host
+#      that loads the module and the common-service library, one that links both; versions 1.0 and
+#      3.0 refused), and both hosts built a second time with pkg-config and cc;
+#   2. the Debian packages libkq035-2, libkq035-dev and kq035: lintian-checked, their dependencies
+#      read, installed on a machine without them, then purged, then installed over the previous
+#      release's single kq035 package (built from its commit); each time the tool run from PATH,
+#      every file in the Debian layout, the hosts built as in 1, and nothing left after the purge;
+#   3. the Windows archive, unpacked: the Connector/C named, its example host built with MinGW-w64
+#      and, as MSVC builds it, with clang and lld against kq035.lib, both run under Wine against
+#      the server over 127.0.0.1.
 # Needs ./test.sh's build/ and tests/windows/run.sh's build-win/ (both are built here if stale).
 #
 # Usage (as root, from anywhere): bash tests/consumer/run.sh
@@ -166,7 +171,7 @@ check_installed() {
   same "$1: installed kq035 score $employee" "$expected" "$(kq035 score "$employee" --month 2007-01 "${server[@]}")"
   local outside
   outside=$(dpkg -L libkq035-2 libkq035-dev kq035 | sort -u |
-    grep -vxE '/\.|/usr|/usr/(bin|include|lib|lib/x86_64-linux-gnu|share|share/doc|share/man|share/man/man[13]|share/lintian|share/lintian/overrides)' |
+    grep -vxE '/\.|/usr|/usr/(bin|include|lib|lib/x86_64-linux-gnu|lib/x86_64-linux-gnu/cmake|share|share/doc|share/man|share/man/man[13]|share/lintian|share/lintian/overrides)' |
     grep -vE '^/usr/(bin/kq035|include/kq035(_common_service)?\.h|lib/x86_64-linux-gnu/(libkq035(_common_service)?\.so(\.2(\.[0-9.]+)?)?|kq035(/dll_(Halvorn|Castrel)\.so)?|cmake/kq035(/.*)?|pkgconfig(/kq035(_common_service)?\.pc)?)|share/doc/(libkq035-2|libkq035-dev|kq035)(/.*)?|share/man/man1/kq035\.1\.gz|share/man/man3/kq035\.3\.gz|share/lintian/overrides/libkq035-2)$' || true)
   [ -z "$outside" ] || fail "$1: files outside the Debian layout: $outside"
   cmake_hosts "$1" "$work/$1-cmake"
@@ -196,30 +201,77 @@ purge_all upgraded
 
 say "Windows archive (build-win)"
 quietly "$log" "$repo/.ci/windows-deps.sh" "$win_build/deps"
-[ -f "$win_build/CMakeCache.txt" ] || quietly "$log" cmake -S "$repo" -B "$win_build" -G Ninja \
+quietly "$log" cmake -S "$repo" -B "$win_build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" -DKQ_WIN_DEPS="$win_build/deps"
 quietly "$log" cmake --build "$win_build"
+rm -f "$win_build"/kq035-*-win32.zip
 (cd "$win_build" && quietly "$log" cpack -G ZIP)
 zip_file=$(ls "$win_build"/kq035-*-win32.zip)
 mkdir -p "$work/win" && (cd "$work/win" && quietly "$log" cmake -E tar xf "$zip_file")
 archive=$work/win/$(basename "$zip_file" .zip)
-for file in kq035.dll kq035.h kq035.def libkq035.dll.a INTEGRATION.txt host-stand-ins/dll_Halvorn.dll \
-            host-stand-ins/dll_Castrel.dll; do
+for file in kq035.dll kq035.h kq035.def libkq035.dll.a kq035.lib INTEGRATION.txt example/score_employee.c \
+            host-stand-ins/dll_Halvorn.dll host-stand-ins/dll_Castrel.dll; do
   [ -f "$archive/$file" ] || fail "$(basename "$zip_file") has no $file"
 done
+connector_version=$(sed -nE 's/^#define MARIADB_PACKAGE_VERSION "(.*)"$/\1/p' "$win_build/deps/include/mariadb/mariadb_version.h")
+grep -qF "MariaDB Connector/C $connector_version (32-bit" "$archive/INTEGRATION.txt" ||
+  fail "INTEGRATION.txt does not name the Connector/C $connector_version that the DLLs are built with"
+
+# The connector as an integrator has it: its DLL and headers, and for MSVC its import library
+# libmariadb.lib, made here for the functions that the example calls (a __stdcall client library
+# exporting undecorated names).
+connector=$work/win/connector
+mkdir -p "$connector" && cp -r "$win_build/deps/include/mariadb" "$connector/include"
+cp "$win_build/deps/bin/libmariadb.dll" "$connector/"
+printf 'LIBRARY libmariadb.dll\nEXPORTS\n%s\n' mysql_init@4 mysql_options@12 mysql_real_connect@32 mysql_error@4 \
+  mysql_close@4 >"$connector/libmariadb.def"
+quietly "$log" llvm-dlltool -m i386 -k -d "$connector/libmariadb.def" -l "$connector/libmariadb.lib"
+[ -f "$WINEPREFIX/system.reg" ] || quietly "$log" wineboot -i
+
+# windows_host LABEL FOLDER: the host built into FOLDER, beside the DLLs it needs, scores under Wine
+# over 127.0.0.1 as the build tree does.
+windows_host() {
+  cp "$archive/kq035.dll" "$archive"/host-stand-ins/*.dll "$connector/libmariadb.dll" "$2/"
+  same "$1 host's score of $employee" "$expected" \
+    "$(cd "$2" && wine ./score_employee.exe 127.0.0.1 "$port" kq_consumer "$employee" 2007-01-01 2007-01-31 |
+      tr -d '\r' | iconv -f GBK -t UTF-8)"
+}
 
 say "MinGW-w64 host from the archive, under Wine over 127.0.0.1:$port"
-host=$work/win/host
-mkdir -p "$host"
-# The client library's header declares its functions __stdcall and its DLL exports them
-# undecorated: the host links the DLL itself, with ld's stdcall fix-up.
-quietly "$log" i686-w64-mingw32-gcc -std=c11 -Wall -Wextra -o "$host/score_employee.exe" \
-  "$repo/tests/consumer/score_employee_win32.c" -I"$archive" -I"$win_build/deps/include/mariadb" \
-  "$archive/libkq035.dll.a" "$win_build/deps/bin/libmariadb.dll" -Wl,--enable-stdcall-fixup
-cp "$archive/kq035.dll" "$archive"/host-stand-ins/*.dll "$win_build/deps/bin/libmariadb.dll" "$host/"
-[ -f "$WINEPREFIX/system.reg" ] || quietly "$log" wineboot -i
-same "Windows host's score of $employee" "$expected" \
-  "$(cd "$host" && wine ./score_employee.exe 127.0.0.1 "$port" kq_consumer "$employee" 2007-01-01 2007-01-31 |
+mingw_host=$work/win/mingw-host
+mkdir -p "$mingw_host"
+# The build line of INTEGRATION.txt, INCLUDE being the connector's include folder.
+(cd "$archive" && i686-w64-mingw32-gcc -o "$mingw_host/score_employee.exe" example/score_employee.c -I. \
+  -I"$connector/include" libkq035.dll.a "$connector/libmariadb.dll" -Wl,--enable-stdcall-fixup) >>"$log" 2>&1 ||
+  fail "the MinGW-w64 build line of INTEGRATION.txt; see $log"
+windows_host MinGW-w64 "$mingw_host"
+
+# What INTEGRATION.txt says the scoring routine answers without the common-service library is what
+# it answers.
+stated=$(sed -nE 's/^ *外部接口_统计考勤分数 answers "(.*)"$/\1/p' "$archive/INTEGRATION.txt")
+without_common=$work/win/without-common-service
+mkdir -p "$without_common" && cp "$mingw_host/score_employee.exe" "$archive/kq035.dll" \
+  "$archive/host-stand-ins/dll_Halvorn.dll" "$connector/libmariadb.dll" "$without_common/"
+same "the answer without dll_Castrel.dll that INTEGRATION.txt states" "$stated" \
+  "$(cd "$without_common" && wine ./score_employee.exe 127.0.0.1 "$port" kq_consumer "$employee" 2007-01-01 2007-01-31 |
     tr -d '\r' | iconv -f GBK -t UTF-8)"
 
-say "PASS: $employee scores $expected in the build tree, through find_package, pkg-config, the .deb and the Windows archive"
+say "MSVC-style host (clang, lld, kq035.lib) from the archive, under Wine"
+msvc_host=$work/win/msvc-host
+mkdir -p "$msvc_host"
+# Compiled as MSVC compiles it (its symbols _kq_score@28, _mysql_init@4), with MinGW-w64's C
+# headers and runtime in place of MSVC's, which Debian lacks: the defines let those headers read
+# under the MSVC target, and _fltused is the one symbol of MSVC's runtime that the object needs.
+(cd "$archive" && clang --target=i686-pc-windows-msvc -D__GNUC__=12 -D__GNUC_MINOR__=0 -D_ALLOCA_S_MARKER_SIZE=8 \
+  -isystem /usr/share/mingw-w64/include -I. -I"$connector/include" -c example/score_employee.c \
+  -o "$msvc_host/score_employee.obj") >>"$log" 2>&1 || fail "compiling the example as MSVC does; see $log"
+llvm-nm "$msvc_host/score_employee.obj" | grep -q ' U _kq_score@28$' || fail "the MSVC-style object does not call _kq_score@28"
+echo 'int _fltused = 0x9875;' >"$msvc_host/msvc_runtime.c"
+mingw_libraries=$(dirname "$(i686-w64-mingw32-gcc-posix -print-libgcc-file-name)")
+(cd "$msvc_host" && clang --target=i686-w64-mingw32 -c msvc_runtime.c -o msvc_runtime.o &&
+  clang --target=i686-w64-mingw32 -fuse-ld=lld -L"$mingw_libraries" -o score_employee.exe score_employee.obj \
+    msvc_runtime.o "$archive/kq035.lib" "$connector/libmariadb.lib") >>"$log" 2>&1 ||
+  fail "linking the MSVC-style host with lld against kq035.lib; see $log"
+windows_host MSVC-style "$msvc_host"
+
+say "PASS: $employee scores $expected in the build tree, through find_package and pkg-config (prefix and .deb), the upgraded .deb and the Windows archive (MinGW-w64 and MSVC-style hosts)"

@@ -1,6 +1,6 @@
 # Install rules. Linux: the GNU layout in three components, one per Debian package: `libraries`
 # (the module, the common-service library and the stand-ins' folder), `development` (headers, the
-# .so links, CMake and pkg-config files, kq035(3)) and `tool` (kq035, kq035(1), the README).
+# .so links, CMake and pkg-config files, kq035(3), the example hosts) and `tool` (kq035, kq035(1), the README).
 # Windows: the integrator's folder of the archive (the DLL, its header, .def file and import
 # libraries, the integration text, an example host, and the stand-ins in a folder of their own).
 
@@ -32,6 +32,10 @@ install(CODE "file(CREATE_LINK ../$<TARGET_SONAME_FILE_NAME:dll_Castrel>
 install(FILES ${PROJECT_SOURCE_DIR}/include/kq035.h ${PROJECT_SOURCE_DIR}/include/kq035_common_service.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 install(FILES ${KQ_MAN_PAGE_DIR}/kq035.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
+# The example hosts of the README, with their CMake project: they build from the installed files alone.
+install(FILES ${PROJECT_SOURCE_DIR}/tests/consumer/CMakeLists.txt ${PROJECT_SOURCE_DIR}/tests/consumer/score_employee.c
+              ${PROJECT_SOURCE_DIR}/tests/consumer/linked_host.c
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libkq035-dev/examples COMPONENT development)
 if(TARGET kq035_tool)
   install(TARGETS kq035_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
   install(FILES ${KQ_MAN_PAGE_DIR}/kq035.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)

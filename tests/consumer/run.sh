@@ -64,9 +64,9 @@ expected=$("$tool" score "$employee" --month 2007-01 "${server[@]}")
 version_text=$("$tool" version "${server[@]}")
 [ -n "$expected" ] || fail "the build tree's module gave no score"
 
-# The example hosts' files, copied into an empty folder: nothing else of the source tree is there.
+# The example hosts' files as the installation in $examples holds them, copied into an empty folder.
 host_sources() {
-  mkdir -p "$1" && cp "$repo"/tests/consumer/{CMakeLists.txt,score_employee.c,linked_host.c} "$1/"
+  mkdir -p "$1" && cp "$examples"/{CMakeLists.txt,score_employee.c,linked_host.c} "$1/"
 }
 
 # check_hosts LABEL FOLDER: the hosts built in FOLDER answer as the build tree does, without
@@ -108,6 +108,7 @@ quietly "$log" cmake --install "$build" --prefix "$prefix"
 [ ! -e "$prefix/share/lintian" ] || fail "cmake --install installed lintian overrides"
 
 say "hosts against the prefix: find_package, pkg-config"
+examples=$prefix/share/doc/libkq035-dev/examples
 cmake_hosts prefix "$work/prefix-cmake" -DCMAKE_PREFIX_PATH="$prefix"
 for wanted in 1.0 3.0; do
   cmake -S "$work/prefix-cmake/src" -B "$work/prefix-cmake-$wanted" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
@@ -187,6 +188,7 @@ purge_all() {
   [ -z "$left" ] || fail "$1: left after dpkg --purge: $left"
 }
 
+examples=/usr/share/doc/libkq035-dev/examples
 say "Debian packages installed on a machine without them"
 apt_install "$(deb_of libkq035-2)" "$(deb_of libkq035-dev)" "$(deb_of kq035)"
 check_installed fresh

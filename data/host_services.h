@@ -9,7 +9,7 @@
 
 typedef struct st_mysql MYSQL;
 
-namespace kq::host {
+namespace kq {
 
 // The bare file name under which the module loads the common-service library: a host that shares
 // its connection registry with the module loads it by this name too.
@@ -35,4 +35,4 @@ std::string single_value(int32_t handle, const std::string& statement, const cha
 // The host's connection that a handle names, or null for an unknown handle.
 MYSQL* resolve_connection(int32_t handle);
 
-}  // namespace kq::host
+}  // namespace kq

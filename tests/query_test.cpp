@@ -11,13 +11,13 @@ namespace {
 class QueryTest : public ::testing::Test {
  protected:
   test::TestDatabase db;
-  MYSQL* connection() { return host::resolve_connection(db.handle()); }
+  MYSQL* connection() { return kq::resolve_connection(db.handle()); }
 };
 
 TEST_F(QueryTest, HandleResolvesToTheHostsConnection) {
   EXPECT_EQ(connection(), db.connection());
-  EXPECT_EQ(host::resolve_connection(db.handle() + 1000), nullptr);
-  EXPECT_FALSE(query(host::resolve_connection(db.handle() + 1000), "select 1"));
+  EXPECT_EQ(kq::resolve_connection(db.handle() + 1000), nullptr);
+  EXPECT_FALSE(query(kq::resolve_connection(db.handle() + 1000), "select 1"));
 }
 
 TEST_F(QueryTest, WalksRowsInServerOrderWhileLookupsRunOnTheSameConnection) {
@@ -30,8 +30,8 @@ TEST_F(QueryTest, WalksRowsInServerOrderWhileLookupsRunOnTheSameConnection) {
   std::vector<std::string> seen;
   for (const ResultRow& row : *rows) {
     seen.push_back(row.text("打卡时间"));
-    EXPECT_EQ(host::single_value(db.handle(), "select * from kqgl_bx where `id`='S1'", "班型内容"), "1,8时");
-    EXPECT_EQ(host::count_records(db.handle(), "select * from kqgl_sxb"), 3);
+    EXPECT_EQ(kq::single_value(db.handle(), "select * from kqgl_bx where `id`='S1'", "班型内容"), "1,8时");
+    EXPECT_EQ(kq::count_records(db.handle(), "select * from kqgl_sxb"), 3);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"2007-01-02 08:00:00", "2007-01-03 08:05:00", "2007-01-04 07:55:00"}));
   EXPECT_TRUE(rows->begin() == rows->end());  // read once: past the last row
@@ -78,10 +78,10 @@ TEST_F(QueryTest, LiteralsAreComparedByTheServerAsTheWholeValue) {
     EXPECT_EQ(result->first_row().text("v"), value);
   }
   db.exempt("O'Brien");
-  EXPECT_EQ(host::count_records(db.handle(), "select * from kqgl_mqry where `免签人员编号`=" +
+  EXPECT_EQ(kq::count_records(db.handle(), "select * from kqgl_mqry where `免签人员编号`=" +
                                                  string_literal(connection(), "O'Brien")),
             1);
-  EXPECT_EQ(host::count_records(db.handle(), "select * from kqgl_mqry where `免签人员编号`=" +
+  EXPECT_EQ(kq::count_records(db.handle(), "select * from kqgl_mqry where `免签人员编号`=" +
                                                  string_literal(connection(), "O'")),
             0);
   EXPECT_EQ(string_literal(nullptr, "x"), "NULL");
@@ -89,12 +89,12 @@ TEST_F(QueryTest, LiteralsAreComparedByTheServerAsTheWholeValue) {
 
 TEST_F(QueryTest, LookupsAnswerNothingOnMissingRowsColumnsAndErrors) {
   db.shift("S1", "", "x");
-  EXPECT_EQ(host::single_value(db.handle(), "select * from kqgl_bx where `id`='none'", "班型内容"), "");
-  EXPECT_EQ(host::single_value(db.handle(), "select * from kqgl_bx", "no such column"), "");
-  EXPECT_EQ(host::single_value(db.handle(), "select NULL as v", "v"), "");
-  EXPECT_EQ(host::single_value(db.handle(), "select broken(", "v"), "");
-  EXPECT_EQ(host::count_records(db.handle(), "select broken("), 0);
-  EXPECT_EQ(host::count_records(db.handle() + 1000, "select 1"), 0);
+  EXPECT_EQ(kq::single_value(db.handle(), "select * from kqgl_bx where `id`='none'", "班型内容"), "");
+  EXPECT_EQ(kq::single_value(db.handle(), "select * from kqgl_bx", "no such column"), "");
+  EXPECT_EQ(kq::single_value(db.handle(), "select NULL as v", "v"), "");
+  EXPECT_EQ(kq::single_value(db.handle(), "select broken(", "v"), "");
+  EXPECT_EQ(kq::count_records(db.handle(), "select broken("), 0);
+  EXPECT_EQ(kq::count_records(db.handle() + 1000, "select 1"), 0);
 }
 
 }  // namespace

@@ -39,12 +39,6 @@ std::string session_limits(MYSQL* connection, const ConnectionLimits& limits) {
                      limits.lock_wait_timeout, limits.lock_wait_timeout);
 }
 
-// Lock waits (1205, deadlock 1213), time limits (1969 MariaDB, 3024 MySQL), and the client's own
-// errors (a lost connection, a read timeout).
-bool is_failure(unsigned int error) {
-  return error == 1205 || error == 1213 || error == 1969 || error == 3024 || (error >= 2000 && error < 3000);
-}
-
 support::ConnectionPointer connect(const ConnectionTarget& target) {
   const support::ServerAddress address{
       target.host, target.socket, target.user, gbk_name(target.database), target.port, target.password};
@@ -60,11 +54,6 @@ support::ConnectionPointer connect(const ConnectionTarget& target) {
 Connection::Connection(const ConnectionTarget& target) : connection_(connect(target)) {
   if (get()->db == nullptr && !target.fallback_database.empty()) use_database(target.fallback_database);
   execute(session_limits(get(), target.limits));
-}
-
-std::optional<std::string> Connection::failure() const {
-  if (!is_failure(mysql_errno(get()))) return std::nullopt;
-  return std::string(mysql_error(get()));
 }
 
 int32_t Connection::handle() {

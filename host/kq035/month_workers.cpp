@@ -44,12 +44,11 @@ std::vector<std::string> list_employees(const ConnectionTarget& target, const Pe
   return in_report_order(std::move(employees));
 }
 
-std::vector<std::string> without_nul(const std::vector<std::string>& employees) {
-  std::vector<std::string> kept;
-  for (const std::string& employee : employees) {
-    if (employee.find('\0') == std::string::npos) kept.push_back(employee);
-  }
-  return kept;
+bool holds_nul(const std::string& employee) { return employee.find('\0') != std::string::npos; }
+
+std::vector<std::string> without_nul(std::vector<std::string> employees) {
+  employees.erase(std::remove_if(employees.begin(), employees.end(), holds_nul), employees.end());
+  return employees;
 }
 
 }  // namespace
@@ -58,13 +57,22 @@ std::vector<std::string> requested_employees(const MonthRequest& request) {
   return request.employees.empty() ? list_employees(request.target, request.period) : in_report_order(request.employees);
 }
 
+std::size_t task_count(std::size_t count, report::EngineKind engine) {
+  return report::chunk_count(count, report::employees_at_once(engine));
+}
+
+std::vector<std::string> task_employees(const std::vector<std::string>& employees, report::EngineKind engine,
+                                        std::size_t task) {
+  return report::chunk_of(employees, task, report::employees_at_once(engine));
+}
+
 std::vector<report::EmployeeScore> WorkerSession::score(const std::vector<std::string>& employees,
                                                         const std::vector<std::string>& next) {
   std::vector<report::EmployeeScore> scores(employees.size());
   std::vector<std::string> scored_ids;
   std::vector<std::size_t> positions;
   for (std::size_t i = 0; i < employees.size(); ++i) {
-    if (employees[i].find('\0') != std::string::npos) {
+    if (holds_nul(employees[i])) {
       scores[i].failure = nul_in_id;
       continue;
     }

@@ -31,13 +31,13 @@ struct Registry {
 // Looked up once. The library is never unloaded: the module needs it for the life of the process,
 // and handles held by static objects are unregistered during static destruction.
 const Registry& registry() {
-  static const SharedLibrary& library = *new SharedLibrary(host::common_service_library_name);
+  static const SharedLibrary& library = *new SharedLibrary(common_service_library_name);
   static const Registry found{
       reinterpret_cast<kq035_connection_register_fn>(library.symbol("kq_connection_register")),
       reinterpret_cast<kq035_connection_unregister_fn>(library.symbol("kq_connection_unregister"))};
-  if (!library.loaded()) throw std::runtime_error(std::string("cannot load ") + host::common_service_library_name);
+  if (!library.loaded()) throw std::runtime_error(std::string("cannot load ") + common_service_library_name);
   if (found.register_connection == nullptr || found.unregister_connection == nullptr) {
-    throw std::runtime_error(std::string(host::common_service_library_name) + " has no connection registry");
+    throw std::runtime_error(std::string(common_service_library_name) + " has no connection registry");
   }
   return found;
 }

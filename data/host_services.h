@@ -24,6 +24,10 @@ int32_t count_records(int32_t handle, const std::string& statement);
 // 外部接口_单项查询: the column of the first selected row, copied; "" for no text.
 std::string single_value(int32_t handle, const std::string& statement, const char* column);
 
+// True when the common-service library and both of its lookups (the record count and the
+// single-value lookup) were found.
+bool lookups_found();
+
 // The host's connection that a handle names, or null for an unknown handle.
 MYSQL* resolve_connection(int32_t handle);
 

@@ -87,6 +87,32 @@ TEST_F(QueryTest, LiteralsAreComparedByTheServerAsTheWholeValue) {
   EXPECT_EQ(string_literal(nullptr, "x"), "NULL");
 }
 
+// What the host programs read rows with: NULL kept apart from "", a value's bytes whole (NUL
+// too), columns by position and by name, and a statement that selects nothing has no result.
+TEST_F(QueryTest, FieldsKeepNullApartAndHoldEveryByte) {
+  const std::optional<ResultSet> result =
+      query(connection(), "select NULL as a, '' as b, concat('x', char(0), 'y') as c union all select 1, 2, 3");
+  ASSERT_TRUE(result && result->has_result());
+  EXPECT_EQ(result->column_names(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(result->row_count(), 2u);
+  const ResultRow first = result->first_row();
+  EXPECT_EQ(first.size(), 3u);
+  EXPECT_EQ(first.field(std::size_t{0}), std::nullopt);
+  EXPECT_EQ(first.field(1), std::optional<std::string_view>(""));
+  EXPECT_EQ(first.field(2), std::optional<std::string_view>(std::string_view("x\0y", 3)));
+  EXPECT_EQ(first.field("c"), first.field(2));
+  EXPECT_EQ(first.field(3), std::nullopt);
+  EXPECT_EQ(first.field("d"), std::nullopt);
+  EXPECT_EQ(first.text("c"), std::string("x\0y", 3));
+
+  const std::optional<ResultSet> nothing = query(connection(), "set @kq_unused = 1");
+  ASSERT_TRUE(nothing);
+  EXPECT_FALSE(nothing->has_result());
+  EXPECT_EQ(nothing->row_count(), 0u);
+  EXPECT_EQ(nothing->first_row().size(), 0u);
+  EXPECT_EQ(nothing->first_row().field(std::size_t{0}), std::nullopt);
+}
+
 TEST_F(QueryTest, LookupsAnswerNothingOnMissingRowsColumnsAndErrors) {
   db.shift("S1", "", "x");
   EXPECT_EQ(kq::single_value(db.handle(), "select * from kqgl_bx where `id`='none'", "班型内容"), "");

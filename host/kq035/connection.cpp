@@ -71,9 +71,8 @@ void Connection::execute(std::string_view statement) const {
 
 std::vector<std::string> Connection::first_column(std::string_view statement) const {
   try {
-    const StoredResult result = support::run_statement(get(), statement);
     std::vector<std::string> values;
-    while (MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr) values.emplace_back(row[0] ? row[0] : "");
+    for (const ResultRow& row : support::run_statement(get(), statement)) values.emplace_back(row.field(0).value_or(""));
     return values;
   } catch (const support::StatementError& error) {
     throw ToolError(fmt::format("the server refused a statement: {}", error.what()));

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "data/datetime.h"
-#include "data/stored_result.h"
+#include "data/query.h"
 #include "data/text_encoding.h"
 #include "host/kq035/tool_error.h"
 #include "host/report_employees.h"
@@ -31,15 +31,14 @@ std::vector<std::string> in_report_order(std::vector<std::string> employees) {
 std::vector<std::string> list_employees(const ConnectionTarget& target, const Period& period) {
   const Connection connection(target);
   const std::string statement = employees_statement(connection, period);
-  if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) {
+  const std::optional<ResultSet> result = query(connection.get(), statement);
+  if (!result || !result->has_result()) {
     throw ToolError(std::string("cannot list the employees: ") + mysql_error(connection.get()));
   }
-  const StoredResult result(mysql_store_result(connection.get()));
-  if (result == nullptr) throw ToolError(std::string("cannot list the employees: ") + mysql_error(connection.get()));
   std::vector<std::string> employees;
-  while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
-    const unsigned long* lengths = mysql_fetch_lengths(result.get());
-    if (row[0] != nullptr && lengths[0] != 0) employees.emplace_back(row[0], lengths[0]);
+  for (const ResultRow& row : *result) {
+    const std::optional<std::string_view> id = row.field(0);
+    if (id && !id->empty()) employees.emplace_back(*id);
   }
   return in_report_order(std::move(employees));
 }

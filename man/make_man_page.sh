@@ -54,7 +54,7 @@ help_to_roff() {
       } else {
         entry = line
       }
-      if (entry ~ /^-h,--help( |$)/) entry = ""
+      if (entry ~ /^-[?],--help( |$)/) entry = ""
       next
     }
     /^   / {

@@ -54,6 +54,14 @@ std::optional<Rows> SnapshotConnection::try_fetch(const std::string& statement) 
   return read_result();
 }
 
+std::optional<Rows> SnapshotConnection::try_lookup(const std::string& statement) {
+  std::optional<Rows> rows = try_fetch(statement);
+  const unsigned int error = mysql_errno(connection_);
+  const bool not_completed = error == 1205 || error == 1213 || error == 1969 || error == 3024;
+  if (!rows && not_completed) throw failure_of(connection_);
+  return rows;
+}
+
 Rows SnapshotConnection::fetch(const std::string& statement) {
   if (!ahead_.empty() && statement == ahead_) {
     finish_ahead();

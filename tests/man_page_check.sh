@@ -15,9 +15,9 @@ fail() { echo "man_page_check: FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # The page's text as a reader sees it: no font changes, plain hyphens.
 text=$(sed -e 's/\\f[BIRP]//g' -e 's/\\-/-/g' -e 's/\\e/\\/g' "$page")
-# The options that a help text names; -h/--help is left out of the page on purpose.
+# The options that a help text names; --help (-?) is left out of the page on purpose.
 options_of() {
-  grep -oE -- '(^|[ ,])--?[A-Za-z][A-Za-z0-9-]*' <<<"$1" | sed 's/^[ ,]//' | grep -vxE -- '-h|--help' | sort -u || true
+  grep -oE -- '(^|[ ,])--?[A-Za-z][A-Za-z0-9-]*' <<<"$1" | sed 's/^[ ,]//' | grep -vxE -- '--help' | sort -u || true
 }
 
 check_help() {

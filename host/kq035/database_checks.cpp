@@ -74,14 +74,20 @@ std::optional<bool> period_has_punches(const Connection& connection, const Perio
 }
 
 std::optional<std::string> refused_table(const Connection& connection) {
-  for (const TableColumns& table : module_tables()) {
-    std::string columns;
-    for (const char* column : table.columns) columns += std::string(columns.empty() ? "" : ", ") + "`" + column + "`";
-    const std::string statement = to_gbk("SELECT " + columns + " FROM " + table.table + " LIMIT 0");
-    if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) {
-      return to_utf8(mysql_error(connection.get()));
-    }
+  const auto refusal = [&connection](const std::string& statement) -> std::optional<std::string> {
+    const std::string gbk = to_gbk(statement);
+    if (mysql_real_query(connection.get(), gbk.data(), gbk.size()) != 0) return to_utf8(mysql_error(connection.get()));
     const StoredResult rows_dropped(mysql_store_result(connection.get()));
+    return std::nullopt;
+  };
+  for (const TableColumns& table : module_tables()) {
+    const std::string from = std::string(" FROM ") + table.table + " LIMIT 0";
+    if (const auto refused = refusal("SELECT 1" + from)) return std::string("table ") + table.table + ": " + *refused;
+    for (const char* column : table.columns) {
+      if (const auto refused = refusal(std::string("SELECT `") + column + "`" + from)) {
+        return std::string("column ") + column + " of " + table.table + ": " + *refused;
+      }
+    }
   }
   return std::nullopt;
 }
@@ -125,9 +131,10 @@ void explain_empty_answer(const Connection& connection) {
   if (mysql_ping(connection.get()) != 0) {
     warn("the connection to the server was lost");
   } else if (const auto refusal = refused_table(connection)) {
-    warn("the server refused: " + *refusal);
+    warn("the server refused " + *refusal + " (kq035 check lists every problem of the database)");
   } else {
-    warn("the eight attendance tables and their columns can all be read: a rule expression of kqgl_fsgz may be what the server refused");
+    warn("the eight attendance tables and their columns can all be read: a rule expression of kqgl_fsgz may be what "
+         "the server refused (kq035 check evaluates every rule)");
   }
 }
 

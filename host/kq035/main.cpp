@@ -51,11 +51,12 @@ const std::string& employee_id(const std::string& employee) {
 
 void add_connection_options(CLI::App& app, CommonOptions& options) {
   ConnectionOptions& connection = options.connection;
-  app.add_option("--host", connection.host, "the server's host (no demo server then)");
-  app.add_option("--port", connection.port, "the server's TCP port");
-  app.add_option("--socket", connection.socket, "the server's Unix socket");
-  app.add_option("--user", connection.user, "the user name");
-  app.add_option("--database", connection.database, "the attendance database");
+  // The short forms are the mariadb client's, so -h is the host and help is --help (or -?).
+  app.add_option("-h,--host", connection.host, "the server's host (no demo server then)");
+  app.add_option("-P,--port", connection.port, "the server's TCP port");
+  app.add_option("-S,--socket", connection.socket, "the server's Unix socket");
+  app.add_option("-u,--user", connection.user, "the user name");
+  app.add_option("-D,--database", connection.database, "the attendance database");
   app.add_option("--defaults-file", connection.defaults_file, "an option file read by the client library");
   app.add_flag("-p,--password", connection.ask_password, "ask for the password (else MYSQL_PWD or the option file)");
   const auto seconds = CLI::Range(1u, 86400u);
@@ -113,6 +114,7 @@ struct Cli {
   std::vector<std::pair<CLI::App*, Runner>> commands;
 
   Cli() {
+    app.set_help_flag("-?,--help", "print this help and exit");
     app.set_version_flag("--version", "kq035 " KQ_PROJECT_VERSION);
     app.require_subcommand(1);
     app.fallthrough();

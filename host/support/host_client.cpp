@@ -29,6 +29,7 @@ HostClient load_client() {
   resolve(library, client.real_query, "mysql_real_query");
   resolve(library, client.store_result, "mysql_store_result");
   resolve(library, client.error, "mysql_error");
+  resolve(library, client.error_number, "mysql_errno");
   resolve(library, client.close, "mysql_close");
   return client;
 }
@@ -47,8 +48,8 @@ const HostClient& host_client() {
 namespace kq::support {
 
 const HostClient& host_client() {
-  static constexpr HostClient linked{&mysql_init,       &mysql_options,      &mysql_real_connect, &mysql_real_query,
-                                     &mysql_store_result, &mysql_error,      &mysql_close};
+  static constexpr HostClient linked{&mysql_init,         &mysql_options, &mysql_real_connect, &mysql_real_query,
+                                     &mysql_store_result, &mysql_error,   &mysql_errno,        &mysql_close};
   return linked;
 }
 

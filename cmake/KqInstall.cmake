@@ -26,6 +26,8 @@ if(TARGET kq035_tool)
   install(FILES ${KQ_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The attendance tables, empty: kq035 check on a database made from it finds only that it holds no data.
+install(FILES ${PROJECT_SOURCE_DIR}/host/attendance_schema.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/kq035 RENAME schema.sql)
 
 # find_package(kq035 CONFIG): kq035::headers (for hosts that load the module at run time) and
 # kq035::kq035 (the module, for hosts that link it), with the version file: any 2.x satisfies a

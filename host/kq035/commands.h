@@ -20,6 +20,7 @@ struct CommonOptions {
 };
 
 enum class ExplainFormat { text, json };
+enum class CheckFormat { text, json };
 enum class MonthFormat { table, csv, json, xlsx, html, rows_as_computed };
 
 struct MonthOptions {
@@ -48,6 +49,9 @@ int verify_command(const CommonOptions& options, const Period& period, const Mon
 // Fills a database with demo data; one that kq035 did not fill only with `replace`.
 int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_options, bool replace);
 int db_command(const std::string& action);
+// Reads the database in one read-only snapshot and lists every finding, most severe first: 0 when
+// there is none (or notes only), 2 with warnings, 3 with errors.
+int check_command(const CommonOptions& options, CheckFormat format);
 int serve_command(const CommonOptions& options, const ServeOptions& serve);
 
 int call_command(const CommonOptions& options, const std::string& name, const std::vector<std::string>& items,

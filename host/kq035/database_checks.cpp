@@ -38,12 +38,8 @@ std::optional<bool> flag(const Connection& connection, const std::string& statem
 
 std::string literal(const Connection& connection, const std::string& utf8) { return to_utf8(connection.quote(to_gbk(utf8))); }
 
-struct TableColumns {
-  const char* table;
-  std::vector<const char*> columns;
-};
+}  // namespace
 
-// The tables and columns that the module reads.
 const std::vector<TableColumns>& module_tables() {
   static const std::vector<TableColumns> tables{
       {"kqgl_xxrq", {"假日开始时间", "假日结束时间"}},
@@ -57,8 +53,6 @@ const std::vector<TableColumns>& module_tables() {
   };
   return tables;
 }
-
-}  // namespace
 
 std::optional<bool> employee_has_record(const Connection& connection, const std::string& employee) {
   const std::string id = literal(connection, employee);

@@ -5,11 +5,20 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/kq035/connection.h"
 #include "host/kq035/period.h"
 
 namespace kq::tool {
+
+struct TableColumns {
+  const char* table;
+  std::vector<const char*> columns;
+};
+
+// The eight tables that the module reads and the columns it reads of each (UTF-8).
+const std::vector<TableColumns>& module_tables();
 
 // False when the employee (UTF-8) has no punch, no assignment and no exemption; nothing when
 // the server refused to say.

@@ -189,6 +189,12 @@ struct Cli {
     demo_command_line->add_option("--seed", demo.seed, "the random seed")->capture_default_str();
     demo_command_line->add_flag("--replace", demo_replace,
                                 "also fill a database that kq035 did not fill: its attendance tables are dropped");
+    CLI::App* check = command("check", "what in the attendance database makes answers wrong, and how to mend it", [this] {
+      return check_command(options, format == "json" ? CheckFormat::json : CheckFormat::text);
+    });
+    check->add_option("--format", format, "text or json")->capture_default_str()->check(CLI::IsMember({"text", "json"}));
+    check->footer("Exit codes: 0 no finding (or notes only), 2 warnings (answers may surprise), 3 errors (answers are "
+                  "wrong or \"\"), 1 an error of the tool or its options.");
     CLI::App* db = command("db", "the private demo server: start, stop or status", [this] { return db_command(action); });
     db->add_option("ACTION", action, "start, stop or status")->required()->check(CLI::IsMember({"start", "stop", "status"}));
     db->footer("Exit codes: 0 done (status: the server is running), 1 an error, 3 status: the server is not running.");

@@ -121,6 +121,39 @@ EOF
     help_to_roff "" yes <<<"$help"
   done
   cat <<'EOF'
+.SH DATABASE
+The module reads eight tables and writes none; every value is read as text, and ids, shifts and
+categories are compared by the server in GBK under the column's collation.
+\fBkq035 check\fR reports what in them makes answers wrong;
+\fIshare/kq035/schema.sql\fR creates them empty.
+.TP
+.B kqgl_xxrq
+holidays: \fB假日开始时间\fR, \fB假日结束时间\fR, texts that read as dates.
+.TP
+.B kqgl_mqry
+employees exempt from clocking: \fB免签人员编号\fR.
+.TP
+.B kqgl_sxb
+punches: \fB员工编号\fR; \fB打卡时间\fR, DATETIME or text shaped YYYY\-MM\-DD HH:MM:SS;
+\fB班型编号\fR, the shift; \fB班型类别\fR, the punch category.
+.TP
+.B kqgl_pdyy
+standing shifts: \fB员工编号\fR, \fB班型编号\fR.
+.TP
+.B kqgl_bx
+shifts: \fBid\fR; \fB工作日\fR, the working weekdays as digits, 1 Sunday to 7 Saturday;
+\fB班型内容\fR, entries category,time joined by colons (1,8时30分:2,17时30分).
+.TP
+.B personmanage_sort
+classifications; rows of \fB分类项\fR bxlb are the punch categories: \fB类别编号\fR and
+\fB类别备注\fR, 上班 (clock-in) or 下班 (clock-out).
+.TP
+.B kqgl_qqfs
+the full-attendance score: \fB全勤分数\fR, a number.
+.TP
+.B kqgl_fsgz
+score rules: \fB类别名称\fR (迟到, 早退 or 未打卡); \fB符号表达式\fR and \fB分数表达式\fR,
+expressions of the count N; \fB正负分\fR, 加 adds, anything else subtracts.
 .SH ENVIRONMENT
 .TP
 .B MYSQL_PWD
@@ -140,6 +173,9 @@ the module, in the library folder of the installation; \fB\-\-module\fR loads an
 .IR dll_Halvorn.so ", " dll_Castrel.so
 the stand-ins of the host's base-service and common-service libraries, in the \fIkq035\fR folder
 beside the module, where the module finds them by bare name (\fBLD_LIBRARY_PATH\fR comes first).
+.TP
+.I share/kq035/schema.sql
+the eight attendance tables, empty.
 .SH SEE ALSO
 \fBmariadbd\fR(8), the module's README in \fI/usr/share/doc/kq035\fR.
 EOF

@@ -11,8 +11,8 @@
 #include "data/datetime.h"
 #include "data/number.h"
 #include "data/text.h"
+#include "data/text_encoding.h"
 #include "host/kq035/check_findings.h"
-#include "host/text_encoding.h"
 #include "report/visible_text.h"
 
 namespace kq::tool {

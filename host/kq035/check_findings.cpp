@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/query.h"
-#include "host/text_encoding.h"
+#include "data/text_encoding.h"
 #include "report/visible_text.h"
 
 namespace kq::tool {

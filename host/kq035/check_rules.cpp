@@ -9,10 +9,10 @@
 
 #include "data/number.h"
 #include "data/stored_result.h"
+#include "data/text_encoding.h"
 #include "host/kq035/check_findings.h"
-#include "host/text_encoding.h"
-#include "report/visible_text.h"
 #include "report/snapshot_statements.h"
+#include "report/visible_text.h"
 #include "scoring/rule_expression.h"
 #include "scoring/statements.h"
 

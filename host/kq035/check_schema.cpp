@@ -7,9 +7,9 @@
 #include <cctype>
 #include <map>
 
+#include "data/text_encoding.h"
 #include "host/kq035/check_findings.h"
 #include "host/kq035/database_checks.h"
-#include "host/text_encoding.h"
 
 namespace kq::tool {
 namespace {

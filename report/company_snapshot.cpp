@@ -121,6 +121,15 @@ const std::optional<std::string>& CompanySnapshot::full_score() {
   return *full_score_;
 }
 
+void CompanySnapshot::use_rules(const std::map<std::string, std::vector<RuleRow>>& rules,
+                                const std::optional<std::string>& full_score) {
+  for (const char* kind : {"迟到", "早退", "未打卡"}) {
+    const auto given = rules.find(kind);
+    rules_[kind] = given == rules.end() ? std::vector<RuleRow>{} : given->second;
+  }
+  if (full_score) full_score_.emplace(full_score);
+}
+
 const ListableColumns& CompanySnapshot::listable_columns() {
   if (listable_columns_) return *listable_columns_;
   const std::optional<Rows> rows = connection_.try_fetch(id_collations());

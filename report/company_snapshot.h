@@ -46,6 +46,9 @@ class CompanySnapshot {
   const std::optional<ShiftDefinition>& shift(const std::string& shift_id);
   const std::optional<std::string>& remark(const std::string& category);
 
+  // Rules and a full score read in place of the tables' (see SnapshotEngine::use_rules).
+  void use_rules(const std::map<std::string, std::vector<RuleRow>>& rules, const std::optional<std::string>& full_score);
+
   // The value of an expression: nothing when the server refuses it.
   std::optional<int32_t> expression_value(const Expression& expression);
   // True when the value is known without a statement.

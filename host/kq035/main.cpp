@@ -109,6 +109,9 @@ struct Cli {
   CLI::Option* jobs_option = nullptr;
   kq::demo::DemoOptions demo;
   ServeOptions serve;
+  RulesTryOptions rules_try;
+  std::string full_score;
+  CLI::Option* full_score_option = nullptr;
   bool rows_as_computed = false;
   bool demo_replace = false;
   std::vector<std::pair<CLI::App*, Runner>> commands;
@@ -195,9 +198,32 @@ struct Cli {
     check->add_option("--format", format, "text or json")->capture_default_str()->check(CLI::IsMember({"text", "json"}));
     check->footer("Exit codes: 0 no finding (or notes only), 2 warnings (answers may surprise), 3 errors (answers are "
                   "wrong or \"\"), 1 an error of the tool or its options.");
+    add_rules_commands();
     CLI::App* db = command("db", "the private demo server: start, stop or status", [this] { return db_command(action); });
     db->add_option("ACTION", action, "start, stop or status")->required()->check(CLI::IsMember({"start", "stop", "status"}));
     db->footer("Exit codes: 0 done (status: the server is running), 1 an error, 3 status: the server is not running.");
+  }
+
+  // The rules lab: the table's rules at a glance, and what other rules would make of a period.
+  void add_rules_commands() {
+    CLI::App* rules = app.add_subcommand("rules", "the score rules: show them, or try others on a period");
+    rules->require_subcommand(1);
+    rules->fallthrough();
+    CLI::App* show = rules->add_subcommand("show", "each kind's rules and what they give for the counts 0 to 10");
+    commands.emplace_back(show, [this] { return rules_show_command(options); });
+    CLI::App* tried = rules->add_subcommand("try", "score the period with the rules of a CSV file in place of kqgl_fsgz's");
+    commands.emplace_back(tried, [this] {
+      if (full_score_option->count() != 0) rules_try.full_score = full_score;
+      return rules_try_command(options, rules_try, period.period());
+    });
+    tried->add_option("FILE", rules_try.file, "the rules: a CSV file with the columns kind,condition,sign,amount")->required();
+    full_score_option = tried->add_option("--full-score", full_score, "the full-attendance score in place of kqgl_qqfs's");
+    tried->add_option("--format", rules_try.format, "table, csv, json or xlsx (needs --output FILE.xlsx)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"table", "csv", "json", "xlsx"}));
+    tried->add_option("--output", rules_try.output, "write the comparison to this file instead of stdout");
+    period.add_to(*tried);
+    tried->footer("Exit codes: 0 every employee scored both ways, 1 an error, or employees that could not be scored.");
   }
 
   // How month and explain read the database: the month snapshot, or the module's own reads.
@@ -224,7 +250,10 @@ struct Cli {
 
   std::vector<std::string> command_names() const {
     std::vector<std::string> names;
-    for (const auto& entry : commands) names.push_back(entry.first->get_name());
+    for (const auto& entry : commands) {
+      names.push_back(entry.first->get_name());
+      if (entry.first->get_parent() != &app) names.push_back(entry.first->get_parent()->get_name());
+    }
     return names;
   }
 

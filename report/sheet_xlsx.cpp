@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 
 #include "data/datetime.h"
-#include "report/day_legend.h"
+#include "report/legend.h"
 #include "report/sheet_builder.h"
 #include "report/sheet_columns.h"
 #include "report/sheet_text.h"
@@ -90,14 +90,14 @@ Formats make_formats(lxw_workbook* workbook) {
   format_set_bottom(formats.head, LXW_BORDER_THIN);
   format_set_bold(formats.total);
   format_set_top(formats.total, LXW_BORDER_THIN);
-  for (const LegendEntry& entry : day_legend()) {
+  for (const DayLook& look : day_looks()) {
     lxw_format* format = workbook_add_format(workbook);
     format_set_pattern(format, LXW_PATTERN_SOLID);
-    format_set_bg_color(format, entry.fill);
+    format_set_bg_color(format, look.colour);
     format_set_align(format, LXW_ALIGN_CENTER);
     format_set_border(format, LXW_BORDER_THIN);
     format_set_border_color(format, 0xBFBFBF);
-    formats.days[entry.state] = format;
+    formats.days[look.state] = format;
   }
   return formats;
 }
@@ -183,16 +183,17 @@ void write_grid(lxw_workbook* workbook, const MonthSheet& month, const Formats& 
     write_text(sheet, row, 0, employee.employee);
     write_value(sheet, row, 1, answer_cell(employee));
     for (std::size_t d = 0; d < employee.days.size(); ++d) {
-      const SheetDay& day = employee.days[d];
-      write_text(sheet, row, static_cast<lxw_col_t>(first_day_column + d), day_symbol(day), formats.days.at(cell_state(day)));
+      const CellState state = cell_state(employee, employee.days[d]);
+      write_text(sheet, row, static_cast<lxw_col_t>(first_day_column + d), day_symbol(state, employee.days[d]),
+                 formats.days.at(state));
     }
     ++row;
   });
   row += 1;
   write_text(sheet, row++, 0, "legend", formats.head);
-  for (const LegendEntry& entry : day_legend()) {
-    write_text(sheet, row, 0, entry.legend, formats.days.at(entry.state));
-    write_text(sheet, row++, 1, entry.meaning);
+  for (const DayLook& look : day_looks()) {
+    write_text(sheet, row, 0, look.legend, formats.days.at(look.state));
+    write_text(sheet, row++, 1, look.meaning);
   }
   set_up_printing(sheet, month, "days");
 }

@@ -70,10 +70,7 @@ TEST(MonthSheetTest, AnswersAreTheExportedRoutinesForEveryEmployeeOfAMonth) {
 class MonthSheetDaysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db.shift("S1", "23456", "1,8时30分:2,17时30分");
-    db.category("1", "上班");
-    db.category("2", "下班");
-    db.full_score("100");
+    db.office_company();
     db.rule("迟到", "N>0", "减", "N*2");
     db.rule("早退", "N>0", "减", "N*3");
     db.rule("未打卡", "N>5", "减", "10");

@@ -126,6 +126,13 @@ void TestDatabase::full_score(std::string_view score) const {
   exec(join({"INSERT INTO ", schema::full_score, " (`", schema::full_score_value, "`) VALUES (", quote(score), ")"}));
 }
 
+void TestDatabase::office_company() const {
+  shift("S1", "23456", "1,8时30分:2,17时30分");
+  category("1", "上班");
+  category("2", "下班");
+  full_score("100");
+}
+
 void TestDatabase::rule(std::string_view kind, std::string_view condition, std::string_view sign,
                         std::string_view amount) const {
   exec(join({"INSERT INTO ", schema::rules, " (`", schema::rule_kind, "`, `", schema::rule_condition, "`, `",

@@ -4,7 +4,7 @@
 #include "data/platform.h"
 #include "data/shared_library.h"
 
-namespace kq::host {
+namespace kq {
 namespace {
 
 using ReportLocationFn = int32_t KQ_STDCALL(const char*, const char*, const char*);
@@ -58,6 +58,8 @@ std::string single_value(int32_t handle, const std::string& statement, const cha
   return value == nullptr ? std::string{} : std::string{value};
 }
 
+bool lookups_found() { return functions().count_records != nullptr && functions().single_value != nullptr; }
+
 MYSQL* resolve_connection(int32_t handle) {
   if (auto* get = functions().connection_get) return get(handle);
   if constexpr (sizeof(void*) == sizeof(int32_t)) {
@@ -67,4 +69,4 @@ MYSQL* resolve_connection(int32_t handle) {
   }
 }
 
-}  // namespace kq::host
+}  // namespace kq

@@ -1,10 +1,13 @@
 #include "scoring/module_reads.h"
 
+
 #include "data/date_key.h"
 #include "data/host_services.h"
+#include "data/number.h"
 #include "data/query.h"
 #include "data/schema.h"
 #include "data/server_version.h"
+#include "data/steady_clock.h"
 #include "scoring/exemption_check.h"
 #include "scoring/rule_expression.h"
 #include "scoring/statements.h"
@@ -13,7 +16,7 @@ namespace kq {
 
 ModuleReads::ModuleReads(int32_t handle, std::string employee, std::string operator_id)
     : handle_(handle),
-      connection_(host::resolve_connection(handle)),
+      connection_(kq::resolve_connection(handle)),
       employee_(std::move(employee)),
       operator_id_(std::move(operator_id)) {}
 
@@ -58,7 +61,7 @@ std::string ModuleReads::shift_content(const std::string& shift_id) {
 
 std::optional<TextList> ModuleReads::punch_categories() {
   const std::string statement = statements::categories();
-  host::report_log(handle_, operator_id_.c_str(), join({schema::categories, "|", statement}));
+  kq::report_log(handle_, operator_id_.c_str(), join({schema::categories, "|", statement}));
   report();
   const std::optional<ResultSet> rows = query(connection_, statement);
   if (!rows) return refused<TextList>();
@@ -99,31 +102,30 @@ std::optional<std::vector<RuleRow>> ModuleReads::rules(const char* kind) {
 }
 
 std::optional<int32_t> ModuleReads::expression_value(const std::string& expression, const char* alias) {
-  const std::optional<ResultSet> result =
-      query(connection_, evaluation_statement(server_version(connection_), expression, alias));
-  // The server may end the statement while its row is being sent (the time limit, a subquery
-  // of many rows): that too is a refusal, not a value.
-  if (!result || last_call_failed(connection_)) return refused<int32_t>();
-  return result->first_row().integer(alias);
+  const std::string statement = evaluation_statement(server_version(connection_), expression, alias);
+  const int64_t started = steady_milliseconds();
+  const std::optional<std::string> value = first_row_text(connection_, statement, alias);
+  if (!value || ran_to_time_limit(steady_milliseconds() - started)) return refused<int32_t>();
+  return leading_integer(*value);
 }
 
 PhaseEnd ModuleReads::failure() { return failure_; }
 
 int32_t ModuleReads::count_records(const std::string& statement) {
-  const int32_t count = host::count_records(handle_, statement);
+  const int32_t count = kq::count_records(handle_, statement);
   watch_connection();
   report();
   return count;
 }
 
 std::string ModuleReads::single_value(const std::string& statement, const char* column) {
-  std::string value = host::single_value(handle_, statement, column);
+  std::string value = kq::single_value(handle_, statement, column);
   watch_connection();
   report();
   return value;
 }
 
-void ModuleReads::report() const { host::report_location(scoring_run_location, operator_id_.c_str()); }
+void ModuleReads::report() const { kq::report_location(scoring_run_location, operator_id_.c_str()); }
 
 std::string ModuleReads::literal(std::string_view text) const { return string_literal(connection_, text); }
 

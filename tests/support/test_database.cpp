@@ -75,14 +75,11 @@ void TestDatabase::exec(std::string_view sql) const {
 }
 
 std::string TestDatabase::value(std::string_view sql) const {
-  StoredResult result;
   try {
-    result = support::run_statement(connection(), sql);
+    return std::string(support::run_statement(connection(), sql).first_row().field(0).value_or("<none>"));
   } catch (const support::StatementError&) {
     return "<error>";
   }
-  MYSQL_ROW row = result == nullptr ? nullptr : mysql_fetch_row(result.get());
-  return row == nullptr || row[0] == nullptr ? "<none>" : row[0];
 }
 
 std::string TestDatabase::quote(std::string_view text) const {

@@ -9,7 +9,8 @@ missing=$(msgattrib --untranslated --no-obsolete "$merged")
 fuzzy=$(msgattrib --only-fuzzy --no-obsolete "$merged")
 if [ -n "$missing" ] || [ -n "$fuzzy" ]; then
   echo "$translations: these messages need a translation (run the kq035_update_po target, then translate):" >&2
-  printf '%s\n%s\n' "$missing" "$fuzzy" | grep -E '^(#:|msgid|")' >&2
+  # Each listing opens with the catalog's header: the messages follow its blank line.
+  printf '%s\n\n%s\n' "$missing" "$fuzzy" | awk 'NF == 0 { past_header = 1; next } past_header && /^(#:|msgid|")/' >&2
   exit 1
 fi
 mkdir -p "$(dirname "$catalog")"

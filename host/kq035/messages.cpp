@@ -8,8 +8,8 @@
 
 #include "data/text_encoding.h"
 #include "host/kq035/tool_error.h"
-#include "report/visible_text.h"
 #include "report/translation.h"
+#include "report/visible_text.h"
 
 namespace kq::tool {
 namespace {

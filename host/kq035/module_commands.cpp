@@ -8,8 +8,8 @@
 #include "data/text_encoding.h"
 #include "host/kq035/commands.h"
 #include "host/kq035/module.h"
-#include "report/visible_text.h"
 #include "report/translation.h"
+#include "report/visible_text.h"
 
 namespace kq::tool {
 namespace {

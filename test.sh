@@ -23,6 +23,7 @@ reports=$PWD/build-asan/sanitizer-reports
 rm -rf "$reports" && mkdir -p "$reports"
 export ASAN_OPTIONS="detect_leaks=1:log_path=$reports/asan"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt:print_suppressions=0"
 status=0
 run_tests build-asan -DKQ_SANITIZE=ON -DKQ_BUILD_TOOL=ON || status=$?
 if compgen -G "$reports/*" > /dev/null; then

@@ -4,9 +4,9 @@
 # folders from their files alone and run without LD_LIBRARY_PATH:
 #   1. installed with `cmake --install` into a scratch prefix (every file in one of the packages'
 #      components, no lintian overrides, pkg-config paths plain), then this folder's host project
-#      built against it with find_package (a host
-#      that loads the module and the common-service library, one that links both; versions 1.0 and
-#      3.0 refused), and both hosts built a second time with pkg-config and cc;
+#      built against it with find_package (a host that loads the module and the common-service
+#      library, one that links both; versions 1.0 and 3.0 refused), and both hosts built a second
+#      time with pkg-config and cc;
 #   2. the Debian packages libkq035-2, libkq035-dev and kq035: lintian-checked, their dependencies
 #      read, installed on a machine without them, then purged, then installed over the previous
 #      release's single kq035 package (built from its commit); each time the tool run from PATH,

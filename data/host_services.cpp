@@ -15,16 +15,14 @@ using ConnectionGetFn = MYSQL*(int32_t);
 
 #if defined(_WIN32)
 constexpr char base_library_name[] = "dll_Halvorn.dll";
-constexpr char common_library_name[] = "dll_Castrel.dll";
 #else
 constexpr char base_library_name[] = "dll_Halvorn.so";
-constexpr char common_library_name[] = "dll_Castrel.so";
 #endif
 
 // The host functions, looked up once, on first use.
 struct HostFunctions {
   SharedLibrary base{base_library_name};
-  SharedLibrary common{common_library_name};
+  SharedLibrary common{common_service_library_name};
   ReportLocationFn* report_location = base.function<ReportLocationFn>("外部接口_错误报告");
   ReportLogFn* report_log = base.function<ReportLogFn>("外部接口_日志报告");
   CountRecordsFn* count_records = common.function<CountRecordsFn>("外部接口_记录是否存在");

@@ -11,6 +11,14 @@ typedef struct st_mysql MYSQL;
 
 namespace kq {
 
+// The bare file name under which the module loads the common-service library: a host that shares
+// its connection registry with the module loads it by this name too.
+#if defined(_WIN32)
+inline constexpr char common_service_library_name[] = "dll_Castrel.dll";
+#else
+inline constexpr char common_service_library_name[] = "dll_Castrel.so";
+#endif
+
 // 外部接口_错误报告 with a location code "001_035_2030_NNN" (NNN: the reporting routine's number),
 // the operator id (null passes as null) and the version.
 void report_location(const char* location_code, const char* operator_id);

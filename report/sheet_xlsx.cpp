@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "data/datetime.h"
+#include "report/answer_reason.h"
 #include "report/day_legend.h"
 #include "report/sheet_builder.h"
 #include "report/sheet_columns.h"
@@ -205,6 +206,9 @@ void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Format
   worksheet_set_row(sheet, head_row, 45, nullptr);
   std::vector<std::string> head{"employee", "answer", "status"};
   for (const CountColumn& column : count_columns()) head.emplace_back(column.header);
+  head.emplace_back("why");
+  const auto why_column = static_cast<lxw_col_t>(3 + count_columns().size());
+  worksheet_set_column(sheet, why_column, why_column, 40, nullptr);
   write_head(sheet, head, formats);
   lxw_row_t row = first_row;
   double score_sum = 0;
@@ -223,6 +227,7 @@ void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Format
       totals[c] += value;
       worksheet_write_number(sheet, row, static_cast<lxw_col_t>(3 + c), static_cast<double>(value), nullptr);
     }
+    write_text(sheet, row, why_column, answer_reason(employee));
     ++row;
   });
   const lxw_row_t last = row - 1;

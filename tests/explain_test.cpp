@@ -66,6 +66,7 @@ TEST_F(ExplainTest, ScoredEmployeeReadsTheSameInTextAndJson) {
   EXPECT_EQ(explanation["holidays"][1]["touches_period"], false);
   EXPECT_EQ(explanation["days"][0]["weekdays"], "Mon" + en_dash + "Fri");
   EXPECT_TRUE(explanation["unscheduled_day"].is_null());
+  EXPECT_TRUE(explanation["reason"].is_null());
 
   const kq::test::ToolRun as_text = explain("A", "text");
   ASSERT_EQ(as_text.status, 0) << as_text.err;
@@ -105,6 +106,35 @@ TEST_F(ExplainTest, UnscheduledDayIsNamedWithItsReason) {
     EXPECT_EQ(explanation["unscheduled_day"], (json{{"date", c.date}, {"reason", c.reason}}));
     const kq::test::ToolRun as_text = explain(c.employee, "text");
     EXPECT_NE(as_text.out.find("  " + c.date + "  no shift: " + c.reason + "\n"), std::string::npos) << as_text.out;
+  }
+}
+
+// Every answer that is not a score says why, in JSON and in text; a score's reason is its rules.
+TEST_F(ExplainTest, EveryAnswerThatIsNoScoreSaysWhy) {
+  database.exempt("X");
+  database.assign("R", "S1");
+  database.punch("R", "2007-01-04 08:40:00", "S1", "1");
+  database.rule("早退", "N>=)", "-", "1");  // a condition the server cannot parse
+  struct Case {
+    std::string employee;
+    int status;
+    json reason;
+  };
+  const std::vector<Case> cases{
+      {"X", 3, kq::to_utf8("exempt from clocking: listed in kqgl_mqry (免签人员编号)")},
+      {"U", 4,
+       "no shift on 2007-01-01: no punch that day, no standing assignment (kqgl_pdyy), and no earlier day in the "
+       "period to take a shift from"},
+      {"R", 5,
+       kq::to_utf8("the server refused a statement after the rules of 迟到: the attendance tables can all be read, "
+                   "so it may be a rule expression of kqgl_fsgz")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.employee);
+    const kq::test::ToolRun as_json = explain(c.employee, "json");
+    EXPECT_EQ(as_json.status, c.status) << as_json.err;
+    EXPECT_EQ(json::parse(as_json.out)["reason"], c.reason);
+    EXPECT_NE(explain(c.employee, "text").out.find("\nWhy: " + c.reason.get<std::string>() + "\n"), std::string::npos);
   }
 }
 

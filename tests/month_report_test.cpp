@@ -107,6 +107,13 @@ TEST_F(MonthReportTest, OptionsChooseWhatIsWrittenWhere) {
   EXPECT_EQ(to_file.out, "");
   EXPECT_EQ(read_file(file.path), csv.out);
 
+  // Without --format the file's extension chooses.
+  const RemovedAtEnd named_csv{file.path + ".CSV"}, named_xlsx{file.path + ".xlsx"};
+  EXPECT_EQ(month({"--output", named_csv.path}).status, 0);
+  EXPECT_EQ(read_file(named_csv.path), csv.out);
+  EXPECT_EQ(month({"--output", named_xlsx.path}).status, 0);
+  EXPECT_EQ(read_file(named_xlsx.path).substr(0, 4), std::string("PK\x03\x04", 4));
+
   const ToolRun some = month({"--format", "csv", "--employee", "E9999", "--employee", "E0002", "--employee", "E0001"});
   EXPECT_EQ(some.status, 0) << some.err;
   const std::string head = csv.out.substr(0, csv.out.find('\n') + 1);
@@ -131,6 +138,8 @@ TEST_F(MonthReportTest, OptionsChooseWhatIsWrittenWhere) {
       {{"--format", "json", "--bom"}, "--bom"},
       {{"--format", "xlsx", "--output", "/nonexistent/kq035/month.xlsx"}, "/nonexistent/kq035/month.xlsx"},
       {{"--format", "csv", "--output", "/nonexistent/kq035/month.csv"}, "/nonexistent/kq035/month.csv"},
+      {{"--format", "table", "--output", "month.xlsx"}, "--format table contradicts --output month.xlsx"},
+      {{"--format", "xlsx", "--output", "month.json"}, "--format xlsx contradicts --output month.json"},
   };
   for (const Refused& r : refused) {
     SCOPED_TRACE(r.says);

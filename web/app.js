@@ -326,6 +326,7 @@
       document.body.dataset.completeMs = String(Math.round(performance.now()));
       document.body.dataset.state = 'complete';
     });
+    showAddressedEmployee();
   }
 
   // ---- downloads ----
@@ -365,40 +366,71 @@
     return flag ? 'yes' : 'no';
   }
 
-  function explanationView(explanation) {
+  // A rule block as both sources give it: the served explanation names the applied rule by its
+  // number among the trials (from 1), the saved month names it and its condition directly.
+  function ruleBlockOf(block) {
+    const served = Array.isArray(block.trials);
+    const number = served ? block.applied : block.rule;
+    const applied = number !== null && number !== undefined;
+    const condition = !applied ? '' : served ? (block.trials.find((trial) => trial.number === number) || {}).condition : block.condition;
+    const points = !applied ? 0 : block.sign === '加' ? block.amount : -block.amount;
+    return {
+      kind: block.kind, count: block.count, rule: applied ? String(number) : 'none held', condition: condition || '',
+      sign: applied ? block.sign : '', amount: applied ? block.amount_expression + ' = ' + block.amount : '',
+      points: applied ? (points > 0 ? '+' : '') + points : '0', before: block.score_before, after: block.score_after,
+    };
+  }
+
+  const RULE_HEADINGS = ['kind', 'count', 'rule', 'condition', 'sign', 'amount', 'points', 'score before', 'score after'];
+
+  function rulesTable(blocks) {
+    const node = table(RULE_HEADINGS, blocks.map(ruleBlockOf).map((block) => [block.kind, block.count, block.rule,
+      block.condition, block.sign, block.amount, block.points, block.before, block.after]));
+    node.className = 'rules';
+    return node;
+  }
+
+  function answerText(answer) {
+    return answer === '' ? '""' : answer;
+  }
+
+  // The answer and why first: the reason of an answer that is not a score, else the rule blocks.
+  function explanationHead(employee, answer, kind, reason, fullScore, rules) {
     const body = document.createDocumentFragment();
-    body.append(element('h2', '', 'Employee ' + explanation.employee + ': ' + explanation.answer + ' (' + explanation.status + ')'));
-    body.append(element('h3', '', 'Days'));
-    body.append(table(['date', 'shift', 'working day', 'holiday', 'expected', 'actual', 'missed'],
+    body.append(element('h2', '', 'Employee ' + employee + ': ' + answerText(answer) + ' (' + kind + ')'));
+    if (reason) body.append(element('p', 'reason', reason));
+    if (rules.length > 0) {
+      body.append(element('h3', '', 'Rules (full score ' + (fullScore ?? '-') + ')'));
+      body.append(rulesTable(rules));
+    }
+    return body;
+  }
+
+  function folded(title, content) {
+    const details = element('details');
+    details.append(element('summary', '', title), content);
+    return details;
+  }
+
+  function explanationView(explanation) {
+    const body = explanationHead(explanation.employee, explanation.answer, explanation.status, explanation.reason,
+      explanation.full_score, explanation.rules || []);
+    body.append(folded('Every day', table(['date', 'shift', 'working day', 'holiday', 'expected', 'actual', 'missed'],
       (explanation.days || []).map((day) => [day.date, day.shift, yesNo(day.working_day), yesNo(day.holiday),
-        day.expected, day.actual, day.missed_added])));
-    body.append(element('h3', '', 'Punches'));
-    body.append(table(['time', 'category', 'remark', 'shift', 'expected', 'verdict'],
+        day.expected, day.actual, day.missed_added]))));
+    body.append(folded('Every punch', table(['time', 'category', 'remark', 'shift', 'expected', 'verdict'],
       (explanation.punches || []).map((punch) => [punch.time, punch.category, punch.remark, punch.shift,
-        punch.expected, { text: punch.verdict, className: 'verdict-' + String(punch.verdict).replace(/\s/g, '-') }])));
-    body.append(element('h3', '', 'Rules (full score ' + (explanation.full_score ?? '-') + ')'));
-    body.append(table(['kind', 'count', 'rule applied', 'sign', 'amount', 'score before', 'score after'],
-      (explanation.rules || []).map((block) => {
-        const applied = block.applied === null || block.applied === undefined ? null : (block.trials || [])[block.applied];
-        return [block.kind, block.count, applied ? applied.condition : 'none held', block.sign,
-          applied ? block.amount_expression + ' = ' + block.amount : '', block.score_before, block.score_after];
-      })));
-    body.append(element('p', 'final', 'Final answer: ' + (explanation.answer === '' ? '""' : explanation.answer)));
+        punch.expected, { text: punch.verdict, className: 'verdict-' + String(punch.verdict).replace(/\s/g, '-') }]))));
+    body.append(element('p', 'final', 'Final answer: ' + answerText(explanation.answer)));
     return body;
   }
 
   function sheetView(row) {
-    const body = document.createDocumentFragment();
-    body.append(element('h2', '', 'Employee ' + row.employee + ': ' + row.answer + ' (' + kindOf(row) + ')'));
-    body.append(element('p', '', 'The explanation of each rule needs kq035 serve; the days of the month:'));
-    body.append(table(['date', 'day', 'shift', 'expected', 'actual', 'missing', 'late', 'early'],
+    const body = explanationHead(row.employee, row.answer, kindOf(row), row.reason || row.failure, row.full_score, row.rules || []);
+    body.append(folded('Every day', table(['date', 'day', 'shift', 'expected', 'actual', 'missing', 'late', 'early'],
       (row.days || []).map((day) => [day.date, DAY_STATES[dayStatus(day)].label, day.shift, day.expected, day.actual,
-        day.missing, day.late, day.early])));
-    if (row.full_score !== undefined) body.append(element('p', '', 'Full score ' + row.full_score));
-    body.append(table(['kind', 'count', 'rule applied', 'sign', 'amount', 'score before', 'score after'],
-      (row.rules || []).map((block) => [block.kind, block.count, block.rule === null ? 'none held' : block.condition,
-        block.sign, block.rule === null ? '' : block.amount_expression + ' = ' + block.amount, block.score_before,
-        block.score_after])));
+        day.missing, day.late, day.early]))));
+    body.append(element('p', 'final', 'Final answer: ' + answerText(row.answer)));
     return body;
   }
 
@@ -408,8 +440,22 @@
     if (!dialog.open) dialog.showModal();
   }
 
+  // The address names the employee explained, so that it can be sent to someone as a link.
+  function addressWithEmployee(employee) {
+    const query = new URLSearchParams(window.location.search);
+    if (employee === null) query.delete('employee');
+    else query.set('employee', employee);
+    const search = query.toString();
+    try {
+      window.history.replaceState(null, '', window.location.pathname + (search ? '?' + search : '') + window.location.hash);
+    } catch {
+      // a page opened where its address cannot change keeps the one it has
+    }
+  }
+
   async function showExplanation(row) {
-    if (state.embedded) {
+    addressWithEmployee(row.employee);
+    if (state.embedded || kindOf(row) === 'failed') {
       openDialog(sheetView(row));
       return;
     }
@@ -424,10 +470,21 @@
     }
   }
 
+  // The employee the address names, explained once the month is on screen.
+  function showAddressedEmployee() {
+    const employee = new URLSearchParams(window.location.search).get('employee');
+    if (employee === null) return;
+    const row = state.rows.find((candidate) => candidate.employee === employee);
+    if (row) showExplanation(row);
+    else showMessage('No employee ' + employee + ' in this period.');
+  }
+
   // ---- sources of the month ----
 
   function takeMessage(message) {
-    if ('total' in message) {
+    if ('warning' in message) {
+      showMessage(message.warning);
+    } else if ('total' in message) {
       state.total = message.total;
       showProgress();
     } else if ('row' in message) {
@@ -522,6 +579,7 @@
       if (line && state.rowOf.has(line)) showExplanation(state.rowOf.get(line));
     });
     byId('filter').addEventListener('input', filterRows);
+    byId('explanation').addEventListener('close', () => addressWithEmployee(null));
     if (byId('kq-month-json')) {
       showEmbeddedMonth();
       return;

@@ -73,6 +73,17 @@ std::optional<bool> period_has_punches(const Connection& connection, const Perio
                               literal(connection, datetime_to_text(period.end + 1)) + ")");
 }
 
+std::optional<std::string> latest_punch_month(const Connection& connection) {
+  const auto month = first_value(connection, "SELECT LEFT(MAX(`打卡时间`), 7) FROM kqgl_sxb");
+  if (!month || month->size() != 7 || (*month)[4] != '-') return std::nullopt;
+  for (const std::size_t at : {0, 1, 2, 3, 5, 6}) {
+    if ((*month)[at] < '0' || (*month)[at] > '9') return std::nullopt;
+  }
+  const int number = std::stoi(month->substr(5));
+  if (number < 1 || number > 12) return std::nullopt;
+  return month;
+}
+
 std::optional<std::string> refused_table(const Connection& connection) {
   for (const TableColumns& table : module_tables()) {
     std::string columns;
@@ -114,11 +125,14 @@ void hint_unknown_employee(const Connection& connection, const std::string& empl
   }
 }
 
+std::optional<std::string> no_punches_warning(const Connection& connection, const Period& period) {
+  if (period_has_punches(connection, period) != false) return std::nullopt;
+  return "the period " + datetime_to_text(period.start).substr(0, 10) + " to " +
+         datetime_to_text(period.end).substr(0, 10) + " holds no punch records";
+}
+
 void warn_period_without_punches(const Connection& connection, const Period& period) {
-  if (period_has_punches(connection, period) == false) {
-    warn("the period " + datetime_to_text(period.start).substr(0, 10) + " to " +
-         datetime_to_text(period.end).substr(0, 10) + " holds no punch records");
-  }
+  if (const auto warning = no_punches_warning(connection, period)) warn(*warning);
 }
 
 void explain_empty_answer(const Connection& connection) {

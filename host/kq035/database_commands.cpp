@@ -118,7 +118,10 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
   check_month_options(month);
   const ConnectionTarget target = resolve_target(options.connection);
   const Connection checks(target);
-  warn_period_without_punches(checks, period);
+  if (const auto warning = no_punches_warning(checks, period)) {
+    warn(*warning);
+    if (month.format == MonthFormat::rows_as_computed) print_rows_as_computed_warning(*warning);
+  }
   for (const std::string& employee : month.employees) hint_unknown_employee(checks, employee);
   const MonthRequest request = month_request(target, options, period, month, workers_for(checks, month.jobs));
   const report::MonthSheet sheet = score_every_employee(

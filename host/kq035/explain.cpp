@@ -144,6 +144,35 @@ json unscheduled_day(const Connection& connection, const std::string& employee, 
   return {{"date", date}, {"reason", unscheduled_reason(connection, to_utf8(employee), date, first_day)}};
 }
 
+// The last phase whose findings the run recorded, for a run the server stopped.
+std::string last_finding(const RecordingObserver& observer) {
+  if (!observer.rules.empty()) return "after the rules of " + observer.rules.back()["kind"].get<std::string>();
+  if (!observer.full.is_null()) return "after the full score, reading the rules";
+  if (!observer.punches.empty()) return "after the punch checks, reading the full score";
+  if (!observer.days.empty()) return "after the walk of the days, checking the punches";
+  if (!observer.holidays.empty()) return "after the holidays, walking the days";
+  return "before any finding, reading the holidays";
+}
+
+// Why the answer is what it is, for the answers that are not a score; null for a score.
+json reason_of(AnswerKind kind, Connection& connection, const RecordingObserver& observer, const json& unscheduled) {
+  switch (kind) {
+    case AnswerKind::exempt: return "exempt from clocking: listed in kqgl_mqry (免签人员编号)";
+    case AnswerKind::unscheduled:
+      if (unscheduled.is_null()) return "a day of the period has no shift";
+      return fmt::format("no shift on {}: {}", unscheduled["date"].get<std::string>(), unscheduled["reason"].get<std::string>());
+    case AnswerKind::empty: {
+      const std::string why = "the server refused a statement " + last_finding(observer);
+      if (mysql_ping(connection.get()) != 0) return why + ": the connection to the server was lost";
+      if (const auto refusal = refused_table(connection)) return why + ": " + *refusal;
+      return why + ": the attendance tables can all be read, so it may be a rule expression of kqgl_fsgz";
+    }
+    case AnswerKind::score:
+    case AnswerKind::failed: break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string spelled_weekdays(const std::string& workdays) {
@@ -180,18 +209,21 @@ json explain_score(Connection& connection, report::EngineKind engine, const std:
   score.record.replay(observer);
   const std::string answer = report::visible_gbk(score.answer);
   const AnswerKind kind = classify_answer(answer);
+  const json unscheduled = observer.unscheduled_date.empty()
+                               ? json(nullptr)
+                               : unscheduled_day(connection, employee, observer.unscheduled_date, period);
+  const json reason = reason_of(kind, connection, observer, unscheduled);
   return {{"employee", observer.cut(employee)},
           {"period", {{"start", datetime_to_text(period.start)}, {"end", datetime_to_text(period.end)}}},
           {"holidays", observer.holidays},
           {"days", observer.days},
-          {"unscheduled_day", observer.unscheduled_date.empty()
-                                  ? json(nullptr)
-                                  : unscheduled_day(connection, employee, observer.unscheduled_date, period)},
+          {"unscheduled_day", unscheduled},
           {"punches", observer.punches_by_time()},
           {"full_score", observer.full},
           {"rules", observer.rules},
           {"answer", answer},
           {"status", report::kind_word(kind)},
+          {"reason", reason},
           {"cut_texts", observer.cut.note()}};
 }
 

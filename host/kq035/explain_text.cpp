@@ -110,6 +110,7 @@ std::string explanation_text(const json& explanation) {
   append_rules(explanation, text);
   const std::string answer = explanation["answer"].get<std::string>();
   text += fmt::format("Answer: {} ({})\n", answer.empty() ? "\"\"" : answer, explanation["status"].get<std::string>());
+  if (explanation["reason"].is_string()) text += "Why: " + explanation["reason"].get<std::string>() + "\n";
   const json& cut = explanation["cut_texts"];
   if (cut["count"].get<std::size_t>() != 0) {
     text += fmt::format("Note: {} texts longer than {} bytes were cut (the longest {} bytes)\n",

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 
 #include "host/kq035/commands.h"
@@ -10,6 +11,20 @@
 #include "host/kq035/tool_error.h"
 
 namespace {
+
+// The month format a file name's extension names ("table" for .txt), "" for any other.
+std::string format_of_extension(const std::string& file) {
+  const std::size_t dot = file.rfind('.');
+  if (dot == std::string::npos || file.find('/', dot) != std::string::npos) return "";
+  std::string extension = file.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "txt") return "table";
+  if (extension == "htm") return "html";
+  for (const char* format : {"csv", "json", "xlsx", "html"}) {
+    if (extension == format) return format;
+  }
+  return "";
+}
 
 using namespace kq::tool;
 
@@ -106,6 +121,7 @@ struct Cli {
   bool verify = false;
   std::string engine = kq::report::engine_name(kq::report::default_engine);
   CLI::Option* jobs_option = nullptr;
+  CLI::Option* month_format_option = nullptr;
   kq::demo::DemoOptions demo;
   ServeOptions serve;
   bool rows_as_computed = false;
@@ -159,8 +175,9 @@ struct Cli {
     });
     period.add_to(*month);
     jobs_option = month->add_option("--jobs", month_options.jobs, "worker processes (default: the number of cores, at most the server's free connections)");
-    month->add_option("--format", month_format,
-                      "table, csv, json, xlsx (needs --output FILE.xlsx) or html (the page as one file)")
+    month_format_option = month->add_option("--format", month_format,
+                      "table, csv, json, xlsx (needs --output FILE.xlsx) or html (the page as one file); without it, "
+                      "the --output file's extension (.txt .csv .json .xlsx .html) chooses")
         ->capture_default_str()
         ->check(CLI::IsMember({"table", "csv", "json", "xlsx", "html"}));
     month->add_option("--output", month_options.output, "write the report to this file instead of stdout");
@@ -220,7 +237,15 @@ struct Cli {
     return names;
   }
 
-  MonthFormat chosen_month_format() const {
+  // --format, else the format the --output file's extension names, else the table; a --format
+  // that contradicts the extension is refused rather than written under a misleading name.
+  MonthFormat chosen_month_format() {
+    const std::string by_extension = format_of_extension(month_options.output);
+    if (month_format_option->count() == 0 && !by_extension.empty()) month_format = by_extension;
+    if (!by_extension.empty() && by_extension != month_format) {
+      throw ToolError("--format " + month_format + " contradicts --output " + month_options.output +
+                      " (a ." + by_extension + " file): leave --format out or name the file for it");
+    }
     if (month_format == "csv") return MonthFormat::csv;
     if (month_format == "json") return MonthFormat::json;
     if (month_format == "xlsx") return MonthFormat::xlsx;

@@ -98,6 +98,7 @@ void MonthJob::take_line(std::string_view line) {
   const nlohmann::json& value = message.begin().value();
   if (kind == "total" && value.is_number_unsigned()) total_ = value.get<std::size_t>();
   if (kind == "row") rows_.emplace_back(value.dump());
+  if (kind == "warning" && value.is_string()) warnings_.push_back(value.get<std::string>());
   if (kind == "json" && value.is_string()) json_ = value.get<std::string>();
   if (kind == "csv" && value.is_string()) csv_ = value.get<std::string>();
   changed_.notify_all();
@@ -106,7 +107,7 @@ void MonthJob::take_line(std::string_view line) {
 MonthJob::Progress MonthJob::rows_after(std::size_t known, std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
   changed_.wait_until(lock, deadline, [&] { return finished_ || rows_.size() > known; });
-  Progress progress{total_, {}, finished_, error_};
+  Progress progress{total_, warnings_, {}, finished_, error_};
   if (rows_.size() > known) progress.rows.assign(rows_.begin() + static_cast<std::ptrdiff_t>(known), rows_.end());
   return progress;
 }

@@ -42,6 +42,7 @@ class MonthJob {
  public:
   struct Progress {
     std::optional<std::size_t> total;  // once the employees are listed
+    std::vector<std::string> warnings; // what the computation warned of
     std::vector<std::string> rows;     // each row's JSON text, from the asked index on
     bool finished = false;
     std::string error;                 // when the computation failed
@@ -73,7 +74,7 @@ class MonthJob {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<std::size_t> total_;
-  std::vector<std::string> rows_;
+  std::vector<std::string> warnings_, rows_;
   std::string json_, csv_, error_;
   bool finished_ = false, cancelled_ = false;
   class ToolProcess* process_ = nullptr;  // while the child runs

@@ -227,13 +227,17 @@ class OrderedSheets {
 void score_into(const MonthRequest& request, const std::vector<std::string>& employees, OrderedSheets& ordered) {
   const bool snapshot = request.engine == report::EngineKind::snapshot;
   const std::size_t tasks = snapshot ? chunk_count(employees.size()) : employees.size();
+  // The bar counts employees, whatever the size of a task.
+  ProgressBar bar(employees.size(), request.show_progress);
+  std::size_t scored = 0;
   const ResultListener on_result = [&](std::size_t task, const TaskResult& result) {
-    if (snapshot) return ordered.take(task * chunk_size, chunk_of(employees, task), result);
-    ordered.take(task, {employees[task]}, result);
+    std::vector<std::string> task_employees = snapshot ? chunk_of(employees, task) : std::vector<std::string>{employees[task]};
+    scored += task_employees.size();
+    ordered.take(snapshot ? task * chunk_size : task, std::move(task_employees), result);
+    bar.update(scored);
   };
-  ProgressBar bar(tasks, request.show_progress);
   run_in_workers(tasks, request.jobs, snapshot ? snapshot_worker(request, employees) : scoring_worker(request, employees),
-                 [&bar](std::size_t done) { bar.update(done); }, on_result);
+                 [](std::size_t) {}, on_result);
   bar.finish();
 }
 
@@ -301,10 +305,15 @@ report::MonthSheet score_every_employee(const MonthRequest& request, const Month
 std::vector<Difference> verify_every_employee(const MonthRequest& request) {
   const std::vector<std::string> employees = requested_employees(request);
   const std::size_t chunks = chunk_count(employees.size());
-  ProgressBar bar(chunks, request.show_progress);
+  ProgressBar bar(employees.size(), request.show_progress);
   std::vector<TaskResult> results(chunks);
-  run_in_workers(chunks, request.jobs, verifying_worker(request, employees), [&bar](std::size_t done) { bar.update(done); },
-                 [&results](std::size_t chunk, const TaskResult& result) { results[chunk] = result; });
+  std::size_t compared = 0;
+  run_in_workers(chunks, request.jobs, verifying_worker(request, employees), [](std::size_t) {},
+                 [&](std::size_t chunk, const TaskResult& result) {
+                   results[chunk] = result;
+                   compared += chunk_of(employees, chunk).size();
+                   bar.update(compared);
+                 });
   bar.finish();
   std::vector<Difference> differences;
   for (std::size_t chunk = 0; chunk < chunks; ++chunk) {

@@ -39,6 +39,8 @@ MonthListener rows_as_computed_listener() {
           [](const report::EmployeeSheet& sheet) { print_line("{\"row\":" + report::employee_json_line(sheet) + "}"); }};
 }
 
+void print_rows_as_computed_warning(const std::string& warning) { print_line(message("warning", warning)); }
+
 void write_rows_as_computed_end(const report::MonthSheet& month, const report::TextSink& out) {
   write_message("json", out, [&month](const report::TextSink& text) { report::write_month_json(month, text); });
   write_message("csv", out, [&month](const report::TextSink& text) { report::write_month_csv(month, {}, text); });

@@ -112,6 +112,11 @@ PeriodDates period_of(const Request& request) {
   return {date_of(period.start), date_of(period.end)};
 }
 
+bool names_no_period(const Request& request) {
+  return !request.has_param("month") && !request.has_param("from") && !request.has_param("to") &&
+         !request.has_param("year");
+}
+
 std::string employee_of(const Request& request) {
   const std::string employee = request.get_param_value("employee");
   if (employee.empty()) throw RequestError(400, "give the employee as ?employee=ID");
@@ -159,7 +164,13 @@ class Routes {
       }
       add_safety_headers(response);
     });
-    server.Get("/", [](const Request&, Response& response) { send_asset(response, "index.html"); });
+    server.Get("/", [this](const Request& request, Response& response) {
+      if (names_no_period(request) && !settings_.default_month.empty()) {
+        response.set_redirect("/?month=" + settings_.default_month, 303);
+        return;
+      }
+      send_asset(response, "index.html");
+    });
     server.Get(R"(/(app\.js|style\.css))",
                [](const Request& request, Response& response) { send_asset(response, request.matches[1].str()); });
     server.Get("/api/health", [](const Request&, Response& response) {
@@ -194,7 +205,10 @@ class Routes {
     // The token of the printed address becomes a cookie, and the address bar loses it.
     if (settings_.token && request.path == "/" && request.has_param("token")) {
       response.set_header("Set-Cookie", fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", token_cookie, *settings_.token));
-      response.set_redirect("/", 303);
+      response.set_redirect(request.has_param("month") && has_shape(request.get_param_value("month"), "9999-99")
+                                ? "/?month=" + request.get_param_value("month")
+                                : "/",
+                            303);
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
@@ -246,6 +260,7 @@ class Routes {
       const MonthJob::Progress progress = stream->job->rows_after(stream->sent, std::min(stream->deadline, Clock::now() + std::chrono::seconds(1)));
       std::string text;
       if (!stream->total_sent && progress.total) {
+        for (const std::string& warning : progress.warnings) text += json_text({{"warning", warning}}) + "\n";
         text += json_text({{"total", *progress.total}, {"from", period.from}, {"to", period.to}}) + "\n";
         stream->total_sent = true;
       }

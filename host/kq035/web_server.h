@@ -15,6 +15,7 @@ struct WebServerSettings {
   ListenAddress address;
   std::optional<std::string> token;  // required beyond loopback
   ComputationSettings computations;
+  std::string default_month;  // YYYY-MM: what the page opens without a period
 };
 
 // Serves until SIGINT, SIGTERM or SIGHUP; `listening` is told the port once it is bound.

@@ -97,6 +97,9 @@ def check_summary(summary, values, employees):
         expect(summary.cell(row, 1).value == employee["employee"], f"summary row {row}: id")
         expect(summary.cell(row, 3).value == employee["status"], f"summary row {row}: status")
         numbers = [summary.cell(row, 4 + c).value for c in range(len(COUNTS) + len(POINTS))]
+        why = summary.cell(row, 4 + len(COUNTS) + len(POINTS)).value
+        expect((why or "") == employee["reason"], f"summary row {row}: why {why!r} not {employee['reason']!r}")
+        expect((why is None) == (employee["status"] == "score"), f"summary row {row}: a reason for every kind but a score")
         if employee["status"] == "failed":
             expect(numbers == [None] * len(numbers), f"summary row {row}: counts of a failed employee {numbers}")
             continue

@@ -338,10 +338,19 @@
     link.removeAttribute('aria-disabled');
   }
 
+  // The CSV opens in Excel with its Chinese intact: it starts with the UTF-8 byte-order mark.
   function enableServerDownloads() {
     const name = 'kq035-' + state.from + '-' + state.to;
-    enableDownload('download-csv', '/api/month.csv?' + periodQuery(), name + '.csv');
+    enableDownload('download-csv', '/api/month.csv?bom=1&' + periodQuery(), name + '.csv');
+    enableDownload('download-xlsx', '/api/month.xlsx?' + periodQuery(), name + '.xlsx');
     enableDownload('download-json', '/api/month?' + periodQuery(), name + '.json');
+  }
+
+  function showComputedAt(seconds) {
+    const when = new Date(seconds * 1000);
+    const node = byId('computed-at');
+    node.textContent = 'Computed at ' + when.toLocaleString();
+    node.title = when.toISOString();
   }
 
   // ---- explanations ----
@@ -486,6 +495,7 @@
       showMessage(message.warning);
     } else if ('total' in message) {
       state.total = message.total;
+      if (typeof message.computed_at === 'number') showComputedAt(message.computed_at);
       showProgress();
     } else if ('row' in message) {
       queueRows([message.row]);
@@ -495,9 +505,11 @@
     return message.done === true;
   }
 
-  async function streamMonth() {
+  // The month's rows as the server computes them; `again` asks for a new computation.
+  async function streamMonth(again) {
     document.body.dataset.state = 'computing';
-    const response = await fetch('/api/month/rows?' + periodQuery());
+    byId('compute-again').disabled = true;
+    const response = await fetch('/api/month/rows?' + (again ? 'again=1&' : '') + periodQuery());
     if (!response.ok) {
       const body = await response.json().catch(() => ({}));
       throw new Error(body.error || response.statusText);
@@ -520,6 +532,27 @@
     if (!done) throw new Error('the server ended the month early');
     enableServerDownloads();
     finish();
+    byId('compute-again').disabled = false;
+  }
+
+  function clearMonth() {
+    state.rows = [];
+    state.pending = [];
+    state.total = 0;
+    state.sorted = false;
+    state.rowOf = new WeakMap();
+    byId('grid-body').replaceChildren();
+    byId('message').hidden = true;
+    byId('progress-line').hidden = false;
+  }
+
+  function showServedMonth(again) {
+    streamMonth(again).catch((error) => {
+      showMessage('The month could not be shown: ' + error.message);
+      byId('progress-line').hidden = true;
+      document.body.dataset.state = 'failed';
+      byId('compute-again').disabled = false;
+    });
   }
 
   function embeddedBytes(id) {
@@ -540,7 +573,10 @@
     const rows = Array.isArray(month) ? month : month.employees || [];
     state.total = rows.length;
     const name = 'kq035-' + from + '-' + to;
-    enableDownload('download-csv', URL.createObjectURL(new Blob([embeddedBytes('kq-month-csv')], { type: 'text/csv' })), name + '.csv');
+    const bom = new Uint8Array([0xef, 0xbb, 0xbf]);
+    enableDownload('download-csv', URL.createObjectURL(new Blob([bom, embeddedBytes('kq-month-csv')], { type: 'text/csv' })), name + '.csv');
+    byId('freshness').hidden = true;
+    byId('download-xlsx').hidden = true;
     enableDownload('download-json', URL.createObjectURL(new Blob([json], { type: 'application/json' })), name + '.json');
     queueRows(rows);
     finish();
@@ -586,11 +622,11 @@
     }
     const period = periodOfAddress();
     setPeriod(period.from, period.to, period.month);
-    streamMonth().catch((error) => {
-      showMessage('The month could not be shown: ' + error.message);
-      byId('progress-line').hidden = true;
-      document.body.dataset.state = 'failed';
+    byId('compute-again').addEventListener('click', () => {
+      clearMonth();
+      showServedMonth(true);
     });
+    showServedMonth(false);
   }
 
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', main);

@@ -84,6 +84,22 @@ std::optional<std::string> latest_punch_month(const Connection& connection) {
   return month;
 }
 
+std::optional<std::string> attendance_checksums(const Connection& connection) {
+  std::string statement = "CHECKSUM TABLE ";
+  for (const TableColumns& table : module_tables()) {
+    statement += std::string(statement.back() == ' ' ? "" : ", ") + table.table;
+  }
+  const std::string gbk = to_gbk(statement);
+  if (mysql_real_query(connection.get(), gbk.data(), gbk.size()) != 0) return std::nullopt;
+  const StoredResult result(mysql_store_result(connection.get()));
+  if (result == nullptr || mysql_num_fields(result.get()) < 2) return std::nullopt;
+  std::string checksums;
+  while (const MYSQL_ROW row = mysql_fetch_row(result.get())) {
+    checksums += std::string(row[1] == nullptr ? "none" : row[1]) + " ";
+  }
+  return checksums;
+}
+
 std::optional<std::string> refused_table(const Connection& connection) {
   for (const TableColumns& table : module_tables()) {
     std::string columns;

@@ -35,6 +35,10 @@ std::optional<DayShiftSources> day_shift_sources(const Connection& connection, c
 // refused to say.
 std::optional<std::string> latest_punch_month(const Connection& connection);
 
+// The server's checksums of the attendance tables the module reads, one after another; a table
+// that is missing has none. Nothing when the statement is refused or the connection is lost.
+std::optional<std::string> attendance_checksums(const Connection& connection);
+
 // How many more connections the server admits for this user beside those it has.
 std::optional<long> free_connections(const Connection& connection);
 

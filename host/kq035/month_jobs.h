@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,7 +53,8 @@ class MonthJob {
     std::string error, json, csv;      // json and csv: what kq035 month prints
   };
 
-  MonthJob(const ComputationSettings& settings, PeriodDates period);
+  // `data_version`: the version of the data as the computation starts.
+  MonthJob(const ComputationSettings& settings, PeriodDates period, std::string data_version);
   ~MonthJob();
   MonthJob(const MonthJob&) = delete;
   MonthJob& operator=(const MonthJob&) = delete;
@@ -65,12 +67,17 @@ class MonthJob {
   bool finished() const;
   bool failed() const;
   void cancel();
+  const std::string& data_version() const noexcept { return data_version_; }
+  // When the computation started, as seconds since 1970 (UTC).
+  std::int64_t started_at() const noexcept { return started_at_; }
 
  private:
   void compute(const ComputationSettings& settings);
   void take_line(std::string_view line);
 
   PeriodDates period_;
+  std::string data_version_;
+  std::int64_t started_at_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<std::size_t> total_;
@@ -88,8 +95,9 @@ class MonthJobs {
   MonthJobs(const MonthJobs&) = delete;
   MonthJobs& operator=(const MonthJobs&) = delete;
 
-  // The period's computation: a running or kept one, or a new one (ServerBusy when too many run).
-  std::shared_ptr<MonthJob> month(const PeriodDates& period);
+  // The period's computation: a running one, a kept one computed from data of the same version,
+  // or a new one (ServerBusy when too many run). `again`: a kept one is not taken.
+  std::shared_ptr<MonthJob> month(const PeriodDates& period, const std::string& data_version, bool again = false);
 
   const ComputationSettings& settings() const noexcept { return settings_; }
 
@@ -101,6 +109,10 @@ class MonthJobs {
   std::map<PeriodDates, std::shared_ptr<MonthJob>> jobs_;
   std::vector<PeriodDates> order_;  // oldest first
 };
+
+// The bytes of `kq035 month --format xlsx` for the period; throws ServerBusy when too many run,
+// ToolError with the tool's message when it fails.
+std::string workbook_in_child(const ComputationSettings& settings, const PeriodDates& period);
 
 // What `kq035 explain --format json` prints for the employee (UTF-8) and period; throws
 // ServerBusy when too many run, ToolError with the tool's message when it fails.

@@ -7,11 +7,15 @@
 
 #include "host/kq035/access_token.h"
 #include "host/kq035/commands.h"
+#include "host/kq035/data_version.h"
 #include "host/kq035/database_checks.h"
 #include "host/kq035/web_server.h"
 
 namespace kq::tool {
 namespace {
+
+// How long a read of the data's version stands: a change of the data shows within this.
+constexpr std::chrono::seconds data_checked_every{10};
 
 // The options that make a child run of the tool reach the same server with the same module.
 std::vector<std::string> child_options(const CommonOptions& options) {
@@ -60,6 +64,8 @@ int serve_command(const CommonOptions& options, const ServeOptions& serve) {
   if (target.password) settings.computations.environment.push_back("MYSQL_PWD=" + *target.password);
   settings.computations.month_jobs = serve.jobs;
   settings.computations.engine = report::engine_name(serve.engine);
+  DataVersion data_version(target, data_checked_every);
+  settings.data_version = [&data_version] { return data_version.current(); };
   serve_web(settings, [&settings, &serve](int port) {
     const std::string url = url_of(settings.address, port) + "/?month=" + settings.default_month;
     const bool token_in_url = settings.token && serve.token_file.empty();

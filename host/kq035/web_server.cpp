@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <ctime>
 #include <thread>
 
 #include <fmt/format.h>
@@ -135,6 +136,18 @@ std::string refusal_message(int status) {
   }
 }
 
+// Seconds since 1970 as HTTP writes a date, in English whatever the locale: "Thu, 24 Dec 2026 14:02:20 GMT".
+std::string http_date(std::int64_t seconds) {
+  static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&time, &utc);
+  return fmt::format("{}, {:02} {} {} {:02}:{:02}:{:02} GMT", days[utc.tm_wday], utc.tm_mday, months[utc.tm_mon],
+                     utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+}
+
 std::string download_name(const PeriodDates& period, const char* ending) {
   return fmt::format("attachment; filename=\"kq035-{}-{}.{}\"", period.from, period.to, ending);
 }
@@ -178,6 +191,12 @@ class Routes {
     });
     server.Get("/api/month", [this](const Request& request, Response& response) { month_document(request, response, false); });
     server.Get("/api/month.csv", [this](const Request& request, Response& response) { month_document(request, response, true); });
+    server.Get("/api/month.xlsx", [this](const Request& request, Response& response) {
+      const PeriodDates period = period_of(request);
+      const std::string bytes = workbook_in_child(settings_.computations, period);
+      response.set_header("Content-Disposition", download_name(period, "xlsx"));
+      response.set_content(bytes, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    });
     server.Get("/api/month/rows", [this](const Request& request, Response& response) { month_rows(request, response); });
     server.Get("/api/explain", [this](const Request& request, Response& response) {
       const std::string text = explain_in_child(settings_.computations, employee_of(request), period_of(request));
@@ -229,15 +248,23 @@ class Routes {
     response.set_content(asset->bytes.data(), asset->bytes.size(), std::string(asset->content_type));
   }
 
+  // The period's computation for the request: ?again=1 asks for a new one.
+  std::shared_ptr<MonthJob> month_job(const Request& request, const PeriodDates& period) {
+    return jobs_.month(period, settings_.data_version(), request.get_param_value("again") == "1");
+  }
+
   void month_document(const Request& request, Response& response, bool csv) {
     const PeriodDates period = period_of(request);
-    const MonthJob::Documents documents =
-        jobs_.month(period)->documents(Clock::now() + settings_.computations.month_limit);
+    const std::shared_ptr<MonthJob> job = month_job(request, period);
+    const MonthJob::Documents documents = job->documents(Clock::now() + settings_.computations.month_limit);
     if (!documents.finished) throw RequestError(504, "the month is still being computed: try again shortly");
     if (!documents.error.empty()) throw RequestError(502, without_tool_prefix(documents.error));
+    response.set_header("Last-Modified", http_date(job->started_at()));
     if (csv) {
+      // ?bom=1: the UTF-8 byte-order mark first, as kq035 month --bom writes it for Excel.
+      const bool byte_order_mark = request.get_param_value("bom") == "1";
       response.set_header("Content-Disposition", download_name(period, "csv"));
-      response.set_content(documents.csv, "text/csv; charset=utf-8");
+      response.set_content((byte_order_mark ? "\xEF\xBB\xBF" : "") + documents.csv, "text/csv; charset=utf-8");
     } else {
       response.set_content(documents.json, "application/json; charset=utf-8");
     }
@@ -253,7 +280,7 @@ class Routes {
       bool total_sent = false;
       Clock::time_point deadline;
     };
-    auto stream = std::make_shared<Stream>(Stream{jobs_.month(period), 0, false,
+    auto stream = std::make_shared<Stream>(Stream{month_job(request, period), 0, false,
                                                   Clock::now() + settings_.computations.month_limit});
     response.set_chunked_content_provider("application/x-ndjson; charset=utf-8", [this, stream, period](std::size_t, httplib::DataSink& sink) {
       if (stopping_) return false;
@@ -261,7 +288,8 @@ class Routes {
       std::string text;
       if (!stream->total_sent && progress.total) {
         for (const std::string& warning : progress.warnings) text += json_text({{"warning", warning}}) + "\n";
-        text += json_text({{"total", *progress.total}, {"from", period.from}, {"to", period.to}}) + "\n";
+        text += json_text({{"total", *progress.total}, {"from", period.from}, {"to", period.to},
+                           {"computed_at", stream->job->started_at()}}) + "\n";
         stream->total_sent = true;
       }
       for (const std::string& row : progress.rows) text += "{\"row\":" + row + "}\n";

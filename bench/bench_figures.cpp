@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "bench/bench_text.h"
-#include "host/text_encoding.h"
+#include "data/text_encoding.h"
 
 namespace kq::bench {
 namespace {

@@ -34,21 +34,43 @@ function(kq_shared_library name directory)
   endif()
 endfunction()
 
-# The include folder of one layer (data, scoring, boundary, host, tests, bench: the top folders of
-# the tree). It holds nothing but a link named after the layer to its source folder, so that
-# "data/text.h" is found there and only there. A target gets the folder of its own layer and, through
-# the targets it links, those of the layers below: an include of a higher layer does not compile.
-function(kq_layer_include_dir layer out)
-  set(folder ${CMAKE_BINARY_DIR}/layers/${layer})
-  if(NOT IS_SYMLINK ${folder}/${layer})
-    file(MAKE_DIRECTORY ${folder})
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${layer} ${folder}/${layer} SYMBOLIC)
+# The include root of one folder of the tree (data, report, host/support, host/kq035, host, tests,
+# ...): a folder that holds the folder's path and in it a link to each of its files and subfolders,
+# but not to a subfolder with a CMakeLists.txt of its own, whose targets have their own root. So
+# "host/support/statements.h" is found in the root of host/support and only there, and the root of
+# host/ reaches host/trace.h but not host/kq035/. A target gets the root of its own folder and,
+# through the targets it links, those of what it links: an include of anything else does not compile.
+function(kq_folder_include_root folder out)
+  set(root ${CMAKE_BINARY_DIR}/include-roots/${folder})
+  get_property(made GLOBAL PROPERTY KQ_INCLUDE_ROOT_${folder})
+  if(NOT made)
+    set_property(GLOBAL PROPERTY KQ_INCLUDE_ROOT_${folder} TRUE)
+    set(source ${PROJECT_SOURCE_DIR}/${folder})
+    file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${source} ${source}/*)
+    set(wanted)
+    foreach(entry ${entries})
+      if(NOT EXISTS ${source}/${entry}/CMakeLists.txt OR NOT IS_DIRECTORY ${source}/${entry})
+        list(APPEND wanted ${entry})
+      endif()
+    endforeach()
+    file(MAKE_DIRECTORY ${root}/${folder})
+    file(GLOB present LIST_DIRECTORIES true RELATIVE ${root}/${folder} ${root}/${folder}/*)
+    foreach(entry ${present})
+      if(NOT entry IN_LIST wanted)
+        file(REMOVE ${root}/${folder}/${entry})
+      endif()
+    endforeach()
+    foreach(entry ${wanted})
+      if(NOT IS_SYMLINK ${root}/${folder}/${entry})
+        file(CREATE_LINK ${source}/${entry} ${root}/${folder}/${entry} SYMBOLIC)
+      endif()
+    endforeach()
   endif()
-  set(${out} ${folder} PARENT_SCOPE)
+  set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
 # A target of this project: warnings, sanitizers, optionally the GBK execution charset, and the
-# include scope of the layer whose folder defines it.
+# include root of the folder whose CMakeLists.txt defines it.
 function(kq_target name)
   cmake_parse_arguments(KQ "GBK" "" "" ${ARGN})
   target_link_libraries(${name} PRIVATE kq_warnings kq_sanitizers)
@@ -56,7 +78,6 @@ function(kq_target name)
     target_link_libraries(${name} PRIVATE kq_gbk)
   endif()
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  string(REGEX REPLACE "/.*" "" layer "${folder}")
-  kq_layer_include_dir(${layer} include_dir)
-  target_include_directories(${name} PUBLIC ${include_dir})
+  kq_folder_include_root(${folder} include_root)
+  target_include_directories(${name} PUBLIC ${include_root})
 endfunction()

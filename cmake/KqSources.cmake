@@ -15,7 +15,7 @@ set(KQ_EXPORT_SOURCES boundary/exports.cpp boundary/lifecycle.cpp)
 set(KQ_MODULE_SOURCES
   ${KQ_CLIENT_SOURCES} ${KQ_DATA_SOURCES} ${KQ_SCORING_SOURCES} ${KQ_BOUNDARY_SOURCES} ${KQ_EXPORT_SOURCES})
 
-set(KQ_TEXT_ENCODING_SOURCES host/text_encoding.cpp)
+set(KQ_TEXT_ENCODING_SOURCES data/text_encoding.cpp)
 set(KQ_HOST_TRACE_SOURCES host/trace.cpp)
 set(KQ_HALVORN_SOURCES host/dll_Halvorn.cpp)
 set(KQ_CASTREL_SOURCES host/dll_Castrel.cpp)

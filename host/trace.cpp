@@ -8,7 +8,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include "host/text_encoding.h"
+#include "data/text_encoding.h"
 #endif
 
 namespace kq::host_trace {

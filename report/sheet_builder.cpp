@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "host/text_encoding.h"
+#include "data/text_encoding.h"
 #include "report/visible_text.h"
 #include "scoring/scoring_run.h"
 
@@ -134,7 +134,7 @@ EmployeeSheet scored_sheet(const std::string& employee, const EmployeeScore& sco
   if (!score.ok) return failed_sheet(employee, period, to_utf8(score.failure));
   EmployeeSheet sheet = unscored_sheet(employee, period);
   SheetBuilder builder(sheet, period);
-  score.record.replay(builder);
+  score.findings.replay(builder);
   sheet.answer = visible_gbk(score.answer);
   builder.finish();
   sheet.kind = classify_answer(sheet.answer);

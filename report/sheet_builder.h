@@ -25,7 +25,7 @@ std::vector<std::string> period_dates(const SheetPeriod& period);
 EmployeeSheet score_employee(int32_t handle, const std::string& employee, const std::string& operator_id,
                              const SheetPeriod& period);
 
-// The sheet of an employee (GBK id) scored by one of the engines (report/scoring_engine.h).
+// The sheet of an employee (GBK id) scored by one of the engines (report/employee_scorer.h).
 EmployeeSheet scored_sheet(const std::string& employee, const EmployeeScore& score, const SheetPeriod& period);
 
 // The sheet of an employee (GBK id) that has no answer, with what went wrong (UTF-8).

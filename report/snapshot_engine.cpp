@@ -24,9 +24,9 @@ ChunkPeriod chunk_period(Datetime start, Datetime end) {
 }
 
 // Every condition and amount that the rule blocks could evaluate with the run's counts.
-void add_rule_expressions(CompanySnapshot& company, const RunRecord& record, std::set<Expression>& expressions) {
+void add_rule_expressions(CompanySnapshot& company, const RunFindings& findings, std::set<Expression>& expressions) {
   const std::pair<const char*, int32_t> blocks[] = {
-      {"迟到", record.late()}, {"早退", record.early()}, {"未打卡", record.missed()}};
+      {"迟到", findings.late()}, {"早退", findings.early()}, {"未打卡", findings.missed()}};
   for (const auto& [kind, count] : blocks) {
     const auto& rules = company.rules(kind);
     if (!rules) continue;
@@ -91,7 +91,7 @@ SnapshotEngine::Attempt SnapshotEngine::attempt(const EmployeeMonth& month, cons
   Attempt attempt;
   try {
     SnapshotReads reads(company_, month, employee, walked_keys_, period_, collect);
-    attempt.score.answer = score_with(reads, {employee, operator_id_, start_, end_}, &attempt.score.record);
+    attempt.score.answer = score_with(reads, {employee, operator_id_, start_, end_}, &attempt.score.findings);
     attempt.score.ok = true;
     attempt.waiting = reads.waiting();
   } catch (const SnapshotFailure& failure) {
@@ -124,7 +124,7 @@ void SnapshotEngine::score_chunk(const std::vector<std::string>& employees, std:
     Attempt first_attempt = attempt(months[i], employees[i], true);
     if (first_attempt.waiting) {
       waiting.push_back(i);
-      add_rule_expressions(company_, first_attempt.score.record, expressions);
+      add_rule_expressions(company_, first_attempt.score.findings, expressions);
     } else {
       scores[i] = std::move(first_attempt.score);
     }

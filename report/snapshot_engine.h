@@ -13,7 +13,7 @@
 #include "data/datetime.h"
 #include "report/chunk_snapshot.h"
 #include "report/company_snapshot.h"
-#include "report/run_record.h"
+#include "report/run_findings.h"
 
 namespace kq::report {
 
@@ -21,7 +21,7 @@ struct EmployeeScore {
   bool ok = false;
   std::string answer;   // GBK: the module's answer
   std::string failure;  // why there is no answer
-  RunRecord record;     // what the run found, phase by phase
+  RunFindings findings;  // what the run found, phase by phase
 };
 
 // How many chunks of SnapshotEngine::chunk_size employees hold `employees`, and the chunk

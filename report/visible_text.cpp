@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "host/text_encoding.h"
+#include "data/text_encoding.h"
 
 namespace kq::report {
 namespace {

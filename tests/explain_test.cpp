@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "host/text_encoding.h"
+#include "data/text_encoding.h"
 #include "tests/support/test_database.h"
 #include "tests/support/tool_run.h"
 

@@ -6,8 +6,8 @@
 #include <numeric>
 #include <set>
 
+#include "data/text_encoding.h"
 #include "host/demo/demo_data.h"
-#include "host/text_encoding.h"
 #include "report/sheet_builder.h"
 #include "report/sheet_record.h"
 #include "report/sheet_text.h"

@@ -65,13 +65,13 @@ void expect_same_scores(const TestDatabase& db, const char* from, const char* to
   }
   int differing = 0;
   for (std::size_t i = 0; i < employees.size() && differing < 3; ++i) {
-    report::RunRecord module_record;
-    const std::string answer = score_attendance(db.handle(), employees[i], "OP", start, end, &module_record);
+    report::RunFindings module_findings;
+    const std::string answer = score_attendance(db.handle(), employees[i], "OP", start, end, &module_findings);
     ASSERT_TRUE(snapshot[i].ok) << employees[i] << ": " << snapshot[i].failure;
     const bool same = snapshot[i].answer == answer &&
-                      snapshot[i].record.description() == module_record.description();
+                      snapshot[i].findings.description() == module_findings.description();
     EXPECT_EQ(snapshot[i].answer, answer) << "employee " << employees[i] << ", " << from << " to " << to;
-    EXPECT_EQ(snapshot[i].record.description(), module_record.description()) << "employee " << employees[i];
+    EXPECT_EQ(snapshot[i].findings.description(), module_findings.description()) << "employee " << employees[i];
     differing += same ? 0 : 1;
   }
 }

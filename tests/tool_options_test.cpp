@@ -11,8 +11,8 @@
 
 #include <algorithm>
 
+#include "data/text_encoding.h"
 #include "host/demo/demo_data.h"
-#include "host/text_encoding.h"
 #include "tests/support/test_database.h"
 #include "tests/support/tool_run.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "data/text_encoding.h"
 #include "host/demo/demo_data.h"
-#include "host/text_encoding.h"
 #include "tests/support/test_database.h"
 #include "tests/support/tool_run.h"
 

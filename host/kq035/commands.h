@@ -8,7 +8,7 @@
 #include "host/kq035/connection_options.h"
 #include "host/kq035/messages.h"
 #include "host/kq035/period.h"
-#include "report/scoring_engine.h"
+#include "report/employee_scorer.h"
 
 namespace kq::tool {
 

@@ -4,9 +4,9 @@
 #include <mysql.h>
 
 #include "data/query.h"
+#include "data/text_encoding.h"
 #include "host/kq035/tool_error.h"
 #include "host/support/statements.h"
-#include "host/text_encoding.h"
 
 namespace kq::tool {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "data/datetime.h"
 #include "data/stored_result.h"
+#include "data/text_encoding.h"
 #include "host/kq035/messages.h"
-#include "host/text_encoding.h"
 
 namespace kq::tool {
 namespace {

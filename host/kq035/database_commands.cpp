@@ -10,22 +10,29 @@
 
 #include <fmt/format.h>
 
+#include "data/text_encoding.h"
 #include "host/kq035/commands.h"
 #include "host/kq035/database_checks.h"
 #include "host/kq035/demo_database.h"
 #include "host/kq035/demo_server.h"
-#include "host/text_encoding.h"
-#include "host/kq035/month_page.h"
 #include "host/kq035/month_report.h"
 #include "host/kq035/month_rows_as_computed.h"
+#include "host/kq035/month_verify.h"
 #include "host/kq035/terminal_columns.h"
 #include "host/kq035/tool_error.h"
+#include "host/kq035/web_assets.h"
+#include "report/sheet_html.h"
 #include "report/sheet_json.h"
 #include "report/sheet_text.h"
 #include "report/sheet_xlsx.h"
 
 namespace kq::tool {
 namespace {
+
+// The month page's files, as the tool embeds them.
+report::PageFiles page_files() {
+  return {web_asset_bytes("index.html"), web_asset_bytes("style.css"), web_asset_bytes("app.js")};
+}
 
 // The table on a terminal fits its width (`width`; 0 elsewhere): the columns left out, or 0.
 std::size_t write_formatted(const report::MonthSheet& month, const MonthOptions& options, std::size_t width,
@@ -35,7 +42,7 @@ std::size_t write_formatted(const report::MonthSheet& month, const MonthOptions&
     case MonthFormat::csv: report::write_month_csv(month, {options.byte_order_mark}, out); break;
     case MonthFormat::json: report::write_month_json(month, out); break;
     case MonthFormat::xlsx: break;
-    case MonthFormat::html: write_month_page(month, out); break;
+    case MonthFormat::html: report::write_month_page(month, page_files(), out); break;
     case MonthFormat::rows_as_computed: write_rows_as_computed_end(month, out); break;
   }
   return 0;

@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "data/schema.h"
+#include "data/text_encoding.h"
 #include "host/kq035/messages.h"
 #include "host/kq035/tool_error.h"
-#include "host/text_encoding.h"
 
 namespace kq::tool {
 namespace {

@@ -8,11 +8,11 @@
 #include <regex>
 
 #include "data/datetime.h"
+#include "data/text_encoding.h"
 #include "host/kq035/answer.h"
 #include "host/kq035/database_checks.h"
-#include "host/text_encoding.h"
-#include "report/visible_text.h"
 #include "host/kq035/tool_error.h"
+#include "report/visible_text.h"
 
 namespace kq::tool {
 namespace {
@@ -206,7 +206,7 @@ json explain_score(Connection& connection, report::EngineKind engine, const std:
     throw ToolError("cannot explain " + report::visible_gbk(employee) + ": " + report::visible_gbk(score.failure));
   }
   RecordingObserver observer(period);
-  score.record.replay(observer);
+  score.findings.replay(observer);
   const std::string answer = report::visible_gbk(score.answer);
   const AnswerKind kind = classify_answer(answer);
   const json unscheduled = observer.unscheduled_date.empty()

@@ -9,7 +9,7 @@
 
 #include "host/kq035/connection.h"
 #include "host/kq035/period.h"
-#include "report/scoring_engine.h"
+#include "report/employee_scorer.h"
 
 namespace kq::tool {
 

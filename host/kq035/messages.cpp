@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/text_encoding.h"
 #include "host/kq035/tool_error.h"
-#include "host/text_encoding.h"
 #include "report/visible_text.h"
 
 namespace kq::tool {

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "data/datetime.h"
+#include "data/text_encoding.h"
 #include "host/kq035/commands.h"
-#include "host/text_encoding.h"
 #include "host/kq035/module.h"
 #include "report/visible_text.h"
 

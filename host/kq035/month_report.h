@@ -9,8 +9,8 @@
 
 #include "host/kq035/connection.h"
 #include "host/kq035/period.h"
+#include "report/employee_scorer.h"
 #include "report/month_sheet.h"
-#include "report/scoring_engine.h"
 
 namespace kq::tool {
 
@@ -35,15 +35,5 @@ struct MonthListener {
 // for), ordered by id. An employee that could not be scored is in it as failed.
 report::MonthSheet score_every_employee(const MonthRequest& request, const MonthListener& listener = {});
 
-// An employee whose two scores differ: the answers (UTF-8, visible) and what differs.
-struct Difference {
-  std::string employee;
-  std::string module_answer, snapshot_answer;
-  std::string what;  // "answer", "explanation", "answer and explanation", or why it was not compared
-};
-
-// Scores the employees of the request with both engines; those whose answer or findings differ,
-// or whom the snapshot engine could not score.
-std::vector<Difference> verify_every_employee(const MonthRequest& request);
 
 }  // namespace kq::tool

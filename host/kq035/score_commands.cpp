@@ -1,11 +1,11 @@
 // score, explain and exempt: one employee, through the module or the in-process core.
 #include <fmt/format.h>
 
+#include "data/text_encoding.h"
 #include "host/kq035/answer.h"
 #include "host/kq035/commands.h"
 #include "host/kq035/database_checks.h"
 #include "host/kq035/explain.h"
-#include "host/text_encoding.h"
 #include "host/kq035/module.h"
 #include "report/visible_text.h"
 

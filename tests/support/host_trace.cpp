@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "host/text_encoding.h"
+#include "data/text_encoding.h"
 
 namespace kq::test {
 namespace {

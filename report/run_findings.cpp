@@ -1,4 +1,4 @@
-#include "report/run_record.h"
+#include "report/run_findings.h"
 
 #include <algorithm>
 #include <limits>
@@ -22,7 +22,7 @@ bool punch_before(const CheckedPunch& a, const CheckedPunch& b) { return punch_k
 
 }  // namespace
 
-const std::vector<RunRecord::Event>& RunRecord::events() const {
+const std::vector<RunFindings::Event>& RunFindings::events() const {
   for (auto first = events_.begin(); first != events_.end();) {
     const auto* punch = std::get_if<CheckedPunch>(&*first);
     const auto last = std::find_if(first, events_.end(), [punch](const Event& event) {
@@ -36,7 +36,7 @@ const std::vector<RunRecord::Event>& RunRecord::events() const {
   return events_;
 }
 
-void RunRecord::replay(RunObserver& observer) const {
+void RunFindings::replay(RunObserver& observer) const {
   for (const auto& event : events()) {
     std::visit(Overloaded{[&](const HolidayPeriod& period) { observer.holiday_period(period); },
                           [&](const WalkedDay& day) { observer.walked_day(day); },
@@ -48,7 +48,7 @@ void RunRecord::replay(RunObserver& observer) const {
   }
 }
 
-std::string RunRecord::description() const {
+std::string RunFindings::description() const {
   std::string text;
   auto line = [&text](std::initializer_list<std::string> fields) {
     for (const std::string& field : fields) text += field + "\t";
@@ -78,21 +78,21 @@ std::string RunRecord::description() const {
   return text;
 }
 
-int32_t RunRecord::late() const {
+int32_t RunFindings::late() const {
   return static_cast<int32_t>(std::count_if(events_.begin(), events_.end(), [](const auto& event) {
     const auto* punch = std::get_if<CheckedPunch>(&event);
     return punch != nullptr && punch->verdict == PunchVerdict::late;
   }));
 }
 
-int32_t RunRecord::early() const {
+int32_t RunFindings::early() const {
   return static_cast<int32_t>(std::count_if(events_.begin(), events_.end(), [](const auto& event) {
     const auto* punch = std::get_if<CheckedPunch>(&event);
     return punch != nullptr && punch->verdict == PunchVerdict::early;
   }));
 }
 
-int32_t RunRecord::missed() const {
+int32_t RunFindings::missed() const {
   int64_t missed = 0;
   for (const auto& event : events_) {
     if (const auto* day = std::get_if<WalkedDay>(&event)) {

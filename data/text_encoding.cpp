@@ -1,4 +1,4 @@
-#include "host/text_encoding.h"
+#include "data/text_encoding.h"
 
 #include <iconv.h>
 

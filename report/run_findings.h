@@ -21,7 +21,7 @@ struct UnscheduledDay {
   std::string date_key;
 };
 
-class RunRecord : public RunObserver {
+class RunFindings : public RunObserver {
  public:
   void holiday_period(const HolidayPeriod& period) override { events_.emplace_back(period); }
   void walked_day(const WalkedDay& day) override { events_.emplace_back(day); }

@@ -1,5 +1,6 @@
 // UTF-8 (the terminal's) and GBK (the module's and the database's) conversions with iconv, for the
-// host side: the tool, the stand-ins' trace, the tests and the benchmark.
+// hosts' side: the stand-ins' trace, the report, the tool, the tests and the benchmark. The module
+// itself never converts.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "report/scoring_engine.h"
+#include "report/employee_scorer.h"
 
 #include "scoring/scoring_run.h"
 
@@ -29,7 +29,7 @@ void EmployeeScorer::score(const std::vector<std::string>& employees,
   }
   for (std::size_t i = 0; i < employees.size(); ++i) {
     EmployeeScore score;
-    score.answer = score_attendance(handle_, employees[i], operator_id_, start_, end_, &score.record);
+    score.answer = score_attendance(handle_, employees[i], operator_id_, start_, end_, &score.findings);
     score.ok = true;
     scored(i, std::move(score));
   }

@@ -1,0 +1,97 @@
+#include "host/kq035/month_workers.h"
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "data/datetime.h"
+#include "data/stored_result.h"
+#include "data/text_encoding.h"
+#include "host/kq035/tool_error.h"
+#include "host/report_employees.h"
+
+namespace kq::tool {
+namespace {
+
+std::string employees_statement(const Connection& connection, const Period& period) {
+  return report_employees_statement(connection.quote(datetime_to_text(period.start)),
+                                    connection.quote(datetime_to_text(period.end + 1)));
+}
+
+// Ordered as their UTF-8 forms sort, each once.
+std::vector<std::string> in_report_order(std::vector<std::string> employees) {
+  std::sort(employees.begin(), employees.end(),
+            [](const std::string& a, const std::string& b) { return std::pair(to_utf8(a), a) < std::pair(to_utf8(b), b); });
+  employees.erase(std::unique(employees.begin(), employees.end()), employees.end());
+  return employees;
+}
+
+// The employees' ids in GBK.
+std::vector<std::string> list_employees(const ConnectionTarget& target, const Period& period) {
+  const Connection connection(target);
+  const std::string statement = employees_statement(connection, period);
+  if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) {
+    throw ToolError(std::string("cannot list the employees: ") + mysql_error(connection.get()));
+  }
+  const StoredResult result(mysql_store_result(connection.get()));
+  if (result == nullptr) throw ToolError(std::string("cannot list the employees: ") + mysql_error(connection.get()));
+  std::vector<std::string> employees;
+  while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+    const unsigned long* lengths = mysql_fetch_lengths(result.get());
+    if (row[0] != nullptr && lengths[0] != 0) employees.emplace_back(row[0], lengths[0]);
+  }
+  return in_report_order(std::move(employees));
+}
+
+std::vector<std::string> without_nul(const std::vector<std::string>& employees) {
+  std::vector<std::string> kept;
+  for (const std::string& employee : employees) {
+    if (employee.find('\0') == std::string::npos) kept.push_back(employee);
+  }
+  return kept;
+}
+
+}  // namespace
+
+std::vector<std::string> requested_employees(const MonthRequest& request) {
+  return request.employees.empty() ? list_employees(request.target, request.period) : in_report_order(request.employees);
+}
+
+std::vector<report::EmployeeScore> WorkerSession::score(const std::vector<std::string>& employees,
+                                                        const std::vector<std::string>& next) {
+  std::vector<report::EmployeeScore> scores(employees.size());
+  std::vector<std::string> scored_ids;
+  std::vector<std::size_t> positions;
+  for (std::size_t i = 0; i < employees.size(); ++i) {
+    if (employees[i].find('\0') != std::string::npos) {
+      scores[i].failure = nul_in_id;
+      continue;
+    }
+    scored_ids.push_back(employees[i]);
+    positions.push_back(i);
+  }
+  if (!scorer_) open();
+  bool failed = false;
+  scorer_->score(
+      scored_ids,
+      [&](std::size_t i, report::EmployeeScore&& score) {
+        failed = failed || !score.ok;
+        scores[positions[i]] = std::move(score);
+      },
+      without_nul(next));
+  if (failed) {
+    scorer_.reset();
+    connection_.reset();
+  }
+  return scores;
+}
+
+void WorkerSession::open() {
+  connection_ = std::make_unique<Connection>(request_.target);
+  scorer_ = std::make_unique<report::EmployeeScorer>(kind_, connection_->get(), connection_->handle(),
+                                                     request_.operator_id, request_.period.start,
+                                                     request_.period.end);
+}
+
+}  // namespace kq::tool

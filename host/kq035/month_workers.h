@@ -1,0 +1,41 @@
+// What the month report and its verification share: the employees asked for, in the report's
+// order, and a worker's session of one engine.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/kq035/connection.h"
+#include "host/kq035/month_report.h"
+#include "report/employee_scorer.h"
+
+namespace kq::tool {
+
+// An id holding a NUL byte would reach the module cut short, as another employee's id.
+inline constexpr const char* nul_in_id = "the id holds a NUL byte: not scored";
+
+// The employees of the request (GBK), or every employee of the database over its period, ordered
+// as their UTF-8 forms sort, each once.
+std::vector<std::string> requested_employees(const MonthRequest& request);
+
+// A worker's own connection and engine, opened again after a chunk in which one of them failed.
+class WorkerSession {
+ public:
+  WorkerSession(const MonthRequest& request, report::EngineKind kind) : request_(request), kind_(kind) {}
+
+  // The scores of the employees; an id holding a NUL byte is not scored. `next`: the employees
+  // this worker will be asked for next, when it knows them.
+  std::vector<report::EmployeeScore> score(const std::vector<std::string>& employees,
+                                           const std::vector<std::string>& next = {});
+
+ private:
+  void open();
+
+  const MonthRequest& request_;
+  report::EngineKind kind_;
+  std::unique_ptr<Connection> connection_;
+  std::unique_ptr<report::EmployeeScorer> scorer_;
+};
+
+}  // namespace kq::tool

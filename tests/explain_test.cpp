@@ -109,6 +109,34 @@ TEST_F(ExplainTest, UnscheduledDayIsNamedWithItsReason) {
   }
 }
 
+// The days a clerk looks at first: each missing punch named by its category, remark and expected
+// time when the day's punches tell which it is, each late or early punch with how far off it was.
+TEST_F(ExplainTest, DaysThatMatterNameMissingPunchesAndMinutesOff) {
+  database.punch("A", "2007-01-08 12:00:00", "S1", "9");  // no category the shift expects
+  const kq::test::ToolRun as_json = explain("A", "json");
+  ASSERT_EQ(as_json.status, 0) << as_json.err;
+  const json explanation = json::parse(as_json.out);
+  const std::string in = kq::to_utf8("上班"), out = kq::to_utf8("下班");
+  json days;
+  for (const json& day : explanation["days_that_matter"]) days[day["date"].get<std::string>()] = day["notes"];
+  EXPECT_EQ(days["2007-01-02"], (json{in + " 08:30 missing (category 1)", out + " 17:30 missing (category 2)"}));
+  EXPECT_EQ(days["2007-01-04"], (json{out + " 17:30 missing (category 2)"}));
+  EXPECT_EQ(days["2007-01-05"], (json{in + " 08:40 late by 10 min (expected 08:30)"}));
+  EXPECT_EQ(days["2007-01-08"], (json{"1 punch missing: 2 expected, 1 punched (the day's punches do not tell which)"}));
+  EXPECT_FALSE(days.contains("2007-01-01"));  // a holiday
+  EXPECT_EQ(explanation["punches"][1]["seconds_off"], 600);
+  EXPECT_TRUE(explanation["punches"][0]["seconds_off"].is_null());
+
+  const std::string text = explain("A", "text").out;
+  EXPECT_EQ(text.rfind("Employee A, 2007-01-01 to 2007-01-31\nAnswer: ", 0), 0u) << text;
+  EXPECT_NE(text.find("Days that matter:\n  2007-01-02  " + in + " 08:30 missing (category 1)\n              " + out +
+                      " 17:30 missing (category 2)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_LT(text.find("Rules:"), text.find("Days that matter:"));
+  EXPECT_LT(text.find("Days that matter:"), text.find("Punches, by time:"));
+}
+
 // Every answer that is not a score says why, in JSON and in text; a score's reason is its rules.
 TEST_F(ExplainTest, EveryAnswerThatIsNoScoreSaysWhy) {
   database.exempt("X");

@@ -421,21 +421,57 @@
     return details;
   }
 
+  // The days a clerk looks at first, each with what is wrong with it, one line per finding.
+  function daysThatMatter(days) {
+    const body = document.createDocumentFragment();
+    body.append(element('h3', '', 'Days that matter'));
+    if (days.length === 0) {
+      body.append(element('p', '', 'None: every counted day has its punches, on time.'));
+      return body;
+    }
+    const node = table(['date', 'what'], days.map((day) => [day.date, day.notes.join('\n')]));
+    node.className = 'days-that-matter';
+    body.append(node);
+    return body;
+  }
+
+  // The saved month's days that matter, from its day counts.
+  function sheetDaysThatMatter(row) {
+    return (row.days || []).map((day) => {
+      const notes = [];
+      if (day.missing > 0) notes.push(day.missing + (day.missing === 1 ? ' punch' : ' punches') + ' missing');
+      if (day.late > 0) notes.push(day.late + ' late');
+      if (day.early > 0) notes.push(day.early + ' early');
+      if (day.status === 'no_shift') notes.push('no shift');
+      return { date: day.date, notes };
+    }).filter((day) => day.notes.length > 0);
+  }
+
+  function offBy(punch) {
+    if (typeof punch.seconds_off !== 'number') return '';
+    const minutes = Math.floor(punch.seconds_off / 60);
+    const seconds = punch.seconds_off % 60;
+    return seconds === 0 ? minutes + ' min' : minutes > 0 ? minutes + ' min ' + seconds + ' s' : seconds + ' s';
+  }
+
   function explanationView(explanation) {
     const body = explanationHead(explanation.employee, explanation.answer, explanation.status, explanation.reason,
       explanation.full_score, explanation.rules || []);
+    body.append(daysThatMatter(explanation.days_that_matter || []));
     body.append(folded('Every day', table(['date', 'shift', 'working day', 'holiday', 'expected', 'actual', 'missed'],
       (explanation.days || []).map((day) => [day.date, day.shift, yesNo(day.working_day), yesNo(day.holiday),
         day.expected, day.actual, day.missed_added]))));
-    body.append(folded('Every punch', table(['time', 'category', 'remark', 'shift', 'expected', 'verdict'],
+    body.append(folded('Every punch', table(['time', 'category', 'remark', 'shift', 'expected', 'verdict', 'off by'],
       (explanation.punches || []).map((punch) => [punch.time, punch.category, punch.remark, punch.shift,
-        punch.expected, { text: punch.verdict, className: 'verdict-' + String(punch.verdict).replace(/\s/g, '-') }]))));
+        punch.expected, { text: punch.verdict, className: 'verdict-' + String(punch.verdict).replace(/\s/g, '-') },
+        offBy(punch)]))));
     body.append(element('p', 'final', 'Final answer: ' + answerText(explanation.answer)));
     return body;
   }
 
   function sheetView(row) {
     const body = explanationHead(row.employee, row.answer, kindOf(row), row.reason || row.failure, row.full_score, row.rules || []);
+    body.append(daysThatMatter(sheetDaysThatMatter(row)));
     body.append(folded('Every day', table(['date', 'day', 'shift', 'expected', 'actual', 'missing', 'late', 'early'],
       (row.days || []).map((day) => [day.date, DAY_STATES[dayStatus(day)].label, day.shift, day.expected, day.actual,
         day.missing, day.late, day.early]))));

@@ -100,6 +100,11 @@ std::optional<std::string> attendance_checksums(const Connection& connection) {
   return checksums;
 }
 
+std::optional<std::string> category_remark(const Connection& connection, const std::string& category) {
+  return first_value(connection, "SELECT `类别备注` FROM personmanage_sort WHERE `分类项` = 'bxlb' AND `类别编号` = " +
+                                     literal(connection, category) + " LIMIT 1");
+}
+
 std::optional<std::string> refused_table(const Connection& connection) {
   for (const TableColumns& table : module_tables()) {
     std::string columns;

@@ -39,6 +39,10 @@ std::optional<std::string> latest_punch_month(const Connection& connection);
 // that is missing has none. Nothing when the statement is refused or the connection is lost.
 std::optional<std::string> attendance_checksums(const Connection& connection);
 
+// The remark of a punch category (上班), as the punch checks read it; nothing when there is none
+// or the server refused to say. UTF-8.
+std::optional<std::string> category_remark(const Connection& connection, const std::string& category);
+
 // How many more connections the server admits for this user beside those it has.
 std::optional<long> free_connections(const Connection& connection);
 

@@ -230,12 +230,18 @@ function explainJson(database, employee) {
 
 // Every employee's rule blocks on the page are those of kq035 explain, and every answer that is
 // not a score says why.
-async function assertExplanationsMatch(page, database) {
+async function assertExplanationsMatch(page, database, served) {
   const employees = monthEmployees(expectedRows(database));
   for (const { employee, status, reason } of employees) {
     await openExplanation(page, employee);
     const explanation = explainJson(database, employee);
     assert.deepEqual(await shownRuleBlocks(page), explainedRuleBlocks(explanation), employee);
+    if (served) {
+      // The days that matter come right after the rules, each finding on a line of its own.
+      const shownDays = await page.$$eval('dialog[open] table.days-that-matter tr', (rows) => rows.slice(1)
+        .map((row) => ({ date: row.children[0].textContent, notes: row.children[1].textContent.split('\n') })));
+      assert.deepEqual(shownDays, explanation.days_that_matter, employee);
+    }
     const shownReason = await page.$eval('dialog[open]', (dialog) => dialog.querySelector('.reason')?.textContent ?? '');
     if (status === 'score') assert.equal(shownReason, '', employee);
     else assert.ok([reason, explanation.reason].includes(shownReason) && shownReason !== '', employee + ': ' + shownReason);
@@ -362,7 +368,7 @@ describe('the month page', () => {
     const url = await serve(demo);
     const page = await watchedPage(browser);
     await openMonth(page, url + '?month=' + month);
-    await assertExplanationsMatch(page, demo);
+    await assertExplanationsMatch(page, demo, true);
     assert.deepEqual(page.events, []);
     await page.close();
   });
@@ -480,7 +486,7 @@ describe('the month page', () => {
       const page = await watchedPage(browser);
       await openMonth(page, pathToFileURL(file).href);
       await assertGridMatches(page, database);
-      if (database === demo) await assertExplanationsMatch(page, database);
+      if (database === demo) await assertExplanationsMatch(page, database, false);
       await assertNothingRan(page);
       await page.close();
     }

@@ -94,6 +94,21 @@ TEST_F(MonthReportTest, WorkbookReadBackHasTheMonthsCellsFillsAndNumbers) {
   EXPECT_NE(check.out.find("22 employees, 31 days: 0 failures"), std::string::npos) << check.out;
 }
 
+// The workbook as LibreOffice Calc prints it: the grid's first page holds the head, the first
+// employees and the whole legend, for more employees than a page holds.
+TEST_F(MonthReportTest, WorkbookPrintsWithTheLegendOnTheGridsFirstPage) {
+  demo::write_demo_database({100, 2, 2007, 2007, 1}, [this](std::string_view statement) { database.exec(statement); });
+  const TempFile workbook;
+  const RemovedAtEnd xlsx{workbook.path + ".xlsx"};
+  ASSERT_EQ(month({"--output", xlsx.path}).status, 0);
+  const ToolRun printed = run_command(std::string(KQ_WORKBOOK_FIRST_PAGE) + " " + xlsx.path);
+  ASSERT_EQ(printed.status, 0) << printed.out;
+  for (const std::string& part : {"days 2007-01-01 to 2007-01-31", "Page 1 of", "employee", "answer", "legend", "E0001",
+                                  "every expected punch", "holiday", "not a working day", "not walked"}) {
+    EXPECT_NE(printed.out.find(part), std::string::npos) << part << " not on the first page:\n" << printed.out;
+  }
+}
+
 TEST_F(MonthReportTest, OptionsChooseWhatIsWrittenWhere) {
   const ToolRun csv = month({"--format", "csv"});
   ASSERT_EQ(csv.status, 0) << csv.err;

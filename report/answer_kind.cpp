@@ -1,5 +1,7 @@
 #include "report/answer_kind.h"
 
+#include "report/legend.h"
+
 namespace kq::report {
 
 AnswerKind classify_answer(std::string_view utf8_answer) {
@@ -9,15 +11,6 @@ AnswerKind classify_answer(std::string_view utf8_answer) {
   return AnswerKind::score;
 }
 
-const char* kind_word(AnswerKind kind) {
-  switch (kind) {
-    case AnswerKind::score: return "score";
-    case AnswerKind::exempt: return "exempt";
-    case AnswerKind::unscheduled: return "unscheduled";
-    case AnswerKind::empty: return "empty";
-    case AnswerKind::failed: return "failed";
-  }
-  return "";
-}
+const char* kind_word(AnswerKind kind) { return answer_look(kind).word; }
 
 }  // namespace kq::report

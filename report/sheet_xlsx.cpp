@@ -16,7 +16,7 @@
 
 #include "data/datetime.h"
 #include "report/answer_reason.h"
-#include "report/day_legend.h"
+#include "report/legend.h"
 #include "report/sheet_builder.h"
 #include "report/sheet_columns.h"
 #include "report/sheet_text.h"
@@ -100,14 +100,14 @@ Formats make_formats(lxw_workbook* workbook) {
   format_set_bottom(formats.head, LXW_BORDER_THIN);
   format_set_bold(formats.total);
   format_set_top(formats.total, LXW_BORDER_THIN);
-  for (const LegendEntry& entry : day_legend()) {
+  for (const DayLook& look : day_looks()) {
     lxw_format* format = workbook_add_format(workbook);
     format_set_pattern(format, LXW_PATTERN_SOLID);
-    format_set_bg_color(format, entry.fill);
+    format_set_bg_color(format, look.colour);
     format_set_align(format, LXW_ALIGN_CENTER);
     format_set_border(format, LXW_BORDER_THIN);
     format_set_border_color(format, 0xBFBFBF);
-    formats.days[entry.state] = format;
+    formats.days[look.state] = format;
   }
   return formats;
 }
@@ -192,13 +192,13 @@ class GridLegend {
       return;
     }
     const std::size_t entry = row - first_row;
-    if (entry >= day_legend().size()) return;
-    write_text(sheet_, row, column_, day_legend()[entry].legend, formats_.days.at(day_legend()[entry].state));
-    write_text(sheet_, row, column_ + 1, day_legend()[entry].meaning);
+    if (entry >= day_looks().size()) return;
+    write_text(sheet_, row, column_, day_looks()[entry].legend, formats_.days.at(day_looks()[entry].state));
+    write_text(sheet_, row, column_ + 1, day_looks()[entry].meaning);
   }
   // The legend's rows beyond the last employee's.
   void finish(lxw_row_t next_row) {
-    for (; next_row < first_row + day_legend().size(); ++next_row) write_row(next_row);
+    for (; next_row < first_row + day_looks().size(); ++next_row) write_row(next_row);
   }
 
  private:
@@ -227,8 +227,9 @@ void write_grid(lxw_workbook* workbook, const MonthSheet& month, const Formats& 
     write_text(sheet, row, 0, employee.employee);
     write_value(sheet, row, 1, answer_cell(employee));
     for (std::size_t d = 0; d < employee.days.size(); ++d) {
-      const SheetDay& day = employee.days[d];
-      write_text(sheet, row, static_cast<lxw_col_t>(first_day_column + d), day_symbol(day), formats.days.at(cell_state(day)));
+      const CellState state = cell_state(employee, employee.days[d]);
+      write_text(sheet, row, static_cast<lxw_col_t>(first_day_column + d), day_symbol(state, employee.days[d]),
+                 formats.days.at(state));
     }
     legend.write_row(row);
     ++row;

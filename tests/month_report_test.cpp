@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "host/demo/demo_data.h"
+#include "report/legend.h"
 #include "tests/support/test_database.h"
 #include "tests/support/tool_run.h"
 
@@ -53,6 +54,13 @@ ToolRun run_command(const std::string& command) {
   return run;
 }
 
+void write_file(const std::string& path, std::string_view text) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+}
+
 struct RemovedAtEnd {
   std::string path;
   ~RemovedAtEnd() { std::remove(path.c_str()); }
@@ -76,20 +84,17 @@ class MonthReportTest : public ::testing::Test {
 TEST_F(MonthReportTest, WorkbookReadBackHasTheMonthsCellsFillsAndNumbers) {
   database.assign("=HYPERLINK(\"http://x\")", "B01");  // a text, never a formula
   database.assign(std::string("E0001\0X", 7), "B01");   // not scored: failed
-  const TempFile json, workbook;
+  const TempFile json, workbook, looks;
   const RemovedAtEnd xlsx{workbook.path + ".xlsx"};  // openpyxl reads only files named so
   const ToolRun json_run = month({"--format", "json"});
   const ToolRun xlsx_run = month({"--format", "xlsx", "--output", xlsx.path});
   EXPECT_EQ(json_run.status, 1) << json_run.err;  // the failed one
   EXPECT_EQ(xlsx_run.status, 1) << xlsx_run.err;
   EXPECT_EQ(xlsx_run.out, "");
-  {
-    FILE* file = std::fopen(json.path.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(json_run.out.data(), 1, json_run.out.size(), file);
-    std::fclose(file);
-  }
-  const ToolRun check = run_command(std::string(KQ_PYTHON) + " " + KQ_XLSX_CHECK + " " + xlsx.path + " " + json.path);
+  write_file(json.path, json_run.out);
+  write_file(looks.path, report::looks_json());
+  const ToolRun check = run_command(std::string(KQ_PYTHON) + " " + KQ_XLSX_CHECK + " " + xlsx.path + " " + json.path +
+                                    " " + looks.path);
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_NE(check.out.find("22 employees, 31 days: 0 failures"), std::string::npos) << check.out;
 }
@@ -107,6 +112,17 @@ TEST_F(MonthReportTest, WorkbookPrintsWithTheLegendOnTheGridsFirstPage) {
                                   "every expected punch", "holiday", "not a working day", "not walked"}) {
     EXPECT_NE(printed.out.find(part), std::string::npos) << part << " not on the first page:\n" << printed.out;
   }
+}
+
+// The page keeps no list of states of its own: it reads the legend's table and colours that the
+// tool puts into it.
+TEST_F(MonthReportTest, PageCarriesTheLegendTable) {
+  const ToolRun page = month({"--format", "html"});
+  EXPECT_EQ(page.status, 0) << page.err;
+  EXPECT_NE(page.out.find("<script type=\"application/json\" id=\"kq-looks\">" + report::looks_json() + "</script>"),
+            std::string::npos);
+  EXPECT_NE(page.out.find(report::looks_css()), std::string::npos);
+  EXPECT_EQ(page.out.find("<meta name=\"kq035-looks\">"), std::string::npos);
 }
 
 TEST_F(MonthReportTest, OptionsChooseWhatIsWrittenWhere) {

@@ -4,19 +4,10 @@
 'use strict';
 
 (function () {
-  // The day states of the month sheet, a counted day told apart further by its late and early punches.
-  const DAY_STATES = {
-    complete: { symbol: '✓', label: 'every expected punch present' },
-    missing: { symbol: '✗', label: 'punches missing (the number tells how many; late and early in its tooltip)' },
-    late: { symbol: 'L', label: 'a late punch' },
-    early: { symbol: 'E', label: 'an early punch' },
-    late_early: { symbol: 'LE', label: 'late and early punches' },
-    holiday: { symbol: 'H', label: 'holiday' },
-    not_working: { symbol: '·', label: 'not a working day' },
-    no_shift: { symbol: '?', label: 'no shift: the answer is 未排班' },
-    not_walked: { symbol: '', label: 'not reached: the run ended before this day' },
-    failed: { symbol: '!', label: 'the employee could not be scored' },
-  };
+  // What each day state looks like, from the tool's legend table inside the page: the same
+  // symbols, colours and words as the workbook's.
+  const LOOKS = JSON.parse(document.getElementById('kq-looks').textContent);
+  const DAY_LOOKS = new Map(LOOKS.days.map((look) => [look.name, look]));
   const WEEKDAYS = ['Su', 'Mo', 'Tu', 'We', 'Th', 'Fr', 'Sa'];
   const ROW_COLUMNS = ['answer', 'kind', 'missed', 'late', 'early'];
 
@@ -90,18 +81,21 @@
     return typeof value === 'number' ? value : '';
   }
 
-  function dayStatus(day) {
-    if (day.status === 'complete' && day.late > 0) return day.early > 0 ? 'late_early' : 'late';
-    if (day.status === 'complete' && day.early > 0) return 'early';
-    return DAY_STATES[day.status] ? day.status : 'not_walked';
+  function dayStatus(day, kind) {
+    if (kind === 'failed') return 'failed';
+    if (day.status === 'complete' && (day.late > 0 || day.early > 0)) return 'late_or_early';
+    return DAY_LOOKS.has(day.status) ? day.status : 'not_walked';
   }
 
+  // The state's symbol, the number of missing punches, then L and E, as the workbook writes it.
   function daySymbol(day, status) {
-    return status === 'missing' ? DAY_STATES.missing.symbol + day.missing : DAY_STATES[status].symbol;
+    const look = DAY_LOOKS.get(status);
+    return look.symbol + (look.counts_missing ? String(day.missing) : '') +
+      (look.marks_late_early && day.late > 0 ? 'L' : '') + (look.marks_late_early && day.early > 0 ? 'E' : '');
   }
 
   function dayTooltip(day, status) {
-    const lines = [day.date + ': ' + DAY_STATES[status].label];
+    const lines = [day.date + ': ' + DAY_LOOKS.get(status).meaning];
     if (day.shift) lines.push('shift ' + day.shift);
     if (day.status === 'complete' || day.status === 'missing') {
       lines.push('expected punches ' + day.expected + ', actual ' + day.actual);
@@ -136,15 +130,11 @@
       const day = days.get(date);
       const node = cell('c-day');
       node.dataset.day = date;
-      if (kind === 'failed') {
-        node.dataset.status = 'failed';
-        node.className = 'c-day s-failed';
-        node.textContent = DAY_STATES.failed.symbol;
-      } else if (day) {
-        const status = dayStatus(day);
+      if (day || kind === 'failed') {
+        const status = day ? dayStatus(day, kind) : 'failed';
         node.dataset.status = status;
         node.className = 'c-day s-' + status;
-        node.textContent = daySymbol(day, status);
+        node.textContent = daySymbol(day || {}, status);
       } else {
         node.dataset.status = 'none';
       }
@@ -205,9 +195,9 @@
 
   function buildLegend() {
     const legend = byId('legend');
-    for (const [status, meaning] of Object.entries(DAY_STATES)) {
+    for (const look of LOOKS.days) {
       const item = element('li');
-      item.append(element('span', 'swatch s-' + status, meaning.symbol), element('span', '', meaning.label));
+      item.append(element('span', 'swatch s-' + look.name, look.legend), element('span', '', look.meaning));
       legend.append(item);
     }
   }
@@ -473,8 +463,8 @@
     const body = explanationHead(row.employee, row.answer, kindOf(row), row.reason || row.failure, row.full_score, row.rules || []);
     body.append(daysThatMatter(sheetDaysThatMatter(row)));
     body.append(folded('Every day', table(['date', 'day', 'shift', 'expected', 'actual', 'missing', 'late', 'early'],
-      (row.days || []).map((day) => [day.date, DAY_STATES[dayStatus(day)].label, day.shift, day.expected, day.actual,
-        day.missing, day.late, day.early]))));
+      (row.days || []).map((day) => [day.date, DAY_LOOKS.get(dayStatus(day, kindOf(row))).meaning, day.shift, day.expected,
+        day.actual, day.missing, day.late, day.early]))));
     body.append(element('p', 'final', 'Final answer: ' + answerText(row.answer)));
     return body;
   }

@@ -1,10 +1,9 @@
-// What the scoring routine's answer means for the tool: its status word, its exit code and a
-// line that explains it.
+// What the scoring routine's answer means for the tool: its exit code; its word and the line that
+// explains it come from the legend (report/legend.h).
 #pragma once
 
-#include <string>
-
 #include "report/answer_kind.h"
+#include "report/legend.h"
 
 namespace kq::tool {
 
@@ -12,7 +11,5 @@ using report::AnswerKind;
 using report::classify_answer;
 
 int exit_code(AnswerKind kind);
-// Empty for a score.
-const char* explanation(AnswerKind kind);
 
 }  // namespace kq::tool

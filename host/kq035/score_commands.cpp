@@ -33,7 +33,7 @@ int score_command(const CommonOptions& options, const std::string& employee, con
   }
   print(answer + "\n");
   const AnswerKind kind = classify_answer(answer);
-  if (kind != AnswerKind::score) warn(fmt::format("{}: {}", employee, explanation(kind)));
+  if (kind != AnswerKind::score) warn(fmt::format("{}: {}", employee, report::answer_look(kind).meaning));
   hint_after_answer(connection, employee, kind);
   return exit_code(kind);
 }

@@ -1,4 +1,5 @@
-// The page's files (web/ in the repository), embedded in the tool when it is built.
+// The page's files (web/ in the repository), embedded in the tool when it is built; the page and
+// its style carry the legend's table (report/legend.h) as the tool hands them out.
 #pragma once
 
 #include <string_view>
@@ -12,8 +13,8 @@ struct WebAsset {
 };
 
 // The asset of that name, or null.
-const WebAsset* find_web_asset(std::string_view name) noexcept;
+const WebAsset* find_web_asset(std::string_view name);
 // The bytes of an asset that the build always embeds.
-std::string_view web_asset_bytes(std::string_view name) noexcept;
+std::string_view web_asset_bytes(std::string_view name);
 
 }  // namespace kq::tool

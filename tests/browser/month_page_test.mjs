@@ -265,8 +265,7 @@ function dayStatesOfExplanation(explanation) {
   const early = count('early');
   return explanation.days.map((day) => {
     let status = day.holiday ? 'holiday' : !day.working_day ? 'not_working' : day.missed_added > 0 ? 'missing' : 'complete';
-    if (status === 'complete' && late[day.date]) status = early[day.date] ? 'late_early' : 'late';
-    else if (status === 'complete' && early[day.date]) status = 'early';
+    if (status === 'complete' && (late[day.date] || early[day.date])) status = 'late_or_early';
     return [day.date, status];
   });
 }
@@ -349,7 +348,21 @@ describe('the month page', () => {
       assert.deepEqual(states, dayStatesOfExplanation(explanation), employee);
       for (const [, status] of states) seen.add(status);
     }
-    for (const status of ['holiday', 'not_working', 'complete', 'missing', 'late']) assert.ok(seen.has(status), status);
+    for (const status of ['holiday', 'not_working', 'complete', 'missing', 'late_or_early']) assert.ok(seen.has(status), status);
+    await page.close();
+  });
+
+  test('the legend shows the table of day states that the tool puts into the page, in its colours', async () => {
+    const url = await serve(demo);
+    const page = await watchedPage(browser);
+    await openMonth(page, url + '?month=' + month);
+    const looks = await page.$eval('#kq-looks', (node) => JSON.parse(node.textContent).days);
+    const legend = await page.$$eval('#legend li', (items) => items.map((item) => {
+      const swatch = item.children[0];
+      return [swatch.className, swatch.textContent, item.children[1].textContent, getComputedStyle(swatch).backgroundColor];
+    }));
+    const rgb = (hex) => 'rgb(' + [1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16)).join(', ') + ')';
+    assert.deepEqual(legend, looks.map((look) => ['swatch s-' + look.name, look.legend, look.meaning, rgb(look.colour)]));
     await page.close();
   });
 

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Reads a month workbook written by `kq035 month --format xlsx` back with openpyxl and checks it
-against `kq035 month --format json` of the same month: the grid's size, cells and fills, the
-print setup, the summary's numbers and totals, and the rules applied.
+against `kq035 month --format json` of the same month and the tool's legend table: the grid's
+size, cells and fills, its legend, the print setup, the summary's numbers and totals, and the
+rules applied.
 
-Usage: check_month_xlsx.py MONTH.xlsx MONTH.json"""
+Usage: check_month_xlsx.py MONTH.xlsx MONTH.json LOOKS.json"""
 
 import datetime
 import json
@@ -11,10 +12,6 @@ import sys
 
 import openpyxl
 
-# Each day's state: its symbol and its fill (ARGB).
-COMPLETE, LATE_OR_EARLY, MISSING = ("✓", "FFC6EFCE"), ("", "FFFFEB9C"), ("✗", "FFFFC7CE")
-BY_STATUS = {"holiday": ("H", "FFBDD7EE"), "not_working": ("·", "FFE7E6E6"), "no_shift": ("!", "FFC9A0DC"),
-             "not_walked": ("", "FFFFFFFF")}
 WEEKDAYS = ["Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"]
 
 failures = []
@@ -25,14 +22,22 @@ def expect(condition, what):
         failures.append(what)
 
 
-def expected_cell(day):
-    marks = ("L" if day["late"] else "") + ("E" if day["early"] else "")
-    if day["status"] == "missing":
-        return MISSING[0] + str(day["missing"]) + marks, MISSING[1]
-    if day["status"] == "complete":
-        return (marks, LATE_OR_EARLY[1]) if marks else COMPLETE
-    symbol, fill = BY_STATUS[day["status"]]
-    return (symbol + marks if day["status"] in ("holiday", "not_working") else symbol), fill
+def argb(colour):
+    return "FF" + colour[1:].upper()
+
+
+def day_state(employee, day):
+    if employee["status"] == "failed":
+        return "failed"
+    if day["status"] == "complete" and (day["late"] or day["early"]):
+        return "late_or_early"
+    return day["status"]
+
+
+def expected_cell(looks, employee, day):
+    look = looks[day_state(employee, day)]
+    marks = ("L" if day["late"] else "") + ("E" if day["early"] else "") if look["marks_late_early"] else ""
+    return look["symbol"] + (str(day["missing"]) if look["counts_missing"] else "") + marks, argb(look["colour"])
 
 
 def answer_value(employee):
@@ -43,7 +48,7 @@ def answer_value(employee):
         return text
 
 
-def check_grid(grid, employees):
+def check_grid(grid, employees, looks):
     days = employees[0]["days"]
     legend_column = 2 + len(days) + 2
     expect(grid.max_column == legend_column + 1, f"grid: {grid.max_column} columns, not {legend_column + 1}")
@@ -61,17 +66,17 @@ def check_grid(grid, employees):
         expect(answer == expected and isinstance(answer, (int, float)) == numeric, f"grid row {row}: answer {answer!r}")
         for d, day in enumerate(employee["days"]):
             cell = grid.cell(row, 3 + d)
-            symbol, fill = expected_cell(day)
+            symbol, fill = expected_cell(looks, employee, day)
             expect((cell.value or "") == symbol, f"grid {employee['employee']} {day['date']}: {cell.value!r} not {symbol!r}")
             expect(cell.fill.fill_type == "solid" and cell.fill.fgColor.rgb == fill,
                    f"grid {employee['employee']} {day['date']}: fill {cell.fill.fgColor.rgb} not {fill}")
     # The legend beside the first rows, so that it prints on the first page.
     expect(grid.cell(1, legend_column).value == "legend", "grid: the legend beside the head")
-    legend_fills = [grid.cell(2 + i, legend_column).fill.fgColor.rgb for i in range(7)]
-    expect(legend_fills == [COMPLETE[1], LATE_OR_EARLY[1], MISSING[1]] + [f for _, f in BY_STATUS.values()][:2]
-           + [BY_STATUS["no_shift"][1], BY_STATUS["not_walked"][1]], f"grid: legend fills {legend_fills}")
-    expect(all(grid.cell(2 + i, legend_column + 1).value for i in range(7)), "grid: each legend entry says what it means")
-    expect(grid.max_row == max(1 + len(employees), 8), f"grid: {grid.max_row} rows")
+    for i, look in enumerate(looks.values(), start=2):
+        got = ((grid.cell(i, legend_column).value or ""), grid.cell(i, legend_column).fill.fgColor.rgb,
+               grid.cell(i, legend_column + 1).value)
+        expect(got == (look["legend"], argb(look["colour"]), look["meaning"]), f"grid: legend row {i} {got} not {look}")
+    expect(grid.max_row == max(1 + len(employees), 1 + len(looks)), f"grid: {grid.max_row} rows")
 
 
 def check_print_setup(sheet):
@@ -143,8 +148,10 @@ def main():
     values = openpyxl.load_workbook(sys.argv[1], data_only=True)
     with open(sys.argv[2], encoding="utf-8") as file:
         employees = json.load(file)
+    with open(sys.argv[3], encoding="utf-8") as file:
+        looks = {look["name"]: look for look in json.load(file)["days"]}
     expect(workbook.sheetnames == ["grid", "summary", "rules"], f"sheets {workbook.sheetnames}")
-    check_grid(workbook["grid"], employees)
+    check_grid(workbook["grid"], employees, looks)
     for name in workbook.sheetnames:
         check_print_setup(workbook[name])
     check_summary(workbook["summary"], values["summary"], employees)

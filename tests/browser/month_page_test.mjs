@@ -247,7 +247,9 @@ async function assertExplanationsMatch(page, database, served) {
     else assert.ok([reason, explanation.reason].includes(shownReason) && shownReason !== '', employee + ': ' + shownReason);
     assert.equal(new URL(page.url()).searchParams.get('employee'), employee);
     await page.click('#close-explanation');
-    assert.equal(new URL(page.url()).searchParams.get('employee'), null);
+    // Closed, the address no longer names the employee.
+    await page.waitForFunction(() => !document.getElementById('explanation').open &&
+      !new URLSearchParams(window.location.search).has('employee'), { timeout: 5000 });
   }
 }
 

@@ -108,7 +108,7 @@
 
   function cell(className, text) {
     const node = element('span', className, text);
-    node.setAttribute('role', 'cell');
+    node.setAttribute('role', 'gridcell');
     return node;
   }
 
@@ -121,6 +121,7 @@
     const id = element('span', 'c-id', row.employee);
     id.setAttribute('role', 'rowheader');
     id.title = row.employee;
+    if (state.rows.length === 0 && state.pending[0] === row) id.tabIndex = 0;
     line.append(id, cell('c-answer', row.answer), cell('c-kind', kind), cell('c-missed', numberOrBlank(row.missed)),
       cell('c-late', numberOrBlank(row.late)), cell('c-early', numberOrBlank(row.early)));
     if (row.failure) line.title = 'could not be scored: ' + row.failure;
@@ -186,6 +187,7 @@
       const weekday = utcDate(date).getUTCDay();
       const node = headCell('day', date.slice(8) + '\n' + WEEKDAYS[weekday], weekday === 0 || weekday === 6 ? 'weekend' : '');
       node.title = date;
+      node.setAttribute('aria-label', WEEKDAYS[weekday] + ' ' + date);
       head.append(node);
     }
     let total = COLUMN_WIDTHS.id + state.dates.length * COLUMN_WIDTHS.day;
@@ -396,7 +398,9 @@
   // The answer and why first: the reason of an answer that is not a score, else the rule blocks.
   function explanationHead(employee, answer, kind, reason, fullScore, rules) {
     const body = document.createDocumentFragment();
-    body.append(element('h2', '', 'Employee ' + employee + ': ' + answerText(answer) + ' (' + kind + ')'));
+    const title = element('h2', '', 'Employee ' + employee + ': ' + answerText(answer) + ' (' + kind + ')');
+    title.id = 'explanation-title';
+    body.append(title);
     if (reason) body.append(element('p', 'reason', reason));
     if (rules.length > 0) {
       body.append(element('h3', '', 'Rules (full score ' + (fullScore ?? '-') + ')'));
@@ -488,7 +492,8 @@
     }
   }
 
-  async function showExplanation(row) {
+  async function showExplanation(row, returnTo) {
+    state.returnFocus = returnTo || null;
     addressWithEmployee(row.employee);
     if (state.embedded || kindOf(row) === 'failed') {
       openDialog(sheetView(row));
@@ -512,6 +517,57 @@
     const row = state.rows.find((candidate) => candidate.employee === employee);
     if (row) showExplanation(row);
     else showMessage('No employee ' + employee + ' in this period.');
+  }
+
+  // ---- the grid from the keyboard ----
+
+  // One cell of the grid takes Tab (the roving tabindex); arrow keys, Home and End move it among
+  // the rows shown, Enter or Space opens the row's explanation.
+  function visibleRows() {
+    return Array.from(byId('grid-body').children).filter((line) => !line.hidden);
+  }
+
+  function describeCell(node) {
+    const row = state.rowOf.get(node.parentElement);
+    if (!row || !node.dataset.day || node.getAttribute('aria-label')) return;
+    const day = row.dayOf.get(node.dataset.day);
+    node.setAttribute('aria-label', day ? dayTooltip(day, node.dataset.status).replace(/\n/g, ', ')
+      : node.dataset.day + ': ' + DAY_LOOKS.get(node.dataset.status === 'none' ? 'not_walked' : node.dataset.status).meaning);
+  }
+
+  function moveFocus(from, to) {
+    if (!to) return;
+    from.tabIndex = -1;
+    to.tabIndex = 0;
+    describeCell(to);
+    to.focus();
+  }
+
+  function gridKey(event) {
+    const node = event.target.closest('[role="gridcell"], [role="rowheader"]');
+    if (!node) return;
+    const line = node.parentElement;
+    const column = Array.prototype.indexOf.call(line.children, node);
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      if (state.rowOf.has(line)) showExplanation(state.rowOf.get(line), node);
+      return;
+    }
+    const rows = visibleRows();
+    const at = rows.indexOf(line);
+    const target = {
+      ArrowRight: () => line.children[column + 1],
+      ArrowLeft: () => line.children[column - 1],
+      ArrowDown: () => rows[at + 1] && rows[at + 1].children[column],
+      ArrowUp: () => rows[at - 1] && rows[at - 1].children[column],
+      Home: () => (event.ctrlKey ? rows[0] : line).children[0],
+      End: () => (event.ctrlKey ? rows[rows.length - 1] : line).children[line.children.length - 1],
+      PageDown: () => rows[Math.min(rows.length - 1, at + 20)].children[column],
+      PageUp: () => rows[Math.max(0, at - 20)].children[column],
+    }[event.key];
+    if (!target) return;
+    event.preventDefault();
+    moveFocus(node, target());
   }
 
   // ---- sources of the month ----
@@ -641,7 +697,13 @@
       if (line && state.rowOf.has(line)) showExplanation(state.rowOf.get(line));
     });
     byId('filter').addEventListener('input', filterRows);
-    byId('explanation').addEventListener('close', () => addressWithEmployee(null));
+    byId('grid-body').addEventListener('keydown', gridKey);
+    byId('grid-body').addEventListener('focusin', (event) => describeCell(event.target));
+    // Escape closes the explanation (the dialog's own), and the focus goes back to its cell.
+    byId('explanation').addEventListener('close', () => {
+      addressWithEmployee(null);
+      if (state.returnFocus) state.returnFocus.focus();
+    });
     if (byId('kq-month-json')) {
       showEmbeddedMonth();
       return;

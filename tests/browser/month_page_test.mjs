@@ -12,6 +12,7 @@ import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { AxePuppeteer } from '@axe-core/puppeteer';
 
 const tool = process.env.KQ_TOOL;
 const socket = fs.readFileSync(path.join(process.env.KQ_TEST_DB_DIR, 'socket'), 'utf8').trim();
@@ -279,6 +280,13 @@ function dayStates(page, employee) {
   }, employee);
 }
 
+// The serious and critical violations axe-core finds on the page, each with a few of its nodes.
+async function seriousViolations(page) {
+  const results = await new AxePuppeteer(page).analyze();
+  return results.violations.filter((violation) => ['serious', 'critical'].includes(violation.impact))
+    .map((violation) => violation.id + ': ' + violation.nodes.slice(0, 3).map((node) => node.target.join(' ')).join(', '));
+}
+
 // A workbook's parts by name, each as text, but for the time it was written (docProps/core.xml).
 function workbookParts(bytes) {
   const listing = execFileSync('python3', ['-c', `
@@ -469,6 +477,67 @@ describe('the month page', () => {
     await page.waitForSelector('body[data-state="complete"] #compute-again:not([disabled])', { timeout: 60000 });
     assert.deepEqual((await gridRows(page)).map((row) => [row.employee, row.answer]),
       monthEmployees(expectedRows(changing)).map((row) => [row.employee, row.answer]));
+    await page.close();
+  });
+
+  test('the page passes axe-core without a serious or critical violation, served and saved', async () => {
+    const url = await serve(demo);
+    const file = path.join(out, demo + '-axe.html');
+    fs.writeFileSync(file, monthOutput(['--format', 'html', ...connectionOptions(demo)]));
+    for (const base of [url + '?month=' + month, pathToFileURL(file).href]) {
+      const page = await watchedPage(browser);
+      await openMonth(page, base);
+      assert.deepEqual(await seriousViolations(page), [], base);
+      await openExplanation(page, 'E0010');
+      assert.deepEqual(await seriousViolations(page), [], base + ' with an explanation open');
+      await page.close();
+    }
+  });
+
+  test('the grid works from the keyboard: Tab reaches it, arrows move, Enter explains, Escape closes', async () => {
+    const url = await serve(demo);
+    const page = await watchedPage(browser);
+    await openMonth(page, url + '?month=' + month);
+    const focused = () => page.evaluate(() => {
+      const node = document.activeElement;
+      const line = node.closest('[data-employee]');
+      return { employee: line ? line.dataset.employee : null, day: node.dataset.day || null,
+        role: node.getAttribute('role'), label: node.getAttribute('aria-label') || node.textContent,
+        outline: getComputedStyle(node).outlineStyle };
+    });
+    let presses = 0;
+    for (; presses < 40 && (await focused()).employee === null; presses += 1) await page.keyboard.press('Tab');
+    assert.deepEqual(await focused(), { employee: 'E0001', day: null, role: 'rowheader', label: 'E0001', outline: 'solid' });
+    for (let i = 0; i < 6; i += 1) await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowDown');
+    const cell = await focused();
+    assert.equal(cell.employee, 'E0002');
+    assert.equal(cell.day, '2007-01-01');
+    assert.match(cell.label, /^2007-01-01: /);
+    assert.equal(cell.outline, 'solid');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('dialog[open] .final', { timeout: 60000 });
+    assert.match(await page.$eval('dialog[open] h2', (node) => node.textContent), /^Employee E0002: /);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('explanation').open, { timeout: 5000 });
+    assert.deepEqual(await focused(), cell);
+    await page.close();
+  });
+
+  test('printed, the grid is on A4 landscape with the legend and without the controls', async () => {
+    const url = await serve(demo);
+    const page = await watchedPage(browser);
+    await openMonth(page, url + '?month=' + month);
+    await page.emulateMediaType('print');
+    const shown = await page.evaluate(() => Object.fromEntries(['choosers', 'tools', 'freshness', 'legend', 'grid', 'totals']
+      .map((id) => [id, getComputedStyle(document.getElementById(id)).display !== 'none'])));
+    assert.deepEqual(shown, { choosers: false, tools: false, freshness: false, legend: true, grid: true, totals: true });
+    const printed = path.join(out, 'month-print.pdf');
+    fs.writeFileSync(printed, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
+    assert.match(execFileSync('pdfinfo', [printed], { encoding: 'utf8' }), /^Page size: +841\.\d+ x 59[45]\.\d+ pts \(A4\)$/m);
+    const firstPage = execFileSync('pdftotext', ['-f', '1', '-l', '1', '-layout', printed, '-'], { encoding: 'utf8' });
+    for (const part of ['E0001', 'every expected punch']) assert.ok(firstPage.includes(part), part);
+    for (const control of ['Compute again', 'Sort by', 'Workbook']) assert.ok(!firstPage.includes(control), control);
     await page.close();
   });
 

@@ -303,10 +303,15 @@ async function download(page, link, folder) {
   const session = await page.createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
   await page.click(link);
-  for (let waited = 0; waited < 30000; waited += 100) {
-    const files = fs.readdirSync(folder).filter((name) => !name.endsWith('.crdownload'));
-    if (files.length > 0) return fs.readFileSync(path.join(folder, files[0]));
-    await new Promise((resolve) => setTimeout(resolve, 100));
+  // Done when the folder holds one file, no partial one, and its size has stopped changing.
+  let size = -1;
+  for (let waited = 0; waited < 30000; waited += 200) {
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const names = fs.readdirSync(folder);
+    if (names.length !== 1 || names[0].endsWith('.crdownload')) continue;
+    const now = fs.statSync(path.join(folder, names[0])).size;
+    if (now > 0 && now === size) return fs.readFileSync(path.join(folder, names[0]));
+    size = now;
   }
   throw new Error('no download arrived');
 }

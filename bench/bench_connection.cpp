@@ -21,7 +21,7 @@ support::ConnectionPointer connect(const std::string& socket, const std::string&
 Connection::Connection(const std::string& socket, const std::string& database)
     : connection_(connect(socket, database)) {}
 
-StoredResult Connection::query(std::string_view statement) const {
+ResultSet Connection::query(std::string_view statement) const {
   try {
     return support::run_statement(get(), statement);
   } catch (const support::StatementError& error) {
@@ -32,21 +32,13 @@ StoredResult Connection::query(std::string_view statement) const {
 
 void Connection::execute(std::string_view statement) const { query(statement); }
 
-bool Connection::execute_and_free(std::string_view statement) const noexcept {
-  if (mysql_real_query(get(), statement.data(), static_cast<unsigned long>(statement.size())) != 0) return false;
-  const StoredResult rows_dropped(mysql_store_result(get()));
-  return true;
-}
+bool Connection::execute_and_free(std::string_view statement) const noexcept { return kq::query(get(), statement).has_value(); }
 
 std::vector<Row> Connection::rows(std::string_view statement) const {
-  const StoredResult result = query(statement);
   std::vector<Row> rows;
-  if (result == nullptr) return rows;
-  const unsigned int fields = mysql_num_fields(result.get());
-  while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
-    const unsigned long* lengths = mysql_fetch_lengths(result.get());
+  for (const ResultRow& row : query(statement)) {
     Row& out = rows.emplace_back();
-    for (unsigned int i = 0; i < fields; ++i) out.push_back(row[i] == nullptr ? "NULL" : std::string(row[i], lengths[i]));
+    for (std::size_t i = 0; i < row.size(); ++i) out.emplace_back(row.field(i).value_or("NULL"));
   }
   return rows;
 }
@@ -56,14 +48,7 @@ std::string Connection::value(std::string_view statement) const {
   return found.empty() || found.front().empty() ? "" : found.front().front();
 }
 
-std::vector<std::string> Connection::columns(std::string_view statement) const {
-  const StoredResult result = query(statement);
-  std::vector<std::string> names;
-  if (result == nullptr) return names;
-  const unsigned int fields = mysql_num_fields(result.get());
-  for (unsigned int i = 0; i < fields; ++i) names.emplace_back(mysql_fetch_field_direct(result.get(), i)->name);
-  return names;
-}
+std::vector<std::string> Connection::columns(std::string_view statement) const { return query(statement).column_names(); }
 
 long long Connection::session_status(const char* name) const {
   const std::vector<Row> found = rows(std::string("SHOW SESSION STATUS LIKE '") + name + "'");

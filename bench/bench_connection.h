@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/stored_result.h"
+#include "data/query.h"
 #include "host/support/gbk_connection.h"
 
 namespace kq::bench {
@@ -38,7 +38,7 @@ class Connection {
   long long session_status(const char* name) const;
 
  private:
-  StoredResult query(std::string_view statement) const;
+  ResultSet query(std::string_view statement) const;
 
   support::ConnectionPointer connection_;
 };

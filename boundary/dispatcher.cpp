@@ -13,7 +13,7 @@ namespace {
 
 constexpr char dispatcher_location[] = "001_035_2030_006";
 
-void report_dispatch() { host::report_location(dispatcher_location, current_operator()); }
+void report_dispatch() { kq::report_location(dispatcher_location, current_operator()); }
 
 // A service of the dispatch table: how many items it needs and what it answers for them.
 struct Service {

@@ -58,7 +58,7 @@ static_assert(sizeof interface_text - 1 == 859, "the interface-declaration text 
 }  // namespace
 
 std::string version_info() {
-  host::report_location(version_info_location, current_operator());
+  kq::report_location(version_info_location, current_operator());
   return version_line("模块编号", module_number)
       .append(version_line("模块名称", "考勤"))
       .append(version_line("模块版本", module_version))
@@ -74,7 +74,7 @@ std::string version_info() {
 }
 
 std::string interface_info() {
-  host::report_location(interface_info_location, current_operator());
+  kq::report_location(interface_info_location, current_operator());
   return interface_text;
 }
 

@@ -18,7 +18,7 @@ std::string format_date_key(Datetime value) {
 }
 
 std::string date_key(Datetime value, const char* operator_id) {
-  host::report_location(date_key_location, operator_id);
+  kq::report_location(date_key_location, operator_id);
   return format_date_key(value);
 }
 

@@ -4,7 +4,7 @@
 #include "data/platform.h"
 #include "data/shared_library.h"
 
-namespace kq::host {
+namespace kq {
 namespace {
 
 using ReportLocationFn = int32_t KQ_STDCALL(const char*, const char*, const char*);
@@ -67,4 +67,4 @@ MYSQL* resolve_connection(int32_t handle) {
   }
 }
 
-}  // namespace kq::host
+}  // namespace kq

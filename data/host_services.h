@@ -9,7 +9,7 @@
 
 typedef struct st_mysql MYSQL;
 
-namespace kq::host {
+namespace kq {
 
 // 外部接口_错误报告 with a location code "001_035_2030_NNN" (NNN: the reporting routine's number),
 // the operator id (null passes as null) and the version.
@@ -27,4 +27,4 @@ std::string single_value(int32_t handle, const std::string& statement, const cha
 // The host's connection that a handle names, or null for an unknown handle.
 MYSQL* resolve_connection(int32_t handle);
 
-}  // namespace kq::host
+}  // namespace kq

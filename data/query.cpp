@@ -37,12 +37,21 @@ std::string string_literal(MYSQL* connection, std::string_view text) {
   return literal;
 }
 
-std::string ResultRow::text(std::string_view column) const {
-  if (row_ == nullptr) return {};
+std::string ResultRow::text(std::string_view column) const { return std::string(field(column).value_or("")); }
+
+std::optional<std::string_view> ResultRow::field(std::string_view column) const noexcept {
+  if (row_ == nullptr) return std::nullopt;
   const long index = column_index(result_, column);
-  if (index < 0 || row_[index] == nullptr) return {};
-  return std::string(row_[index], lengths_[index]);
+  if (index < 0) return std::nullopt;
+  return field(static_cast<std::size_t>(index));
 }
+
+std::optional<std::string_view> ResultRow::field(std::size_t index) const noexcept {
+  if (index >= size() || row_[index] == nullptr) return std::nullopt;
+  return std::string_view(row_[index], lengths_[index]);
+}
+
+std::size_t ResultRow::size() const noexcept { return row_ == nullptr ? 0 : client_api().num_fields(result_); }
 
 int32_t ResultRow::integer(std::string_view column) const { return leading_integer(text(column)); }
 
@@ -59,6 +68,22 @@ void ResultSet::iterator::fetch() noexcept {
 }
 
 ResultRow ResultSet::first_row() const noexcept { return *begin(); }
+
+std::uint64_t ResultSet::row_count() const noexcept {
+  return result_ == nullptr ? 0 : client_api().num_rows(result_.get());
+}
+
+std::vector<std::string> ResultSet::column_names() const {
+  std::vector<std::string> names;
+  if (result_ == nullptr) return names;
+  const ClientApi& api = client_api();
+  const unsigned int count = api.num_fields(result_.get());
+  for (unsigned int i = 0; i < count; ++i) {
+    const MYSQL_FIELD* field = api.fetch_field_direct(result_.get(), i);
+    names.emplace_back(field != nullptr && field->name != nullptr ? field->name : "");
+  }
+  return names;
+}
 
 std::optional<ResultSet> query(MYSQL* connection, std::string_view statement) {
   const ClientApi& api = client_api();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/stored_result.h"
 
@@ -31,6 +32,14 @@ class ResultRow {
   // The value of the column, as text; NULL, an unknown column or no row give "". Column names
   // are matched byte for byte.
   std::string text(std::string_view column) const;
+
+  // The value of the column with its length, NUL bytes and all; nothing for NULL, an unknown
+  // column or no row. Valid while the result is.
+  std::optional<std::string_view> field(std::string_view column) const noexcept;
+  std::optional<std::string_view> field(std::size_t index) const noexcept;
+
+  // How many columns the row has; 0 without a row.
+  std::size_t size() const noexcept;
 
   // The leading decimal integer of the column's text, saturated to 32 bits; 0 without digits.
   int32_t integer(std::string_view column) const;
@@ -78,6 +87,13 @@ class ResultSet {
 
   // The first row; a row without values when there is none.
   ResultRow first_row() const noexcept;
+
+  // False for a statement that selects nothing, or whose rows could not be read.
+  bool has_result() const noexcept { return result_ != nullptr; }
+  // How many rows it holds.
+  std::uint64_t row_count() const noexcept;
+  // The names of its columns, in order.
+  std::vector<std::string> column_names() const;
 
  private:
   StoredResult result_;

@@ -13,6 +13,10 @@ namespace kq {
 SharedLibrary::SharedLibrary(const char* file_name) noexcept
     : handle_(reinterpret_cast<void*>(LoadLibraryA(file_name))) {}
 
+SharedLibrary SharedLibrary::already_loaded(const char* file_name) noexcept {
+  return SharedLibrary(Handle{}, reinterpret_cast<void*>(GetModuleHandleA(file_name)));
+}
+
 // The libraries stay loaded until the process ends: unloading them while the process detaches
 // is unsafe on Windows.
 SharedLibrary::~SharedLibrary() = default;
@@ -26,6 +30,10 @@ void* SharedLibrary::symbol(const char* name) const noexcept {
 
 SharedLibrary::SharedLibrary(const char* file_name) noexcept
     : handle_(dlopen(file_name, RTLD_NOW | RTLD_LOCAL)) {}
+
+SharedLibrary SharedLibrary::already_loaded(const char* file_name) noexcept {
+  return SharedLibrary(Handle{}, dlopen(file_name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD));
+}
 
 SharedLibrary::~SharedLibrary() {
   if (handle_ != nullptr) dlclose(handle_);

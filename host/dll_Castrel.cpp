@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/stored_result.h"
+#include "data/query.h"
 #include "host/host_export.h"
 #if defined(KQ_TRACE_LOOKUPS)
 #include "host/trace.h"
@@ -36,17 +36,11 @@ MYSQL* connection_of(int32_t handle) {
 #endif
 }
 
-using Result = kq::StoredResult;
-
-// The stored result of a statement, or null when it is refused or selects nothing.
-Result run(int32_t handle, const char* statement) {
-  const kq::ClientApi& api = kq::client_api();
+// The stored rows of a statement, or nothing when it is refused.
+std::optional<kq::ResultSet> run(int32_t handle, const char* statement) {
   MYSQL* connection = connection_of(handle);
-  if (connection == nullptr || statement == nullptr || !api.complete()) return nullptr;
-  if (api.real_query(connection, statement, static_cast<unsigned long>(std::char_traits<char>::length(statement))) != 0) {
-    return nullptr;
-  }
-  return Result(api.store_result(connection));
+  if (connection == nullptr || statement == nullptr) return std::nullopt;
+  return kq::query(connection, statement);
 }
 
 // Words after which `count(*)` in place of `*` could count something else than the result's rows.
@@ -75,24 +69,24 @@ std::optional<std::string> counting_statement(std::string_view statement) {
 std::optional<int32_t> counted_by_server(int32_t handle, const char* statement) {
   const std::optional<std::string> counting = counting_statement(statement);
   if (!counting) return std::nullopt;
-  const Result result = run(handle, counting->c_str());
-  if (result == nullptr) return std::nullopt;
-  MYSQL_ROW row = kq::client_api().fetch_row(result.get());
-  if (row == nullptr || row[0] == nullptr) return std::nullopt;
-  const long long rows = std::strtoll(row[0], nullptr, 10);
+  const std::optional<kq::ResultSet> result = run(handle, counting->c_str());
+  if (!result) return std::nullopt;
+  const std::optional<std::string_view> count = result->first_row().field(std::size_t{0});
+  if (!count) return std::nullopt;
+  const long long rows = std::strtoll(std::string(*count).c_str(), nullptr, 10);
   return rows > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rows);
 }
 
 // The row count of the statement's whole stored result.
 int32_t counted_by_fetching(int32_t handle, const char* statement) {
-  const Result result = run(handle, statement);
-  if (result == nullptr) return 0;
-  const auto rows = kq::client_api().num_rows(result.get());
+  const std::optional<kq::ResultSet> result = run(handle, statement);
+  if (!result) return 0;
+  const std::uint64_t rows = result->row_count();
   return rows > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rows);
 }
 
 // The value of `column` in the first row of a result, or null (also when it has no such column).
-const char* column_value(const Result& result, const char* column);
+const char* column_value(const std::optional<kq::ResultSet>& result, const char* column);
 
 // The last value a lookup answered: valid until the next lookup.
 std::string last_value;
@@ -138,14 +132,11 @@ const char* KQ_STDCALL castrel_single_value(int32_t handle, const char* statemen
 
 namespace {
 
-const char* column_value(const Result& result, const char* column) {
-  const kq::ClientApi& api = kq::client_api();
-  if (result == nullptr) return nullptr;
-  MYSQL_ROW row = api.fetch_row(result.get());
-  if (row == nullptr) return nullptr;
-  const long index = kq::column_index(result.get(), column);
-  if (index < 0 || row[index] == nullptr) return nullptr;
-  last_value.assign(row[index], api.fetch_lengths(result.get())[index]);
+const char* column_value(const std::optional<kq::ResultSet>& result, const char* column) {
+  if (!result) return nullptr;
+  const std::optional<std::string_view> value = result->first_row().field(std::string_view(column));
+  if (!value) return nullptr;
+  last_value.assign(*value);
   return last_value.c_str();
 }
 

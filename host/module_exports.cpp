@@ -1,5 +1,7 @@
 #include "host/module_exports.h"
 
+#include <stdexcept>
+
 #if !defined(_WIN32)
 #include <dlfcn.h>
 #endif
@@ -21,12 +23,13 @@ std::string load_failure(const std::string& path) {
 
 ModuleExports::ModuleExports(const std::string& path) : library(path.c_str()) {
   if (!library.loaded()) throw std::runtime_error(load_failure(path));
-  resolve_export(library, is_exempt, KQ035_NAME_IS_EXEMPT);
-  resolve_export(library, date_key, KQ035_NAME_DATE_KEY);
-  resolve_export(library, call, KQ035_NAME_CALL);
-  resolve_export(library, score, KQ035_NAME_SCORE);
-  resolve_export(library, version_info, KQ035_NAME_VERSION_INFO);
-  resolve_export(library, interface_info, KQ035_NAME_INTERFACE_INFO);
+  const std::string missing = "missing export ";
+  library.require(is_exempt, KQ035_NAME_IS_EXEMPT, missing);
+  library.require(date_key, KQ035_NAME_DATE_KEY, missing);
+  library.require(call, KQ035_NAME_CALL, missing);
+  library.require(score, KQ035_NAME_SCORE, missing);
+  library.require(version_info, KQ035_NAME_VERSION_INFO, missing);
+  library.require(interface_info, KQ035_NAME_INTERFACE_INFO, missing);
 }
 
 }  // namespace kq

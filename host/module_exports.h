@@ -3,20 +3,12 @@
 // texts belong to the module and stay valid until the same routine is called again.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 #include "data/shared_library.h"
 #include "kq035.h"
 
 namespace kq {
-
-// Points `function` at the library's export `name`; throws std::runtime_error when it is missing.
-template <typename FunctionPointer>
-void resolve_export(const SharedLibrary& library, FunctionPointer& function, const char* name) {
-  function = reinterpret_cast<FunctionPointer>(library.symbol(name));
-  if (function == nullptr) throw std::runtime_error(std::string("missing export ") + name);
-}
 
 struct ModuleExports {
   // Loads the module; throws std::runtime_error when it or one of its routines is missing.

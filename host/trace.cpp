@@ -36,18 +36,6 @@ std::string gbk_to_utf8(const std::string& gbk) { return exactly_to_utf8(gbk).va
 
 #endif
 
-void append_escaped(std::string& line, std::string_view argument) {
-  for (char c : argument) {
-    switch (c) {
-      case '\t': line += "\\t"; break;
-      case '\n': line += "\\n"; break;
-      case '\r': line += "\\r"; break;
-      case '\\': line += "\\\\"; break;
-      default: line += c;
-    }
-  }
-}
-
 void append_line(const char* path, const char* function, std::initializer_list<const char*> arguments) {
   // Each text is converted before it is escaped: a GBK trail byte 0x5C is no backslash.
   std::string line = gbk_to_utf8(function);
@@ -56,7 +44,7 @@ void append_line(const char* path, const char* function, std::initializer_list<c
     if (argument == nullptr) {
       line += "<null>";
     } else {
-      append_escaped(line, gbk_to_utf8(argument));
+      line += escaped(gbk_to_utf8(argument));
     }
   }
   line += '\n';
@@ -67,6 +55,20 @@ void append_line(const char* path, const char* function, std::initializer_list<c
 }
 
 }  // namespace
+
+std::string escaped(std::string_view argument) {
+  std::string out;
+  for (char c : argument) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
 void record(const char* function, std::initializer_list<const char*> arguments) noexcept {
   const char* path = std::getenv("KQ_HOST_TRACE");

@@ -4,10 +4,15 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 namespace kq::host_trace {
 
 // Appends the line of one call; does nothing when KQ_HOST_TRACE is not set.
 void record(const char* function, std::initializer_list<const char*> arguments) noexcept;
+
+// An argument as a trace line holds it: tabs, line breaks and backslashes escaped.
+std::string escaped(std::string_view argument);
 
 }  // namespace kq::host_trace

@@ -1,8 +1,42 @@
 #include "report/employee_scorer.h"
 
+#include <mysql.h>
+
 #include "scoring/scoring_run.h"
 
 namespace kq::report {
+namespace {
+
+// Lock waits (1205, deadlock 1213), time limits (1969 MariaDB, 3024 MySQL), and the client's own
+// errors (2000-2999: the connection lost or gone, a read timed out).
+bool could_not_complete(unsigned int error) {
+  return error == 1205 || error == 1213 || error == 1969 || error == 3024 || (error >= 2000 && error < 3000);
+}
+
+// The employee by the module's own statements and host calls.
+EmployeeScore module_score(MYSQL* connection, int32_t handle, const std::string& employee,
+                           const std::string& operator_id, Datetime start, Datetime end) {
+  EmployeeScore score;
+  score.answer = score_attendance(handle, employee, operator_id, start, end, &score.findings);
+  score.ok = true;
+  const std::optional<std::string> unfinished = unfinished_statement(connection);
+  if (score.answer.empty() && mysql_ping(connection) != 0) {
+    score.ok = false;
+    score.connection_lost = true;
+    score.failure = "the worker's connection was lost: " + std::string(mysql_error(connection));
+  } else if (score.answer.empty() && unfinished) {
+    score.ok = false;
+    score.failure = "the server did not complete a statement: " + *unfinished;
+  }
+  return score;
+}
+
+}  // namespace
+
+std::optional<std::string> unfinished_statement(MYSQL* connection) {
+  if (!could_not_complete(mysql_errno(connection))) return std::nullopt;
+  return std::string(mysql_error(connection));
+}
 
 const char* engine_name(EngineKind kind) noexcept { return kind == EngineKind::snapshot ? "snapshot" : "module"; }
 
@@ -14,6 +48,10 @@ std::optional<EngineKind> engine_named(std::string_view name) noexcept {
 }
 
 std::vector<std::string> engine_names() { return {engine_name(EngineKind::snapshot), engine_name(EngineKind::module)}; }
+
+std::size_t employees_at_once(EngineKind kind) noexcept {
+  return kind == EngineKind::snapshot ? SnapshotEngine::chunk_size : 1;
+}
 
 EmployeeScorer::EmployeeScorer(EngineKind kind, MYSQL* connection, int32_t handle, std::string operator_id,
                                Datetime start, Datetime end)
@@ -28,10 +66,7 @@ void EmployeeScorer::score(const std::vector<std::string>& employees,
     return snapshot_->score(employees, scored, next);
   }
   for (std::size_t i = 0; i < employees.size(); ++i) {
-    EmployeeScore score;
-    score.answer = score_attendance(handle_, employees[i], operator_id_, start_, end_, &score.findings);
-    score.ok = true;
-    scored(i, std::move(score));
+    scored(i, module_score(connection_, handle_, employees[i], operator_id_, start_, end_));
   }
 }
 

@@ -1,6 +1,6 @@
-// The two ways our host scores employees, chosen in one place: the month snapshot engine, or the
-// module's own reads (the module's statements and host calls, one employee at a time). Both run
-// the module's phases, so both give the module's answers and findings.
+// The two ways our host scores employees, chosen here and nowhere else: the month snapshot engine,
+// or the module's own reads (the module's statements and host calls, one employee at a time).
+// Both run the module's phases, so both give the module's answers and findings.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,15 @@ std::optional<EngineKind> engine_named(std::string_view name) noexcept;
 // "snapshot" and "module".
 std::vector<std::string> engine_names();
 
+// Why the last statement on the connection could not complete (GBK): a lock wait or a time limit
+// ran out, or the connection was lost; nothing when it completed or the server refused it for
+// what it said, which is an answer.
+std::optional<std::string> unfinished_statement(MYSQL* connection);
+
+// How many employees the engine scores at once, to the best of its reads: a chunk of the snapshot
+// engine, one of the module's.
+std::size_t employees_at_once(EngineKind kind) noexcept;
+
 // Scores employees (GBK ids) over one period with one engine, on a connection of the caller's
 // own that is registered under `handle`.
 class EmployeeScorer {
@@ -35,7 +44,9 @@ class EmployeeScorer {
                  Datetime end);
 
   // Scores the employees and hands each score, in order, to `scored`. `next`: the employees the
-  // caller asks for next, which the snapshot engine may start to read.
+  // caller asks for next, which the snapshot engine may start to read. An employee scored while
+  // the statements could not complete is not ok; one answered "" by a connection that has since
+  // gone is not ok either, and marked `connection_lost`: the answer says nothing of the employee.
   void score(const std::vector<std::string>& employees,
              const std::function<void(std::size_t index, EmployeeScore&& score)>& scored,
              const std::vector<std::string>& next = {});

@@ -4,7 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "report/sheet_record.h"
+#include "report/employee_record.h"
+#include "report/sheet_builder.h"
 #include "report/spool_file.h"
 
 namespace kq::report {
@@ -17,6 +18,8 @@ constexpr std::array<std::pair<DayStatus, const char*>, 6> status_words{{{DaySta
                                                                           {DayStatus::complete, "complete"},
                                                                           {DayStatus::missing, "missing"}}};
 
+std::string date_of(Datetime value) { return datetime_to_text(value).substr(0, 10); }
+
 }  // namespace
 
 const char* status_word(DayStatus status) {
@@ -26,28 +29,30 @@ const char* status_word(DayStatus status) {
   return "";
 }
 
-MonthSheet::MonthSheet(std::string first_day, std::string last_day)
-    : first_day_(std::move(first_day)), last_day_(std::move(last_day)), sheets_(std::make_unique<SpoolFile>()) {}
+MonthSheet::MonthSheet(const SheetPeriod& period)
+    : period_(period), first_day_(date_of(period.start)), last_day_(date_of(period.end)),
+      records_(std::make_unique<SpoolFile>()) {}
 
 MonthSheet::~MonthSheet() = default;
 MonthSheet::MonthSheet(MonthSheet&&) noexcept = default;
 MonthSheet& MonthSheet::operator=(MonthSheet&&) noexcept = default;
 
-void MonthSheet::add(const EmployeeSheet& sheet) {
-  std::string record;
-  append_sheet_record(record, sheet);
-  sheets_->append(record);
+void MonthSheet::add(std::string_view record) {
+  std::string_view rest = record;
+  const std::optional<EmployeeRecord> taken = take_record(rest);
+  if (!taken || !rest.empty()) throw std::invalid_argument("not one employee's record");
+  records_->append(record);
   ++size_;
-  ++kinds_.at(static_cast<std::size_t>(sheet.kind));
+  ++kinds_.at(static_cast<std::size_t>(kind_of(*taken)));
 }
 
 std::size_t MonthSheet::count(AnswerKind kind) const noexcept { return kinds_[static_cast<std::size_t>(kind)]; }
 
 void MonthSheet::for_each(const std::function<void(const EmployeeSheet&)>& visit) const {
-  sheets_->for_each([&visit](std::string_view record) {
-    const std::optional<EmployeeSheet> sheet = take_sheet_record(record);
-    if (!sheet) throw std::runtime_error("the report's temporary file was changed while it was written");
-    visit(*sheet);
+  records_->for_each([this, &visit](std::string_view bytes) {
+    const std::optional<EmployeeRecord> record = take_record(bytes);
+    if (!record) throw std::runtime_error("the report's temporary file was changed while it was written");
+    visit(sheet_of(*record, period_));
   });
 }
 

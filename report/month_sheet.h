@@ -1,7 +1,7 @@
 // The month sheet: what one scoring run of each employee found, day by day and rule block by
 // rule block, as every report of a period shows it (table, CSV, JSON, XLSX, the web page). It is
-// built from the scoring code's own observer, so its answers are the module's answers. Every
-// text in it is in its visible form (report/visible_text.h), UTF-8.
+// built from the record of the run (report/employee_record.h), so its answers are the module's
+// answers. Every text in it is in its visible form (report/visible_text.h), UTF-8.
 #pragma once
 
 #include <array>
@@ -13,9 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "data/datetime.h"
 #include "report/answer_kind.h"
 
 namespace kq::report {
+
+// The period from its first date to its last, both included, as the daily walk covers it.
+struct SheetPeriod {
+  Datetime start = 0, end = 0;
+};
 
 // What the daily walk made of a day.
 enum class DayStatus {
@@ -68,20 +74,22 @@ struct EmployeeSheet {
 
 class SpoolFile;
 
-// The employees of one period, in the report's order. Their sheets wait in an unnamed temporary
+// The employees of one period, in the report's order. Their records wait in an unnamed temporary
 // file rather than in memory, so that a month of any size takes the memory of one sheet; the
-// writers read them back one at a time, as often as they need.
+// writers read them back one sheet at a time, as often as they need.
 class MonthSheet {
  public:
-  MonthSheet(std::string first_day, std::string last_day);  // YYYY-MM-DD
+  explicit MonthSheet(const SheetPeriod& period);
   ~MonthSheet();
   MonthSheet(MonthSheet&&) noexcept;
   MonthSheet& operator=(MonthSheet&&) noexcept;
 
-  // Throws std::runtime_error when the temporary file cannot take it.
-  void add(const EmployeeSheet& sheet);
+  // One employee's record, as take_record reads it: std::invalid_argument when it is none, and
+  // std::runtime_error when the temporary file cannot take it.
+  void add(std::string_view record);
 
-  const std::string& first_day() const noexcept { return first_day_; }
+  const SheetPeriod& period() const noexcept { return period_; }
+  const std::string& first_day() const noexcept { return first_day_; }  // YYYY-MM-DD
   const std::string& last_day() const noexcept { return last_day_; }
   std::size_t size() const noexcept { return size_; }
   std::size_t count(AnswerKind kind) const noexcept;
@@ -90,8 +98,9 @@ class MonthSheet {
   void for_each(const std::function<void(const EmployeeSheet& sheet)>& visit) const;
 
  private:
+  SheetPeriod period_;
   std::string first_day_, last_day_;
-  std::unique_ptr<SpoolFile> sheets_;
+  std::unique_ptr<SpoolFile> records_;
   std::size_t size_ = 0;
   std::array<std::size_t, 5> kinds_{};  // by AnswerKind
 };

@@ -36,16 +36,18 @@ const std::vector<RunFindings::Event>& RunFindings::events() const {
   return events_;
 }
 
+void tell(const FoundEvent& event, RunObserver& observer) {
+  std::visit(Overloaded{[&](const HolidayPeriod& period) { observer.holiday_period(period); },
+                        [&](const WalkedDay& day) { observer.walked_day(day); },
+                        [&](const UnscheduledDay& day) { observer.unscheduled_day(day.date_key); },
+                        [&](const CheckedPunch& punch) { observer.checked_punch(punch); },
+                        [&](const FullScore& score) { observer.full_score(score.score); },
+                        [&](const RuleBlock& block) { observer.rule_block(block); }},
+             event);
+}
+
 void RunFindings::replay(RunObserver& observer) const {
-  for (const auto& event : events()) {
-    std::visit(Overloaded{[&](const HolidayPeriod& period) { observer.holiday_period(period); },
-                          [&](const WalkedDay& day) { observer.walked_day(day); },
-                          [&](const UnscheduledDay& day) { observer.unscheduled_day(day.date_key); },
-                          [&](const CheckedPunch& punch) { observer.checked_punch(punch); },
-                          [&](const FullScore& score) { observer.full_score(score.score); },
-                          [&](const RuleBlock& block) { observer.rule_block(block); }},
-               event);
-  }
+  for (const auto& event : events()) tell(event, observer);
 }
 
 std::string RunFindings::description() const {

@@ -21,6 +21,12 @@ struct UnscheduledDay {
   std::string date_key;
 };
 
+// One event of a run, as an observer is told it.
+using FoundEvent = std::variant<HolidayPeriod, WalkedDay, UnscheduledDay, CheckedPunch, FullScore, RuleBlock>;
+
+// Tells the event to `observer`.
+void tell(const FoundEvent& event, RunObserver& observer);
+
 class RunFindings : public RunObserver {
  public:
   void holiday_period(const HolidayPeriod& period) override { events_.emplace_back(period); }
@@ -43,7 +49,7 @@ class RunFindings : public RunObserver {
   int32_t missed() const;
 
  private:
-  using Event = std::variant<HolidayPeriod, WalkedDay, UnscheduledDay, CheckedPunch, FullScore, RuleBlock>;
+  using Event = FoundEvent;
   // The events with each category's punches in their kept order.
   const std::vector<Event>& events() const;
 

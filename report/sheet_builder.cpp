@@ -4,9 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "data/text_encoding.h"
 #include "report/visible_text.h"
-#include "scoring/scoring_run.h"
 
 namespace kq::report {
 namespace {
@@ -120,33 +118,22 @@ std::vector<std::string> period_dates(const SheetPeriod& period) {
   return dates;
 }
 
-EmployeeSheet score_employee(int32_t handle, const std::string& employee, const std::string& operator_id,
-                             const SheetPeriod& period) {
-  EmployeeSheet sheet = unscored_sheet(employee, period);
+EmployeeSheet sheet_of(const EmployeeRecord& record, const SheetPeriod& period) {
+  EmployeeSheet sheet = unscored_sheet(record.employee, period);
+  if (!record.scored) {
+    sheet.failure = visible(record.failure);
+    return sheet;
+  }
   SheetBuilder builder(sheet, period);
-  sheet.answer = visible_gbk(score_attendance(handle, employee, operator_id, period.start, period.end, &builder));
+  replay_findings(record.findings, builder);
+  sheet.answer = visible_gbk(record.answer);
   builder.finish();
   sheet.kind = classify_answer(sheet.answer);
   return sheet;
 }
 
-EmployeeSheet scored_sheet(const std::string& employee, const EmployeeScore& score, const SheetPeriod& period) {
-  if (!score.ok) return failed_sheet(employee, period, to_utf8(score.failure));
-  EmployeeSheet sheet = unscored_sheet(employee, period);
-  SheetBuilder builder(sheet, period);
-  score.findings.replay(builder);
-  sheet.answer = visible_gbk(score.answer);
-  builder.finish();
-  sheet.kind = classify_answer(sheet.answer);
-  return sheet;
+AnswerKind kind_of(const EmployeeRecord& record) {
+  return record.scored ? classify_answer(visible_gbk(record.answer)) : AnswerKind::failed;
 }
-
-EmployeeSheet failed_sheet(std::string_view employee, const SheetPeriod& period, std::string_view failure) {
-  EmployeeSheet sheet = unscored_sheet(employee, period);
-  sheet.failure = visible(failure);
-  return sheet;
-}
-
-MonthSheet month_sheet(const SheetPeriod& period) { return {date_of(period.start), date_of(period.end)}; }
 
 }  // namespace kq::report

@@ -54,6 +54,8 @@ std::string employee_json_line(const EmployeeSheet& sheet) {
   return employee_json(sheet).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+std::string page_row_json(const EmployeeSheet& sheet) { return nlohmann::json(employee_json(sheet)).dump(); }
+
 void write_month_json(const MonthSheet& month, const TextSink& out) {
   if (month.size() == 0) return out("[]\n");
   out("[\n");

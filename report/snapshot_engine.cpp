@@ -45,13 +45,11 @@ EmployeeScore failed(const std::string& why) {
 
 }  // namespace
 
-std::size_t chunk_count(std::size_t employees) {
-  return (employees + SnapshotEngine::chunk_size - 1) / SnapshotEngine::chunk_size;
-}
+std::size_t chunk_count(std::size_t employees, std::size_t size) { return (employees + size - 1) / size; }
 
-std::vector<std::string> chunk_of(const std::vector<std::string>& employees, std::size_t number) {
-  const std::size_t first = std::min(number * SnapshotEngine::chunk_size, employees.size());
-  const std::size_t count = std::min(SnapshotEngine::chunk_size, employees.size() - first);
+std::vector<std::string> chunk_of(const std::vector<std::string>& employees, std::size_t number, std::size_t size) {
+  const std::size_t first = std::min(number * size, employees.size());
+  const std::size_t count = std::min(size, employees.size() - first);
   const auto begin = employees.begin() + static_cast<std::ptrdiff_t>(first);
   return {begin, begin + static_cast<std::ptrdiff_t>(count)};
 }

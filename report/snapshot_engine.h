@@ -19,15 +19,11 @@ namespace kq::report {
 
 struct EmployeeScore {
   bool ok = false;
-  std::string answer;   // GBK: the module's answer
-  std::string failure;  // why there is no answer
+  std::string answer;    // GBK: the module's answer
+  std::string failure;   // GBK: why there is no answer
+  bool connection_lost = false;  // not ok because the connection went: another connection may score it
   RunFindings findings;  // what the run found, phase by phase
 };
-
-// How many chunks of SnapshotEngine::chunk_size employees hold `employees`, and the chunk
-// numbered `number` of them (from 0; the last may be shorter, one beyond them empty).
-std::size_t chunk_count(std::size_t employees);
-std::vector<std::string> chunk_of(const std::vector<std::string>& employees, std::size_t number);
 
 class SnapshotEngine {
  public:
@@ -63,5 +59,11 @@ class SnapshotEngine {
   ChunkPeriod period_;
   std::set<std::string> walked_keys_;
 };
+
+// How many chunks of `size` employees hold `employees`, and the chunk numbered `number` of them
+// (from 0; the last may be shorter, one beyond them empty).
+std::size_t chunk_count(std::size_t employees, std::size_t size = SnapshotEngine::chunk_size);
+std::vector<std::string> chunk_of(const std::vector<std::string>& employees, std::size_t number,
+                                  std::size_t size = SnapshotEngine::chunk_size);
 
 }  // namespace kq::report

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "data/stored_result.h"
+#include "data/query.h"
 
 namespace kq::report {
 namespace {
@@ -17,16 +17,13 @@ SnapshotFailure failure_of(MYSQL* connection) {
   return SnapshotFailure(std::string("the snapshot's statement failed: ") + mysql_error(connection), is_lost(error));
 }
 
-Rows rows_of(MYSQL_RES* result) {
-  Rows rows;
-  const unsigned int count = mysql_num_fields(result);
-  for (unsigned int i = 0; i < count; ++i) rows.columns.emplace_back(mysql_fetch_field_direct(result, i)->name);
-  rows.rows.reserve(mysql_num_rows(result));
-  while (MYSQL_ROW row = mysql_fetch_row(result)) {
-    const unsigned long* lengths = mysql_fetch_lengths(result);
-    Row& fields = rows.rows.emplace_back(count);
-    for (unsigned int i = 0; i < count; ++i) {
-      if (row[i] != nullptr) fields[i].emplace(row[i], lengths[i]);
+Rows rows_of(const ResultSet& result) {
+  Rows rows{result.column_names(), {}};
+  rows.rows.reserve(result.row_count());
+  for (const ResultRow& row : result) {
+    Row& fields = rows.rows.emplace_back(rows.columns.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (const std::optional<std::string_view> value = row.field(i)) fields[i].emplace(*value);
     }
   }
   return rows;
@@ -35,8 +32,8 @@ Rows rows_of(MYSQL_RES* result) {
 }  // namespace
 
 std::optional<Rows> SnapshotConnection::read_result() {
-  const StoredResult result(mysql_store_result(connection_));
-  if (result != nullptr) return rows_of(result.get());
+  const ResultSet result(mysql_store_result(connection_));
+  if (result.has_result()) return rows_of(result);
   // The server may end the statement while its rows are being sent (a time limit, a subquery of
   // many rows): a refusal too.
   const unsigned int error = mysql_errno(connection_);
@@ -69,8 +66,8 @@ Rows SnapshotConnection::fetch(const std::string& statement) {
 void SnapshotConnection::run(const std::string& statement) {
   finish_ahead();
   if (mysql_real_query(connection_, statement.data(), statement.size()) != 0) throw failure_of(connection_);
-  const StoredResult result(mysql_store_result(connection_));
-  if (result == nullptr && mysql_errno(connection_) != 0) throw failure_of(connection_);
+  const ResultSet result(mysql_store_result(connection_));
+  if (!result.has_result() && mysql_errno(connection_) != 0) throw failure_of(connection_);
 }
 
 void SnapshotConnection::send_ahead(const std::string& statement) {

@@ -12,9 +12,9 @@ constexpr char exemption_check_location[] = "001_035_2030_002";
 }  // namespace
 
 bool is_exempt(std::string_view employee, int32_t handle, const char* report_operator) {
-  host::report_location(exemption_check_location, report_operator);
-  const std::string statement = statements::exemption(string_literal(host::resolve_connection(handle), employee));
-  return host::count_records(handle, statement) != 0;
+  kq::report_location(exemption_check_location, report_operator);
+  const std::string statement = statements::exemption(string_literal(kq::resolve_connection(handle), employee));
+  return kq::count_records(handle, statement) != 0;
 }
 
 }  // namespace kq

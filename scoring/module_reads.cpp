@@ -13,7 +13,7 @@ namespace kq {
 
 ModuleReads::ModuleReads(int32_t handle, std::string employee, std::string operator_id)
     : handle_(handle),
-      connection_(host::resolve_connection(handle)),
+      connection_(kq::resolve_connection(handle)),
       employee_(std::move(employee)),
       operator_id_(std::move(operator_id)) {}
 
@@ -58,7 +58,7 @@ std::string ModuleReads::shift_content(const std::string& shift_id) {
 
 std::optional<TextList> ModuleReads::punch_categories() {
   const std::string statement = statements::categories();
-  host::report_log(handle_, operator_id_.c_str(), join({schema::categories, "|", statement}));
+  kq::report_log(handle_, operator_id_.c_str(), join({schema::categories, "|", statement}));
   report();
   const std::optional<ResultSet> rows = query(connection_, statement);
   if (!rows) return refused<TextList>();
@@ -110,20 +110,20 @@ std::optional<int32_t> ModuleReads::expression_value(const std::string& expressi
 PhaseEnd ModuleReads::failure() { return failure_; }
 
 int32_t ModuleReads::count_records(const std::string& statement) {
-  const int32_t count = host::count_records(handle_, statement);
+  const int32_t count = kq::count_records(handle_, statement);
   watch_connection();
   report();
   return count;
 }
 
 std::string ModuleReads::single_value(const std::string& statement, const char* column) {
-  std::string value = host::single_value(handle_, statement, column);
+  std::string value = kq::single_value(handle_, statement, column);
   watch_connection();
   report();
   return value;
 }
 
-void ModuleReads::report() const { host::report_location(scoring_run_location, operator_id_.c_str()); }
+void ModuleReads::report() const { kq::report_location(scoring_run_location, operator_id_.c_str()); }
 
 std::string ModuleReads::literal(std::string_view text) const { return string_literal(connection_, text); }
 

@@ -8,9 +8,10 @@
 
 #include "data/text_encoding.h"
 #include "host/demo/demo_data.h"
+#include "report/employee_record.h"
 #include "report/sheet_builder.h"
-#include "report/sheet_record.h"
 #include "report/sheet_text.h"
+#include "scoring/scoring_run.h"
 #include "tests/support/module.h"
 #include "tests/support/test_database.h"
 
@@ -22,6 +23,22 @@ using report::DayStatus;
 using report::EmployeeSheet;
 
 report::SheetPeriod period(const char* from, const char* to) { return {datetime(from), datetime(to)}; }
+
+// The employee's record, scored on the handle with the module's reads.
+std::string record_of(int32_t handle, const std::string& employee, const report::SheetPeriod& period) {
+  report::EmployeeScore score;
+  score.answer = score_attendance(handle, employee, "OP", period.start, period.end, &score.findings);
+  score.ok = true;
+  std::string record;
+  report::append_record(record, employee, score);
+  return record;
+}
+
+EmployeeSheet sheet_of(std::string_view record, const report::SheetPeriod& period) {
+  const std::optional<report::EmployeeRecord> taken = report::take_record(record);
+  EXPECT_TRUE(taken && record.empty());
+  return taken ? report::sheet_of(*taken, period) : EmployeeSheet{};
+}
 
 int32_t sum_of(const EmployeeSheet& sheet, int32_t report::SheetDay::*field) {
   return std::accumulate(sheet.days.begin(), sheet.days.end(), 0,
@@ -37,7 +54,8 @@ TEST(MonthSheetTest, AnswersAreTheExportedRoutinesForEveryEmployeeOfAMonth) {
   for (int i = 1; i <= 21; ++i) {  // E0021 has no record at all
     const std::string employee = demo::employee_id(i);
     SCOPED_TRACE(employee);
-    const EmployeeSheet sheet = report::score_employee(db.handle(), employee, "OP", january);
+    const std::string record = record_of(db.handle(), employee, january);
+    const EmployeeSheet sheet = sheet_of(record, january);
     const char* answer = module.score(db.handle(), employee.c_str(), "OP", january.start, january.end);
     EXPECT_EQ(sheet.answer, to_utf8(answer));
     kinds.insert(sheet.kind);
@@ -53,14 +71,9 @@ TEST(MonthSheetTest, AnswersAreTheExportedRoutinesForEveryEmployeeOfAMonth) {
                                              [](int64_t sum, const report::SheetRuleBlock& b) { return sum + b.points; });
       EXPECT_EQ(std::stod(sheet.full_score) + static_cast<double>(points), std::stod(sheet.answer));
     }
-    std::string record;
-    report::append_sheet_record(record, sheet);
-    std::string_view rest = record;
-    EXPECT_EQ(report::take_sheet_record(rest), sheet);
-    EXPECT_TRUE(rest.empty());
     for (std::size_t cut = 0; cut < record.size(); cut += 7) {
       std::string_view short_record = std::string_view(record).substr(0, cut);
-      EXPECT_EQ(report::take_sheet_record(short_record), std::nullopt) << cut;
+      EXPECT_EQ(report::take_record(short_record), std::nullopt) << cut;
     }
   }
   EXPECT_EQ(kinds, (std::set<AnswerKind>{AnswerKind::score, AnswerKind::exempt, AnswerKind::unscheduled}));
@@ -70,10 +83,7 @@ TEST(MonthSheetTest, AnswersAreTheExportedRoutinesForEveryEmployeeOfAMonth) {
 class MonthSheetDaysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db.shift("S1", "23456", "1,8时30分:2,17时30分");
-    db.category("1", "上班");
-    db.category("2", "下班");
-    db.full_score("100");
+    db.office_company();
     db.rule("迟到", "N>0", "减", "N*2");
     db.rule("早退", "N>0", "减", "N*3");
     db.rule("未打卡", "N>5", "减", "10");
@@ -81,7 +91,8 @@ class MonthSheetDaysTest : public ::testing::Test {
   }
 
   EmployeeSheet sheet_of(const char* employee) const {
-    return report::score_employee(db.handle(), employee, "OP", period("2007-01-01", "2007-01-06"));
+    const report::SheetPeriod days = period("2007-01-01", "2007-01-06");
+    return test::sheet_of(record_of(db.handle(), employee, days), days);
   }
 
   TestDatabase db;
@@ -142,47 +153,62 @@ TEST_F(MonthSheetDaysTest, TheDayWithoutAShiftEndsTheWalk) {
   for (const report::SheetDay& day : exempt.days) EXPECT_EQ(day.status, DayStatus::not_walked);
 }
 
-// The month keeps its sheets in a file: they come back whole and in order, as often as asked,
-// also those larger than the file's read buffer and those that straddle its blocks.
+// The month keeps its records in a file: their sheets come back whole and in order, as often as
+// asked, also those larger than the file's read buffer and those that straddle its blocks.
 TEST(MonthSheetTest, SheetsComeBackInOrderFromTheTemporaryFile) {
-  report::MonthSheet month("2007-01-01", "2007-01-31");
+  const report::SheetPeriod january = period("2007-01-01", "2007-01-31");
+  report::MonthSheet month(january);
   std::vector<EmployeeSheet> added;
   for (int i = 0; i < 3000; ++i) {
-    EmployeeSheet sheet;
-    sheet.employee = demo::employee_id(i);
-    sheet.kind = i % 7 == 0 ? AnswerKind::failed : AnswerKind::score;
-    sheet.failure = std::string(static_cast<std::size_t>(i % 997) * 3, 'x');
-    if (i == 1500) sheet.failure.assign(3u << 20, 'y');
-    sheet.days.resize(31, report::SheetDay{.date = "2007-01-01", .status = DayStatus::complete, .expected = i});
-    month.add(sheet);
-    added.push_back(std::move(sheet));
+    report::EmployeeScore score;
+    score.ok = i % 7 != 0;
+    score.answer = std::to_string(i);
+    score.failure = std::string(static_cast<std::size_t>(i % 997) * 3, 'x');
+    if (i == 1505) score.failure.assign(3u << 20, 'y');
+    WalkedDay day;
+    day.date_key = "2007-01-01";
+    day.working_day = true;
+    day.expected = day.actual = i;
+    score.findings.walked_day(day);
+    std::string record;
+    report::append_record(record, demo::employee_id(i), score);
+    month.add(record);
+    added.push_back(sheet_of(record, january));
   }
   EXPECT_EQ(month.size(), added.size());
   EXPECT_EQ(month.count(AnswerKind::failed), 429u);
+  EXPECT_EQ(added[1].days[0].expected, 1);
+  EXPECT_EQ(added[1505].failure.size(), 3u << 20);
   for (int pass = 0; pass < 2; ++pass) {
     std::size_t read = 0;
     month.for_each([&](const EmployeeSheet& sheet) { EXPECT_EQ(sheet, added.at(read++)); });
     EXPECT_EQ(read, added.size());
   }
+  EXPECT_THROW(month.add("not a record"), std::invalid_argument);
 }
 
 // On a narrow terminal the table leaves out columns from the right, never the employee, the
 // answer and its kind, and no line is wider than asked unless those three are.
 TEST(MonthSheetTest, TableFitsTheWidthAskedFor) {
-  report::MonthSheet month("2007-01-01", "2007-01-31");
-  EmployeeSheet sheet;
-  sheet.employee = "E0001";
-  sheet.answer = "98";
-  sheet.kind = AnswerKind::score;
-  month.add(sheet);
+  report::MonthSheet month(period("2007-01-01", "2007-01-31"));
+  report::EmployeeScore score;
+  score.ok = true;
+  score.answer = "98";
+  std::string record;
+  report::append_record(record, "E0001", score);
+  month.add(record);
   for (const std::size_t width : {0u, 200u, 60u, 30u, 5u}) {
     SCOPED_TRACE(width);
     std::string text;
     const std::size_t shown = report::write_month_table(month, {width}, [&text](std::string_view piece) { text += piece; });
     const std::string head = text.substr(0, text.find('\n'));
     EXPECT_EQ(head.rfind("employee  answer  status", 0), 0u) << head;
-    if (width == 0 || width == 200) EXPECT_EQ(shown, report::table_columns());
-    if (width == 5) EXPECT_EQ(shown, 3u);
+    if (width == 0 || width == 200) {
+      EXPECT_EQ(shown, report::table_columns());
+    }
+    if (width == 5) {
+      EXPECT_EQ(shown, 3u);
+    }
     if (width == 30 || width == 60) {
       EXPECT_LT(shown, report::table_columns());
       EXPECT_LE(head.size(), width);

@@ -11,13 +11,13 @@ namespace {
 class QueryTest : public ::testing::Test {
  protected:
   test::TestDatabase db;
-  MYSQL* connection() { return host::resolve_connection(db.handle()); }
+  MYSQL* connection() { return kq::resolve_connection(db.handle()); }
 };
 
 TEST_F(QueryTest, HandleResolvesToTheHostsConnection) {
   EXPECT_EQ(connection(), db.connection());
-  EXPECT_EQ(host::resolve_connection(db.handle() + 1000), nullptr);
-  EXPECT_FALSE(query(host::resolve_connection(db.handle() + 1000), "select 1"));
+  EXPECT_EQ(kq::resolve_connection(db.handle() + 1000), nullptr);
+  EXPECT_FALSE(query(kq::resolve_connection(db.handle() + 1000), "select 1"));
 }
 
 TEST_F(QueryTest, WalksRowsInServerOrderWhileLookupsRunOnTheSameConnection) {
@@ -30,8 +30,8 @@ TEST_F(QueryTest, WalksRowsInServerOrderWhileLookupsRunOnTheSameConnection) {
   std::vector<std::string> seen;
   for (const ResultRow& row : *rows) {
     seen.push_back(row.text("打卡时间"));
-    EXPECT_EQ(host::single_value(db.handle(), "select * from kqgl_bx where `id`='S1'", "班型内容"), "1,8时");
-    EXPECT_EQ(host::count_records(db.handle(), "select * from kqgl_sxb"), 3);
+    EXPECT_EQ(kq::single_value(db.handle(), "select * from kqgl_bx where `id`='S1'", "班型内容"), "1,8时");
+    EXPECT_EQ(kq::count_records(db.handle(), "select * from kqgl_sxb"), 3);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"2007-01-02 08:00:00", "2007-01-03 08:05:00", "2007-01-04 07:55:00"}));
   EXPECT_TRUE(rows->begin() == rows->end());  // read once: past the last row
@@ -78,23 +78,49 @@ TEST_F(QueryTest, LiteralsAreComparedByTheServerAsTheWholeValue) {
     EXPECT_EQ(result->first_row().text("v"), value);
   }
   db.exempt("O'Brien");
-  EXPECT_EQ(host::count_records(db.handle(), "select * from kqgl_mqry where `免签人员编号`=" +
+  EXPECT_EQ(kq::count_records(db.handle(), "select * from kqgl_mqry where `免签人员编号`=" +
                                                  string_literal(connection(), "O'Brien")),
             1);
-  EXPECT_EQ(host::count_records(db.handle(), "select * from kqgl_mqry where `免签人员编号`=" +
+  EXPECT_EQ(kq::count_records(db.handle(), "select * from kqgl_mqry where `免签人员编号`=" +
                                                  string_literal(connection(), "O'")),
             0);
   EXPECT_EQ(string_literal(nullptr, "x"), "NULL");
 }
 
+// What the host programs read rows with: NULL kept apart from "", a value's bytes whole (NUL
+// too), columns by position and by name, and a statement that selects nothing has no result.
+TEST_F(QueryTest, FieldsKeepNullApartAndHoldEveryByte) {
+  const std::optional<ResultSet> result =
+      query(connection(), "select NULL as a, '' as b, concat('x', char(0), 'y') as c union all select 1, 2, 3");
+  ASSERT_TRUE(result && result->has_result());
+  EXPECT_EQ(result->column_names(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(result->row_count(), 2u);
+  const ResultRow first = result->first_row();
+  EXPECT_EQ(first.size(), 3u);
+  EXPECT_EQ(first.field(std::size_t{0}), std::nullopt);
+  EXPECT_EQ(first.field(1), std::optional<std::string_view>(""));
+  EXPECT_EQ(first.field(2), std::optional<std::string_view>(std::string_view("x\0y", 3)));
+  EXPECT_EQ(first.field("c"), first.field(2));
+  EXPECT_EQ(first.field(3), std::nullopt);
+  EXPECT_EQ(first.field("d"), std::nullopt);
+  EXPECT_EQ(first.text("c"), std::string("x\0y", 3));
+
+  const std::optional<ResultSet> nothing = query(connection(), "set @kq_unused = 1");
+  ASSERT_TRUE(nothing);
+  EXPECT_FALSE(nothing->has_result());
+  EXPECT_EQ(nothing->row_count(), 0u);
+  EXPECT_EQ(nothing->first_row().size(), 0u);
+  EXPECT_EQ(nothing->first_row().field(std::size_t{0}), std::nullopt);
+}
+
 TEST_F(QueryTest, LookupsAnswerNothingOnMissingRowsColumnsAndErrors) {
   db.shift("S1", "", "x");
-  EXPECT_EQ(host::single_value(db.handle(), "select * from kqgl_bx where `id`='none'", "班型内容"), "");
-  EXPECT_EQ(host::single_value(db.handle(), "select * from kqgl_bx", "no such column"), "");
-  EXPECT_EQ(host::single_value(db.handle(), "select NULL as v", "v"), "");
-  EXPECT_EQ(host::single_value(db.handle(), "select broken(", "v"), "");
-  EXPECT_EQ(host::count_records(db.handle(), "select broken("), 0);
-  EXPECT_EQ(host::count_records(db.handle() + 1000, "select 1"), 0);
+  EXPECT_EQ(kq::single_value(db.handle(), "select * from kqgl_bx where `id`='none'", "班型内容"), "");
+  EXPECT_EQ(kq::single_value(db.handle(), "select * from kqgl_bx", "no such column"), "");
+  EXPECT_EQ(kq::single_value(db.handle(), "select NULL as v", "v"), "");
+  EXPECT_EQ(kq::single_value(db.handle(), "select broken(", "v"), "");
+  EXPECT_EQ(kq::count_records(db.handle(), "select broken("), 0);
+  EXPECT_EQ(kq::count_records(db.handle() + 1000, "select 1"), 0);
 }
 
 }  // namespace

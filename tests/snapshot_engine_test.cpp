@@ -276,11 +276,8 @@ class FallbackMonth {
   void fill() const {
     db_.exec("ALTER TABLE kqgl_sxb MODIFY `打卡时间` VARCHAR(64) NOT NULL");
     if (unicode_) db_.exec("ALTER TABLE kqgl_sxb CONVERT TO CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
-    db_.shift("S1", "23456", "1,8时30分:2,17时30分");
+    db_.office_company();
     db_.shift("S2", "1234567", "1,9时:2,18时");
-    db_.category("1", "上班");
-    db_.category("2", "下班");
-    db_.full_score("100");
     db_.rule("迟到", "N>=1", "减", "N*2");
     db_.rule("早退", "N>=1", "减", "N");
     db_.rule("未打卡", "N>=1", "减", "N");

@@ -20,7 +20,7 @@ struct CommonOptions {
 };
 
 enum class ExplainFormat { text, json };
-enum class MonthFormat { table, csv, json, xlsx, html, rows_as_computed };
+enum class MonthFormat { table, csv, json, xlsx, html, record_stream };
 
 struct MonthOptions {
   int jobs = 0;  // 0: the number of cores

@@ -39,12 +39,6 @@ std::string session_limits(MYSQL* connection, const ConnectionLimits& limits) {
                      limits.lock_wait_timeout, limits.lock_wait_timeout);
 }
 
-// Lock waits (1205, deadlock 1213), time limits (1969 MariaDB, 3024 MySQL), and the client's own
-// errors (a lost connection, a read timeout).
-bool is_failure(unsigned int error) {
-  return error == 1205 || error == 1213 || error == 1969 || error == 3024 || (error >= 2000 && error < 3000);
-}
-
 support::ConnectionPointer connect(const ConnectionTarget& target) {
   const support::ServerAddress address{
       target.host, target.socket, target.user, gbk_name(target.database), target.port, target.password};
@@ -62,11 +56,6 @@ Connection::Connection(const ConnectionTarget& target) : connection_(connect(tar
   execute(session_limits(get(), target.limits));
 }
 
-std::optional<std::string> Connection::failure() const {
-  if (!is_failure(mysql_errno(get()))) return std::nullopt;
-  return std::string(mysql_error(get()));
-}
-
 int32_t Connection::handle() {
   if (!handle_) handle_.emplace(get());
   return handle_->get();
@@ -82,9 +71,8 @@ void Connection::execute(std::string_view statement) const {
 
 std::vector<std::string> Connection::first_column(std::string_view statement) const {
   try {
-    const StoredResult result = support::run_statement(get(), statement);
     std::vector<std::string> values;
-    while (MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr) values.emplace_back(row[0] ? row[0] : "");
+    for (const ResultRow& row : support::run_statement(get(), statement)) values.emplace_back(row.field(0).value_or(""));
     return values;
   } catch (const support::StatementError& error) {
     throw ToolError(fmt::format("the server refused a statement: {}", error.what()));

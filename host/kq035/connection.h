@@ -48,10 +48,6 @@ class Connection {
   void execute(std::string_view statement) const;
   // The first column of every row of a statement (GBK); NULL reads as ""; throws when refused.
   std::vector<std::string> first_column(std::string_view statement) const;
-  // Why the last statement on the connection could not complete: a lock wait or a time limit
-  // ran out, or the connection was lost; nothing when it completed or the server refused it
-  // for what it said.
-  std::optional<std::string> failure() const;
   // A quoted literal escaped for this connection.
   std::string quote(std::string_view text) const;
   void use_database(const std::string& name) const;  // UTF-8

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/datetime.h"
-#include "data/stored_result.h"
+#include "data/query.h"
 #include "data/text_encoding.h"
 #include "host/kq035/messages.h"
 
@@ -17,13 +17,11 @@ namespace {
 // The first value of the first row of a statement (UTF-8), NULL read as "" as the module reads
 // it: nothing when it is refused, an empty optional inside when there is no row.
 std::optional<std::optional<std::string>> first_row_value(const Connection& connection, const std::string& utf8_statement) {
-  const std::string statement = to_gbk(utf8_statement);
-  if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) return std::nullopt;
-  const StoredResult result(mysql_store_result(connection.get()));
-  if (result == nullptr) return std::nullopt;
-  const MYSQL_ROW row = mysql_fetch_row(result.get());
-  if (row == nullptr || mysql_num_fields(result.get()) == 0) return std::optional<std::string>{};
-  return std::optional<std::string>{row[0] == nullptr ? "" : to_utf8(row[0])};
+  const std::optional<ResultSet> result = query(connection.get(), to_gbk(utf8_statement));
+  if (!result || !result->has_result()) return std::nullopt;
+  const ResultRow row = result->first_row();
+  if (row.size() == 0) return std::optional<std::string>{};
+  return std::optional<std::string>{to_utf8(row.field(0).value_or(""))};
 }
 
 std::optional<std::string> first_value(const Connection& connection, const std::string& utf8_statement) {
@@ -110,10 +108,7 @@ std::optional<std::string> refused_table(const Connection& connection) {
     std::string columns;
     for (const char* column : table.columns) columns += std::string(columns.empty() ? "" : ", ") + "`" + column + "`";
     const std::string statement = to_gbk("SELECT " + columns + " FROM " + table.table + " LIMIT 0");
-    if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) {
-      return to_utf8(mysql_error(connection.get()));
-    }
-    const StoredResult rows_dropped(mysql_store_result(connection.get()));
+    if (!query(connection.get(), statement)) return to_utf8(mysql_error(connection.get()));
   }
   return std::nullopt;
 }

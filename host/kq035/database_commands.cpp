@@ -15,8 +15,8 @@
 #include "host/kq035/database_checks.h"
 #include "host/kq035/demo_database.h"
 #include "host/kq035/demo_server.h"
+#include "host/kq035/month_record_stream.h"
 #include "host/kq035/month_report.h"
-#include "host/kq035/month_rows_as_computed.h"
 #include "host/kq035/month_verify.h"
 #include "host/kq035/terminal_columns.h"
 #include "host/kq035/tool_error.h"
@@ -43,7 +43,7 @@ std::size_t write_formatted(const report::MonthSheet& month, const MonthOptions&
     case MonthFormat::json: report::write_month_json(month, out); break;
     case MonthFormat::xlsx: break;
     case MonthFormat::html: report::write_month_page(month, page_files(), out); break;
-    case MonthFormat::rows_as_computed: write_rows_as_computed_end(month, out); break;
+    case MonthFormat::record_stream: out(end_frame()); break;
   }
   return 0;
 }
@@ -113,6 +113,12 @@ int workers_for(const Connection& connection, int jobs) {
   return capped;
 }
 
+// For kq035 serve: each frame written as soon as it is known.
+MonthListener record_stream_listener() {
+  return {[](std::size_t total) { print(total_frame(total)); },
+          [](std::string_view record) { print(record_frame(record)); }};
+}
+
 MonthRequest month_request(const ConnectionTarget& target, const CommonOptions& options, const Period& period,
                            const MonthOptions& month, int workers) {
   return {target, to_gbk(options.operator_id), period, gbk_ids(month.employees), workers, isatty(STDERR_FILENO) == 1,
@@ -127,12 +133,12 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
   const Connection checks(target);
   if (const auto warning = no_punches_warning(checks, period)) {
     warn(*warning);
-    if (month.format == MonthFormat::rows_as_computed) print_rows_as_computed_warning(*warning);
+    if (month.format == MonthFormat::record_stream) print(warning_frame(*warning));
   }
   for (const std::string& employee : month.employees) hint_unknown_employee(checks, employee);
   const MonthRequest request = month_request(target, options, period, month, workers_for(checks, month.jobs));
   const report::MonthSheet sheet = score_every_employee(
-      request, month.format == MonthFormat::rows_as_computed ? rows_as_computed_listener() : MonthListener());
+      request, month.format == MonthFormat::record_stream ? record_stream_listener() : MonthListener());
   write_report(sheet, month);
   if (sheet.count(report::AnswerKind::empty) != 0) explain_empty_answer(checks);
   const std::size_t failed = sheet.count(report::AnswerKind::failed);

@@ -124,7 +124,7 @@ struct Cli {
   CLI::Option* month_format_option = nullptr;
   kq::demo::DemoOptions demo;
   ServeOptions serve;
-  bool rows_as_computed = false;
+  bool record_stream = false;
   bool demo_replace = false;
   std::vector<std::pair<CLI::App*, Runner>> commands;
 
@@ -167,7 +167,7 @@ struct Cli {
 
   void add_database_commands() {
     CLI::App* month = command("month", "every employee's score over the period, in parallel", [this] {
-      month_options.format = rows_as_computed ? MonthFormat::rows_as_computed : chosen_month_format();
+      month_options.format = record_stream ? MonthFormat::record_stream : chosen_month_format();
       if (jobs_option->count() != 0 && month_options.jobs < 1) throw ToolError("--jobs must be at least 1");
       options.engine = *kq::report::engine_named(engine);
       if (verify) return verify_command(options, period.period(), month_options);
@@ -187,8 +187,8 @@ struct Cli {
     month->add_flag("--verify", verify,
                     "score with both engines and list every employee whose answer or explanation differs (exit 1 if any)");
     month->footer("Exit codes: 0 every employee scored, 1 an error, or employees that could not be scored.");
-    // How kq035 serve reads a month from its child run: one JSON line per row as it is done.
-    month->add_flag("--rows-as-computed", rows_as_computed)->group("");
+    // How kq035 serve reads a month from its child run: each employee's record as it is done.
+    month->add_flag("--record-stream", record_stream)->group("");
     CLI::App* serve_line = command("serve", "the month page in a browser, from a local web server", [this] {
       serve.engine = *kq::report::engine_named(engine);
       return serve_command(options, serve);

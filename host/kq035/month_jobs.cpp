@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -15,8 +13,15 @@
 
 #include <fmt/format.h>
 
+#include "host/kq035/month_record_stream.h"
+#include "host/kq035/period.h"
 #include "host/kq035/tool_error.h"
 #include "host/kq035/tool_process.h"
+#include "report/employee_record.h"
+#include "report/month_sheet.h"
+#include "report/sheet_builder.h"
+#include "report/sheet_json.h"
+#include "report/sheet_text.h"
 
 namespace kq::tool {
 namespace {
@@ -78,6 +83,13 @@ class TemporaryWorkbook {
   std::string path_;
 };
 
+// What a writer writes, as one text.
+std::string written_by(const std::function<void(const report::TextSink&)>& write) {
+  std::string text;
+  write([&text](std::string_view piece) { text += piece; });
+  return text;
+}
+
 }  // namespace
 
 MonthJob::MonthJob(const ComputationSettings& settings, PeriodDates period, std::string data_version)
@@ -101,8 +113,13 @@ void MonthJob::cancel() {
 void MonthJob::compute(const ComputationSettings& settings) {
   std::string error;
   try {
+    const Period dates = date_period(period_.from, period_.to);
+    report::MonthSheet month({dates.start, dates.end});
+    RecordStreamReader stream({[this](std::size_t total) { take_total(total); },
+                               [this, &month](std::string_view record) { take_record(month, record); },
+                               [this](std::string_view warning) { take_warning(warning); }});
     std::vector<std::string> command{"month",    "--from", period_.from,    "--to", period_.to,
-                                     "--engine", settings.engine, "--rows-as-computed"};
+                                     "--engine", settings.engine, "--record-stream"};
     if (settings.month_jobs > 0) command.insert(command.end(), {"--jobs", std::to_string(settings.month_jobs)});
     ToolProcess process(with_command(settings, command), settings.environment);
     {
@@ -110,13 +127,21 @@ void MonthJob::compute(const ComputationSettings& settings) {
       if (cancelled_) process.cancel();
       process_ = &process;
     }
-    const ToolRunEnd end = process.run([this](std::string_view line) { take_line(line); },
+    const ToolRunEnd end = process.run([&stream](std::string_view bytes) { stream.take(bytes); },
                                        std::chrono::steady_clock::now() + settings.month_limit);
     {
       const std::lock_guard lock(mutex_);
       process_ = nullptr;
     }
-    if (json_.empty() || end.timed_out || end.cancelled) error = ending_message(end, settings.month_limit, "the month");
+    if (!stream.ended() || end.timed_out || end.cancelled) {
+      error = ending_message(end, settings.month_limit, "the month");
+    } else {
+      std::string json = written_by([&month](const report::TextSink& out) { report::write_month_json(month, out); });
+      std::string csv = written_by([&month](const report::TextSink& out) { report::write_month_csv(month, {}, out); });
+      const std::lock_guard lock(mutex_);
+      json_ = std::move(json);
+      csv_ = std::move(csv);
+    }
   } catch (const std::exception& failure) {
     error = failure.what();
   }
@@ -126,17 +151,24 @@ void MonthJob::compute(const ComputationSettings& settings) {
   changed_.notify_all();
 }
 
-void MonthJob::take_line(std::string_view line) {
-  const nlohmann::json message = nlohmann::json::parse(line, nullptr, false);
-  if (!message.is_object() || message.empty()) return;
+void MonthJob::take_warning(std::string_view warning) {
   const std::lock_guard lock(mutex_);
-  const std::string& kind = message.begin().key();
-  const nlohmann::json& value = message.begin().value();
-  if (kind == "total" && value.is_number_unsigned()) total_ = value.get<std::size_t>();
-  if (kind == "row") rows_.emplace_back(value.dump());
-  if (kind == "warning" && value.is_string()) warnings_.push_back(value.get<std::string>());
-  if (kind == "json" && value.is_string()) json_ = value.get<std::string>();
-  if (kind == "csv" && value.is_string()) csv_ = value.get<std::string>();
+  warnings_.emplace_back(warning);
+  changed_.notify_all();
+}
+
+void MonthJob::take_total(std::size_t total) {
+  const std::lock_guard lock(mutex_);
+  total_ = total;
+  changed_.notify_all();
+}
+
+void MonthJob::take_record(report::MonthSheet& month, std::string_view record) {
+  month.add(record);
+  std::string_view bytes = record;
+  std::string row = report::page_row_json(report::sheet_of(*report::take_record(bytes), month.period()));
+  const std::lock_guard lock(mutex_);
+  rows_.push_back(std::move(row));
   changed_.notify_all();
 }
 
@@ -228,12 +260,8 @@ std::string explain_in_child(const ComputationSettings& settings, const std::str
                                               "--engine", settings.engine, "--", employee}),
                       settings.environment);
   std::string output;
-  const ToolRunEnd end = process.run(
-      [&output](std::string_view line) {
-        output += line;
-        output += '\n';
-      },
-      std::chrono::steady_clock::now() + settings.explain_limit);
+  const ToolRunEnd end = process.run([&output](std::string_view bytes) { output += bytes; },
+                                     std::chrono::steady_clock::now() + settings.explain_limit);
   // explain exits with the answer's kind: 0 score, 3 exempt, 4 unscheduled, 5 empty.
   const bool answered = !end.timed_out && !end.cancelled && (end.status == 0 || (end.status >= 3 && end.status <= 5));
   if (!answered || output.empty()) throw ToolError(ending_message(end, settings.explain_limit, "the explanation"));

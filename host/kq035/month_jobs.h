@@ -1,5 +1,6 @@
 // The web server's computations: each month (or free period) is scored once by a child run of
-// this tool, which hands its rows over as they are done; several requests share one
+// this tool, which hands each employee's record over as it is done (the server builds the rows
+// and the documents from them); several requests share one
 // computation, a few finished months are kept, and only a few are computed at once.
 #pragma once
 
@@ -15,6 +16,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace kq::report {
+class MonthSheet;
+}
 
 namespace kq::tool {
 
@@ -73,7 +78,9 @@ class MonthJob {
 
  private:
   void compute(const ComputationSettings& settings);
-  void take_line(std::string_view line);
+  void take_total(std::size_t total);
+  void take_warning(std::string_view warning);
+  void take_record(report::MonthSheet& month, std::string_view record);
 
   PeriodDates period_;
   std::string data_version_;

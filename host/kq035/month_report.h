@@ -1,10 +1,11 @@
 // Every employee of the database (or those asked for) scored over one period, in parallel
-// worker processes that each open their own connection and run the scoring code with the month
-// sheet's observer.
+// worker processes that each open their own connection and run the scoring code with one of the
+// engines; each worker hands the report one record per employee.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/kq035/connection.h"
@@ -25,10 +26,11 @@ struct MonthRequest {
 };
 
 // Told of the month as it is computed: the number of employees first, then each employee's
-// sheet in the report's order as soon as it and every one before it are done.
+// record (report/employee_record.h) in the report's order as soon as it and every one before it
+// are done.
 struct MonthListener {
   std::function<void(std::size_t total)> employees_listed;
-  std::function<void(const report::EmployeeSheet& sheet)> employee_done;
+  std::function<void(std::string_view record)> employee_done;
 };
 
 // The employees with an assignment, a punch in the period or an exemption (or those asked

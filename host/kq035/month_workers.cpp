@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "data/datetime.h"
-#include "data/stored_result.h"
+#include "data/query.h"
 #include "data/text_encoding.h"
 #include "host/kq035/tool_error.h"
 #include "host/report_employees.h"
@@ -31,25 +31,23 @@ std::vector<std::string> in_report_order(std::vector<std::string> employees) {
 std::vector<std::string> list_employees(const ConnectionTarget& target, const Period& period) {
   const Connection connection(target);
   const std::string statement = employees_statement(connection, period);
-  if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) {
+  const std::optional<ResultSet> result = query(connection.get(), statement);
+  if (!result || !result->has_result()) {
     throw ToolError(std::string("cannot list the employees: ") + mysql_error(connection.get()));
   }
-  const StoredResult result(mysql_store_result(connection.get()));
-  if (result == nullptr) throw ToolError(std::string("cannot list the employees: ") + mysql_error(connection.get()));
   std::vector<std::string> employees;
-  while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
-    const unsigned long* lengths = mysql_fetch_lengths(result.get());
-    if (row[0] != nullptr && lengths[0] != 0) employees.emplace_back(row[0], lengths[0]);
+  for (const ResultRow& row : *result) {
+    const std::optional<std::string_view> id = row.field(0);
+    if (id && !id->empty()) employees.emplace_back(*id);
   }
   return in_report_order(std::move(employees));
 }
 
-std::vector<std::string> without_nul(const std::vector<std::string>& employees) {
-  std::vector<std::string> kept;
-  for (const std::string& employee : employees) {
-    if (employee.find('\0') == std::string::npos) kept.push_back(employee);
-  }
-  return kept;
+bool holds_nul(const std::string& employee) { return employee.find('\0') != std::string::npos; }
+
+std::vector<std::string> without_nul(std::vector<std::string> employees) {
+  employees.erase(std::remove_if(employees.begin(), employees.end(), holds_nul), employees.end());
+  return employees;
 }
 
 }  // namespace
@@ -58,13 +56,22 @@ std::vector<std::string> requested_employees(const MonthRequest& request) {
   return request.employees.empty() ? list_employees(request.target, request.period) : in_report_order(request.employees);
 }
 
+std::size_t task_count(std::size_t count, report::EngineKind engine) {
+  return report::chunk_count(count, report::employees_at_once(engine));
+}
+
+std::vector<std::string> task_employees(const std::vector<std::string>& employees, report::EngineKind engine,
+                                        std::size_t task) {
+  return report::chunk_of(employees, task, report::employees_at_once(engine));
+}
+
 std::vector<report::EmployeeScore> WorkerSession::score(const std::vector<std::string>& employees,
                                                         const std::vector<std::string>& next) {
   std::vector<report::EmployeeScore> scores(employees.size());
   std::vector<std::string> scored_ids;
   std::vector<std::size_t> positions;
   for (std::size_t i = 0; i < employees.size(); ++i) {
-    if (employees[i].find('\0') != std::string::npos) {
+    if (holds_nul(employees[i])) {
       scores[i].failure = nul_in_id;
       continue;
     }

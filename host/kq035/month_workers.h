@@ -1,5 +1,5 @@
 // What the month report and its verification share: the employees asked for, in the report's
-// order, and a worker's session of one engine.
+// order, the tasks they make for the workers, and a worker's session of one engine.
 #pragma once
 
 #include <memory>
@@ -18,6 +18,12 @@ inline constexpr const char* nul_in_id = "the id holds a NUL byte: not scored";
 // The employees of the request (GBK), or every employee of the database over its period, ordered
 // as their UTF-8 forms sort, each once.
 std::vector<std::string> requested_employees(const MonthRequest& request);
+
+// The tasks of `count` employees scored with `engine`, and the employees of task number `task`
+// (none beyond the last task).
+std::size_t task_count(std::size_t count, report::EngineKind engine);
+std::vector<std::string> task_employees(const std::vector<std::string>& employees, report::EngineKind engine,
+                                        std::size_t task);
 
 // A worker's own connection and engine, opened again after a chunk in which one of them failed.
 class WorkerSession {

@@ -7,6 +7,7 @@
 #include "host/kq035/database_checks.h"
 #include "host/kq035/explain.h"
 #include "host/kq035/module.h"
+#include "report/employee_scorer.h"
 #include "report/visible_text.h"
 
 namespace kq::tool {
@@ -26,7 +27,7 @@ int score_command(const CommonOptions& options, const std::string& employee, con
   warn_period_without_punches(connection, period);
   const std::string answer = report::visible_gbk(
       module.score(connection.handle(), to_gbk(employee), to_gbk(options.operator_id), period.start, period.end));
-  if (const std::optional<std::string> failure = connection.failure(); failure && answer.empty()) {
+  if (const std::optional<std::string> failure = report::unfinished_statement(connection.get()); failure && answer.empty()) {
     warn(fmt::format("{}: could not be scored: the server did not complete a statement: {}", employee,
                      report::visible(to_utf8(*failure))));
     return exit_code(AnswerKind::failed);

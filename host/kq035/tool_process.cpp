@@ -55,10 +55,10 @@ void ToolProcess::cancel() noexcept {
   child_.kill();
 }
 
-ToolRunEnd ToolProcess::run(const std::function<void(std::string_view)>& on_line,
+ToolRunEnd ToolProcess::run(const std::function<void(std::string_view)>& on_output,
                             std::chrono::steady_clock::time_point deadline) {
   ToolRunEnd end;
-  std::string pending, error_text;
+  std::string error_text;
   char buffer[65536];
   while (output_.open() || errors_.open()) {
     if (cancelled_ || std::chrono::steady_clock::now() >= deadline) {
@@ -73,12 +73,7 @@ ToolRunEnd ToolProcess::run(const std::function<void(std::string_view)>& on_line
       if (got <= 0) {
         output_.reset();
       } else {
-        pending.append(buffer, static_cast<std::size_t>(got));
-        std::size_t start = 0;
-        for (std::size_t at; (at = pending.find('\n', start)) != std::string::npos; start = at + 1) {
-          on_line(std::string_view(pending).substr(start, at - start));
-        }
-        pending.erase(0, start);
+        on_output(std::string_view(buffer, static_cast<std::size_t>(got)));
       }
     }
     if (polled[1].revents != 0) {

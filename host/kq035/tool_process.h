@@ -29,9 +29,9 @@ class ToolProcess {
   ToolProcess(const ToolProcess&) = delete;
   ToolProcess& operator=(const ToolProcess&) = delete;
 
-  // Hands each line of the child's output to `on_line` (without its line break) until the
-  // child ends or the deadline passes, and answers how it ended.
-  ToolRunEnd run(const std::function<void(std::string_view line)>& on_line,
+  // Hands the child's output to `on_output`, in pieces as they come, until the child ends or
+  // the deadline passes, and answers how it ended.
+  ToolRunEnd run(const std::function<void(std::string_view bytes)>& on_output,
                  std::chrono::steady_clock::time_point deadline);
 
   // Ends the child from another thread; run() then answers with `cancelled`.

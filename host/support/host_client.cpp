@@ -12,24 +12,19 @@ namespace {
 
 constexpr char client_library_name[] = "libmariadb.dll";
 
-template <typename FunctionPointer>
-void resolve(const SharedLibrary& library, FunctionPointer& function, const char* name) {
-  function = reinterpret_cast<FunctionPointer>(library.symbol(name));
-  if (function == nullptr) throw std::runtime_error(std::string(client_library_name) + " has no " + name);
-}
-
 HostClient load_client() {
   // Loaded for the life of the process, as the module finds it among the loaded libraries.
   static const SharedLibrary library(client_library_name);
   if (!library.loaded()) throw std::runtime_error(std::string("cannot load ") + client_library_name);
   HostClient client;
-  resolve(library, client.init, "mysql_init");
-  resolve(library, client.options, "mysql_options");
-  resolve(library, client.real_connect, "mysql_real_connect");
-  resolve(library, client.real_query, "mysql_real_query");
-  resolve(library, client.store_result, "mysql_store_result");
-  resolve(library, client.error, "mysql_error");
-  resolve(library, client.close, "mysql_close");
+  const std::string missing = std::string(client_library_name) + " has no ";
+  library.require(client.init, "mysql_init", missing);
+  library.require(client.options, "mysql_options", missing);
+  library.require(client.real_connect, "mysql_real_connect", missing);
+  library.require(client.real_query, "mysql_real_query", missing);
+  library.require(client.store_result, "mysql_store_result", missing);
+  library.require(client.error, "mysql_error", missing);
+  library.require(client.close, "mysql_close", missing);
   return client;
 }
 

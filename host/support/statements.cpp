@@ -4,12 +4,12 @@
 
 namespace kq::support {
 
-StoredResult run_statement(MYSQL* connection, std::string_view statement) {
+ResultSet run_statement(MYSQL* connection, std::string_view statement) {
   const HostClient& client = host_client();
   if (client.real_query(connection, statement.data(), static_cast<unsigned long>(statement.size())) != 0) {
     throw StatementError(client.error(connection));
   }
-  return StoredResult(client.store_result(connection));
+  return ResultSet(client.store_result(connection));
 }
 
 void execute_statement(MYSQL* connection, std::string_view statement) { run_statement(connection, statement); }

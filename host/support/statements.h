@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "data/stored_result.h"
+#include "data/query.h"
 
 namespace kq::support {
 
@@ -16,9 +16,10 @@ class StatementError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Runs the statement and takes its stored rows: null for a statement that selects nothing (or
-// whose rows could not be read). Throws StatementError when the server refuses it.
-StoredResult run_statement(MYSQL* connection, std::string_view statement);
+// Runs the statement and takes its stored rows: none for a statement that selects nothing (or
+// whose rows could not be read). Throws StatementError when the server refuses it. A host
+// program's one way to read rows; kq::query (data/query.h) where a refusal is an answer.
+ResultSet run_statement(MYSQL* connection, std::string_view statement);
 
 // Runs the statement and drops its rows. Throws StatementError when the server refuses it.
 void execute_statement(MYSQL* connection, std::string_view statement);

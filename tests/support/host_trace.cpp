@@ -7,27 +7,11 @@
 #include <fstream>
 
 #include "data/text_encoding.h"
+#include "host/trace.h"
 
 namespace kq::test {
-namespace {
 
-// A text as the stand-ins write it into a trace line.
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
+using host_trace::escaped;
 HostTrace::HostTrace() {
   char name[] = "/tmp/kq035-trace.XXXXXX";
   const int file = mkstemp(name);

@@ -75,14 +75,11 @@ void TestDatabase::exec(std::string_view sql) const {
 }
 
 std::string TestDatabase::value(std::string_view sql) const {
-  StoredResult result;
   try {
-    result = support::run_statement(connection(), sql);
+    return std::string(support::run_statement(connection(), sql).first_row().field(0).value_or("<none>"));
   } catch (const support::StatementError&) {
     return "<error>";
   }
-  MYSQL_ROW row = result == nullptr ? nullptr : mysql_fetch_row(result.get());
-  return row == nullptr || row[0] == nullptr ? "<none>" : row[0];
 }
 
 std::string TestDatabase::quote(std::string_view text) const {
@@ -124,6 +121,13 @@ void TestDatabase::category(std::string_view id, std::string_view remark, std::s
 
 void TestDatabase::full_score(std::string_view score) const {
   exec(join({"INSERT INTO ", schema::full_score, " (`", schema::full_score_value, "`) VALUES (", quote(score), ")"}));
+}
+
+void TestDatabase::office_company() const {
+  shift("S1", "23456", "1,8时30分:2,17时30分");
+  category("1", "上班");
+  category("2", "下班");
+  full_score("100");
 }
 
 void TestDatabase::rule(std::string_view kind, std::string_view condition, std::string_view sign,

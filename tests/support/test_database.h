@@ -52,6 +52,10 @@ class TestDatabase {
   void rule(std::string_view kind, std::string_view condition, std::string_view sign,
             std::string_view amount) const;
 
+  // The company that the month tests start from: a Monday-to-Friday shift S1 with a clock-in
+  // (category 1, 上班) at 8:30 and a clock-out (category 2, 下班) at 17:30, a full score of 100.
+  void office_company() const;
+
  private:
   // Connects to the database and registers the connection.
   void connect();

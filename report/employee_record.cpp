@@ -1,0 +1,238 @@
+#include "report/employee_record.h"
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "data/text_encoding.h"
+
+namespace kq::report {
+namespace {
+
+// Numbers in the machine's own byte order: a record never leaves the machine that wrote it.
+template <typename Number>
+  requires std::is_arithmetic_v<Number>
+void put(std::string& out, Number value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void put(std::string& out, std::string_view text) {
+  put(out, static_cast<uint32_t>(text.size()));
+  out += text;
+}
+
+// Reads fields off the front of a record; once a field is cut short every later one fails too.
+class Reader {
+ public:
+  explicit Reader(std::string_view in) : in_(in) {}
+
+  template <typename Number>
+  Number number() {
+    Number value{};
+    const std::string_view bytes = take(sizeof value);
+    if (ok_) std::memcpy(&value, bytes.data(), sizeof value);
+    return value;
+  }
+
+  std::string_view view() { return take(number<uint32_t>()); }
+  std::string text() { return std::string(view()); }
+  bool flag() { return number<uint8_t>() != 0; }
+
+  bool ok() const noexcept { return ok_; }
+  bool done() const noexcept { return in_.empty(); }
+  std::string_view rest() const noexcept { return in_; }
+
+ private:
+  std::string_view take(std::size_t bytes) {
+    ok_ = ok_ && bytes <= in_.size();
+    if (!ok_) return {};
+    const std::string_view taken = in_.substr(0, bytes);
+    in_.remove_prefix(bytes);
+    return taken;
+  }
+
+  std::string_view in_;
+  bool ok_ = true;
+};
+
+enum class Event : uint8_t { holiday_period = 1, walked_day, unscheduled_day, checked_punch, full_score, rule_block };
+
+// Appends each event of a run as it is told: a tag, then its fields.
+class FindingsWriter : public RunObserver {
+ public:
+  explicit FindingsWriter(std::string& out) : out_(out) {}
+
+  void holiday_period(const HolidayPeriod& period) override {
+    tag(Event::holiday_period);
+    put(out_, period.start_text);
+    put(out_, period.end_text);
+    put(out_, period.day_count);
+  }
+  void walked_day(const WalkedDay& day) override {
+    tag(Event::walked_day);
+    for (const std::string* text : {&day.date_key, &day.shift_id, &day.workdays, &day.shift_content}) put(out_, *text);
+    put(out_, static_cast<uint8_t>(day.working_day));
+    put(out_, static_cast<uint8_t>(day.holiday));
+    for (const int32_t value : {day.expected, day.actual, day.missed_added}) put(out_, value);
+  }
+  void unscheduled_day(const std::string& date_key) override {
+    tag(Event::unscheduled_day);
+    put(out_, date_key);
+  }
+  void checked_punch(const CheckedPunch& punch) override {
+    tag(Event::checked_punch);
+    for (const std::string* text : {&punch.walked_category, &punch.shift_id, &punch.punch_category, &punch.punch_time,
+                                    &punch.remark, &punch.expected_moment}) {
+      put(out_, *text);
+    }
+    put(out_, static_cast<uint8_t>(punch.verdict));
+  }
+  void full_score(const std::string& score) override {
+    tag(Event::full_score);
+    put(out_, score);
+  }
+  void rule_block(const RuleBlock& block) override {
+    tag(Event::rule_block);
+    put(out_, block.kind);
+    put(out_, block.count);
+    put(out_, static_cast<uint32_t>(block.trials.size()));
+    for (const RuleTrial& trial : block.trials) {
+      put(out_, trial.condition);
+      put(out_, trial.value);
+    }
+    put(out_, static_cast<int32_t>(block.selected));
+    put(out_, block.sign);
+    put(out_, block.amount_expression);
+    put(out_, block.amount);
+    put(out_, block.score_before);
+    put(out_, block.score_after);
+  }
+
+ private:
+  void tag(Event event) { put(out_, static_cast<uint8_t>(event)); }
+
+  std::string& out_;
+};
+
+HolidayPeriod holiday_from(Reader& in) {
+  HolidayPeriod period;
+  period.start_text = in.text();
+  period.end_text = in.text();
+  period.day_count = in.number<int32_t>();
+  return period;
+}
+
+WalkedDay day_from(Reader& in) {
+  WalkedDay day;
+  for (std::string* text : {&day.date_key, &day.shift_id, &day.workdays, &day.shift_content}) *text = in.text();
+  day.working_day = in.flag();
+  day.holiday = in.flag();
+  for (int32_t* value : {&day.expected, &day.actual, &day.missed_added}) *value = in.number<int32_t>();
+  return day;
+}
+
+// Nothing when the verdict is none of the known ones.
+std::optional<CheckedPunch> punch_from(Reader& in) {
+  CheckedPunch punch;
+  for (std::string* text : {&punch.walked_category, &punch.shift_id, &punch.punch_category, &punch.punch_time,
+                            &punch.remark, &punch.expected_moment}) {
+    *text = in.text();
+  }
+  const auto verdict = in.number<uint8_t>();
+  if (verdict > static_cast<uint8_t>(PunchVerdict::not_checked)) return std::nullopt;
+  punch.verdict = static_cast<PunchVerdict>(verdict);
+  return punch;
+}
+
+// Nothing when the selected rule is none of the block's trials.
+std::optional<RuleBlock> block_from(Reader& in) {
+  RuleBlock block;
+  block.kind = in.text();
+  block.count = in.number<int32_t>();
+  const auto trials = in.number<uint32_t>();
+  // Each trial takes at least its text's length and its value: a count beyond what is left is no block.
+  for (uint32_t i = 0; in.ok() && i < trials && !in.done(); ++i) {
+    RuleTrial trial;
+    trial.condition = in.text();
+    trial.value = in.number<int32_t>();
+    block.trials.push_back(std::move(trial));
+  }
+  block.selected = in.number<int32_t>();
+  block.sign = in.text();
+  block.amount_expression = in.text();
+  block.amount = in.number<int32_t>();
+  block.score_before = in.text();
+  block.score_after = in.text();
+  const bool selected_known = block.selected >= -1 && block.selected < static_cast<int64_t>(block.trials.size());
+  if (block.trials.size() != trials || !selected_known) return std::nullopt;
+  return block;
+}
+
+// The event that `in` begins with; nothing when it is of no known kind or its fields are not known.
+std::optional<FoundEvent> event_from(Reader& in) {
+  switch (static_cast<Event>(in.number<uint8_t>())) {
+    case Event::holiday_period: return holiday_from(in);
+    case Event::walked_day: return day_from(in);
+    case Event::unscheduled_day: return UnscheduledDay{in.text()};
+    case Event::checked_punch: return punch_from(in);
+    case Event::full_score: return FullScore{in.text()};
+    case Event::rule_block: return block_from(in);
+  }
+  return std::nullopt;
+}
+
+// Tells each event to `observer` until the findings end; false when they do not read back.
+bool read_findings(std::string_view findings, RunObserver& observer) {
+  Reader in(findings);
+  while (in.ok() && !in.done()) {
+    const std::optional<FoundEvent> event = event_from(in);
+    if (!event || !in.ok()) return false;
+    tell(*event, observer);
+  }
+  return in.ok();
+}
+
+void append_body(std::string& records, const std::string& body) {
+  put(records, std::string_view(body));
+}
+
+}  // namespace
+
+void append_record(std::string& records, std::string_view employee, const EmployeeScore& score) {
+  if (!score.ok) return append_failed_record(records, employee, to_utf8(score.failure));
+  std::string body;
+  put(body, employee);
+  put(body, uint8_t{1});
+  put(body, std::string_view(score.answer));
+  FindingsWriter writer(body);
+  score.findings.replay(writer);
+  append_body(records, body);
+}
+
+void append_failed_record(std::string& records, std::string_view employee, std::string_view failure) {
+  std::string body;
+  put(body, employee);
+  put(body, uint8_t{0});
+  put(body, failure);
+  append_body(records, body);
+}
+
+std::optional<EmployeeRecord> take_record(std::string_view& records) {
+  Reader whole(records);
+  const std::string_view body = whole.view();
+  if (!whole.ok()) return std::nullopt;
+  Reader in(body);
+  EmployeeRecord record;
+  record.employee = in.view();
+  record.scored = in.flag();
+  (record.scored ? record.answer : record.failure) = in.view();
+  record.findings = in.rest();
+  RunObserver ignored;
+  if (!in.ok() || !read_findings(record.findings, ignored)) return std::nullopt;
+  records = whole.rest();
+  return record;
+}
+
+void replay_findings(std::string_view findings, RunObserver& observer) { read_findings(findings, observer); }
+
+}  // namespace kq::report

@@ -1,0 +1,136 @@
+// An employee's record as workers hand it on and the report keeps it: what a run found comes back
+// event by event, and bytes that are no record are refused before a sheet is built from them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "host/kq035/month_record_stream.h"
+#include "report/employee_record.h"
+
+namespace kq::test {
+namespace {
+
+report::EmployeeScore scored_run() {
+  report::EmployeeScore score;
+  score.ok = true;
+  score.answer = "97";
+  report::RunFindings& found = score.findings;
+  found.holiday_period({"2007-01-01", "2007-01-03", 3});
+  WalkedDay day;
+  day.date_key = "2007-01-04";
+  day.shift_id = "S1";
+  day.working_day = true;
+  day.expected = 2;
+  day.actual = 1;
+  day.missed_added = 1;
+  found.walked_day(day);
+  // Two punches of one category, told out of order: the record keeps them in one order.
+  found.checked_punch({"1", "S1", "1", "2007-01-04 08:40:00", "", "2007-01-04 08:30:00", PunchVerdict::late});
+  found.checked_punch({"1", "S1", "1", "2007-01-04 08:20:00", "", "2007-01-04 08:30:00", PunchVerdict::on_time});
+  found.full_score("100");
+  found.rule_block({"迟到", 1, {{"1>0", 1}, {"1>5", 0}}, 0, "减", "N*3", 3, "100", "97"});
+  found.unscheduled_day("2007-01-05");
+  return score;
+}
+
+std::string record_of(const report::EmployeeScore& score) {
+  std::string record;
+  report::append_record(record, "E0001", score);
+  return record;
+}
+
+TEST(EmployeeRecordTest, WhatTheRunFoundComesBackEventByEvent) {
+  const report::EmployeeScore score = scored_run();
+  const std::string record = record_of(score);
+  std::string_view rest = record;
+  const std::optional<report::EmployeeRecord> taken = report::take_record(rest);
+  ASSERT_TRUE(taken);
+  EXPECT_TRUE(rest.empty());
+  EXPECT_EQ(taken->employee, "E0001");
+  EXPECT_TRUE(taken->scored);
+  EXPECT_EQ(taken->answer, "97");
+  report::RunFindings replayed;
+  report::replay_findings(taken->findings, replayed);
+  EXPECT_EQ(replayed.description(), score.findings.description());
+
+  report::EmployeeScore failed;
+  failed.failure = "the id holds a NUL byte: not scored";
+  const std::string failed_record = record_of(failed);
+  rest = failed_record;
+  const std::optional<report::EmployeeRecord> failure = report::take_record(rest);
+  ASSERT_TRUE(failure);
+  EXPECT_FALSE(failure->scored);
+  EXPECT_EQ(failure->failure, failed.failure);
+  EXPECT_EQ(failure->answer, "");
+}
+
+// The record's bytes with `extra` added to its findings.
+std::string with_findings_after(const std::string& record, std::string_view extra) {
+  uint32_t length = 0;
+  std::memcpy(&length, record.data(), sizeof length);
+  length += static_cast<uint32_t>(extra.size());
+  std::string changed(reinterpret_cast<const char*>(&length), sizeof length);
+  return changed + record.substr(sizeof length) + std::string(extra);
+}
+
+// A sheet is built by indexing the rule block's trials with its selected rule and by the
+// punch's verdict: records whose fields lie outside them are refused, as are cut records.
+TEST(EmployeeRecordTest, BytesThatAreNoRecordAreRefused) {
+  report::EmployeeScore beyond_trials = scored_run();
+  beyond_trials.findings.rule_block({"早退", 1, {{"1>0", 1}}, 1, "减", "1", 1, "97", "96"});
+  report::EmployeeScore unknown_verdict = scored_run();
+  unknown_verdict.findings.checked_punch({"2", "S1", "2", "2007-01-04 17:00:00", "", "", static_cast<PunchVerdict>(9)});
+  const std::string whole = record_of(scored_run());
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"a selected rule beyond the trials", record_of(beyond_trials)},
+      {"a verdict none of the known", record_of(unknown_verdict)},
+      {"an event of no known kind", with_findings_after(whole, "\x7f")},
+      {"an event cut short", with_findings_after(whole, std::string(1, '\x05'))},
+      {"a length beyond the bytes", whole.substr(0, whole.size() - 1)},
+      {"nothing", ""},
+  };
+  for (const auto& [what, bytes] : cases) {
+    std::string_view rest = bytes;
+    EXPECT_EQ(report::take_record(rest), std::nullopt) << what;
+    EXPECT_EQ(rest.size(), bytes.size()) << what;
+  }
+}
+
+// The frames of a child's stream read the same whatever pieces its output arrives in, and the
+// stream is whole only with its end mark after nothing but whole frames.
+TEST(EmployeeRecordTest, TheChildsStreamReadsTheSameInAnyPieces) {
+  const std::string first = record_of(scored_run()), second = record_of({});
+  const std::string stream =
+      tool::total_frame(2) + tool::record_frame(first) + tool::record_frame(second) + tool::end_frame();
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}, stream.size()}) {
+    std::size_t total = 0;
+    std::vector<std::string> records;
+    tool::RecordStreamReader reader({[&total](std::size_t count) { total = count; },
+                                     [&records](std::string_view record) { records.emplace_back(record); }});
+    for (std::size_t at = 0; at < stream.size(); at += piece) reader.take(std::string_view(stream).substr(at, piece));
+    EXPECT_TRUE(reader.ended()) << piece;
+    EXPECT_EQ(total, 2u);
+    EXPECT_EQ(records, (std::vector<std::string>{first, second}));
+  }
+  const struct {
+    const char* what;
+    std::string bytes;
+  } unfinished[] = {
+      {"no end mark", tool::total_frame(1) + tool::record_frame(first)},
+      {"a frame after the end", tool::end_frame() + tool::total_frame(1)},
+      {"half a frame after the end", tool::end_frame() + tool::record_frame(first).substr(0, 3)},
+      {"a frame of no known kind", std::string("X\0\0\0\0", 5) + tool::end_frame()},
+  };
+  for (const auto& [what, bytes] : unfinished) {
+    tool::RecordStreamReader reader({});
+    reader.take(bytes);
+    EXPECT_FALSE(reader.ended()) << what;
+  }
+}
+
+}  // namespace
+}  // namespace kq::test

@@ -9,6 +9,7 @@
   const LOOKS = JSON.parse(document.getElementById('kq-looks').textContent);
   const DAY_LOOKS = new Map(LOOKS.days.map((look) => [look.name, look]));
   const WEEKDAYS = ['Su', 'Mo', 'Tu', 'We', 'Th', 'Fr', 'Sa'];
+  const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
   const ROW_COLUMNS = ['answer', 'kind', 'missed', 'late', 'early'];
 
   const state = {
@@ -183,9 +184,14 @@
     const head = byId('grid-head');
     head.replaceChildren(headCell('id', 'employee'));
     for (const column of ROW_COLUMNS) head.append(headCell(column, column));
-    for (const date of state.dates) {
+    // Over more than one month, each month's name heads its first day.
+    const months = new Set(state.dates.map((date) => date.slice(0, 7))).size;
+    for (const [index, date] of state.dates.entries()) {
       const weekday = utcDate(date).getUTCDay();
-      const node = headCell('day', date.slice(8) + '\n' + WEEKDAYS[weekday], weekday === 0 || weekday === 6 ? 'weekend' : '');
+      const first = months > 1 && (index === 0 || date.endsWith('-01'));
+      const number = first ? MONTHS[Number(date.slice(5, 7)) - 1] : date.slice(8);
+      const node = headCell('day', number + '\n' + WEEKDAYS[weekday],
+        (weekday === 0 || weekday === 6 ? 'weekend' : '') + (first ? ' month-start' : ''));
       node.title = date;
       node.setAttribute('aria-label', WEEKDAYS[weekday] + ' ' + date);
       head.append(node);
@@ -570,6 +576,64 @@
     moveFocus(node, target());
   }
 
+  // ---- the year ----
+
+  function yearCellTitle(month) {
+    if (month.answer === null) return month.month + ': not scored (no record that month)';
+    const lines = [month.month + ': ' + answerText(month.answer) + ' (' + month.status + ')'];
+    if (typeof month.late === 'number') lines.push('late ' + month.late + ', early ' + month.early + ', missed ' + month.missed);
+    return lines.join('\n');
+  }
+
+  // One row per employee, one column per month with its answer (its counts in the tooltip), and
+  // the year's totals.
+  function showYearRows(document) {
+    const head = byId('grid-head');
+    head.replaceChildren(headCell('id', 'employee'));
+    for (let number = 1; number <= 12; number += 1) head.append(headCell('month', MONTHS[number - 1]));
+    for (const name of ['late', 'early', 'missed']) head.append(headCell(name, name));
+    byId('grid').style.width = (COLUMN_WIDTHS.id + 12 * 64 + 3 * 56) + 'px';
+    const fragment = window.document.createDocumentFragment();
+    for (const [index, row] of document.employees.entries()) {
+      const line = element('div', 'grid-row');
+      line.setAttribute('role', 'row');
+      line.dataset.employee = row.employee;
+      const id = element('span', 'c-id', row.employee);
+      id.setAttribute('role', 'rowheader');
+      if (index === 0) id.tabIndex = 0;
+      line.append(id);
+      for (const month of row.months) {
+        const node = cell('c-month kind-' + (month.status || 'none'), month.answer === null ? '' : month.answer);
+        node.title = yearCellTitle(month);
+        node.setAttribute('aria-label', node.title.replace(/\n/g, ', '));
+        line.append(node);
+      }
+      for (const name of ['late', 'early', 'missed']) line.append(cell('c-total', row[name]));
+      fragment.append(line);
+    }
+    byId('grid-body').replaceChildren(fragment);
+  }
+
+  async function showServedYear(year, again) {
+    document.body.dataset.state = 'computing';
+    document.body.classList.add('year-view');
+    byId('period-title').textContent = String(year);
+    document.title = 'kq035 ' + year;
+    byId('progress-text').textContent = 'Computing the year ' + year + '…';
+    const response = await fetch('/api/year?year=' + year + (again ? '&again=1' : ''));
+    const body = await response.json();
+    if (!response.ok) throw new Error(body.error || response.statusText);
+    const modified = response.headers.get('last-modified');
+    if (modified) showComputedAt(Date.parse(modified) / 1000);
+    showYearRows(body);
+    byId('progress-line').hidden = true;
+    byId('compute-again').disabled = false;
+    window.requestAnimationFrame(() => {
+      document.body.dataset.completeMs = String(Math.round(performance.now()));
+      document.body.dataset.state = 'complete';
+    });
+  }
+
   // ---- sources of the month ----
 
   function takeMessage(message) {
@@ -706,6 +770,17 @@
     });
     if (byId('kq-month-json')) {
       showEmbeddedMonth();
+      return;
+    }
+    const year = new URLSearchParams(window.location.search).get('year');
+    if (/^\d{4}$/.test(year || '')) {
+      const show = (again) => showServedYear(Number(year), again).catch((error) => {
+        showMessage('The year could not be shown: ' + error.message);
+        byId('progress-line').hidden = true;
+        document.body.dataset.state = 'failed';
+      });
+      byId('compute-again').addEventListener('click', () => show(true));
+      show(false);
       return;
     }
     const period = periodOfAddress();

@@ -253,6 +253,19 @@ std::string workbook_in_child(const ComputationSettings& settings, const PeriodD
   return bytes;
 }
 
+std::string year_in_child(const ComputationSettings& settings, int year) {
+  const Admission admission(workbooks_running, settings.months_at_once, "years");
+  std::vector<std::string> command{"year", "--year", std::to_string(year), "--engine", settings.engine, "--format", "json"};
+  if (settings.month_jobs > 0) command.insert(command.end(), {"--jobs", std::to_string(settings.month_jobs)});
+  ToolProcess process(with_command(settings, command), settings.environment);
+  std::string output;
+  const ToolRunEnd end = process.run(
+      [&output](std::string_view bytes) { output += bytes; }, std::chrono::steady_clock::now() + settings.month_limit);
+  const bool answered = !end.timed_out && !end.cancelled && (end.status == 0 || end.status == 1);
+  if (!answered || output.rfind("{\"year\":", 0) != 0) throw ToolError(ending_message(end, settings.month_limit, "the year"));
+  return output;
+}
+
 std::string explain_in_child(const ComputationSettings& settings, const std::string& employee,
                              const PeriodDates& period) {
   const Admission admission(explanations_running, settings.explanations_at_once, "explanations");

@@ -121,6 +121,9 @@ class MonthJobs {
 // ToolError with the tool's message when it fails.
 std::string workbook_in_child(const ComputationSettings& settings, const PeriodDates& period);
 
+// What `kq035 year --format json` prints for the year; throws as workbook_in_child does.
+std::string year_in_child(const ComputationSettings& settings, int year);
+
 // What `kq035 explain --format json` prints for the employee (UTF-8) and period; throws
 // ServerBusy when too many run, ToolError with the tool's message when it fails.
 std::string explain_in_child(const ComputationSettings& settings, const std::string& employee,

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cctype>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -198,6 +200,7 @@ class Routes {
       response.set_content(bytes, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
     });
     server.Get("/api/month/rows", [this](const Request& request, Response& response) { month_rows(request, response); });
+    server.Get("/api/year", [this](const Request& request, Response& response) { year_document(request, response); });
     server.Get("/api/explain", [this](const Request& request, Response& response) {
       const std::string text = explain_in_child(settings_.computations, employee_of(request), period_of(request));
       response.set_content(text, "application/json; charset=utf-8");
@@ -305,8 +308,36 @@ class Routes {
     });
   }
 
+  // ?year=2007: what kq035 year --format json prints, kept while the data's version stands;
+  // ?again=1 computes it anew.
+  void year_document(const Request& request, Response& response) {
+    const std::string text = request.get_param_value("year");
+    if (!has_shape(text, "9999") || text < "0100") throw RequestError(400, "give the year as ?year=YYYY");
+    const int year = std::stoi(text);
+    const std::string version = settings_.data_version();
+    std::unique_lock lock(years_mutex_);
+    auto kept = years_.find(year);
+    if (kept == years_.end() || kept->second.version != version || request.get_param_value("again") == "1") {
+      lock.unlock();
+      const auto started = std::chrono::system_clock::now();
+      KeptYear computed{version, year_in_child(settings_.computations, year),
+                        std::chrono::duration_cast<std::chrono::seconds>(started.time_since_epoch()).count()};
+      lock.lock();
+      kept = years_.insert_or_assign(year, std::move(computed)).first;
+    }
+    response.set_header("Last-Modified", http_date(kept->second.computed_at));
+    response.set_content(kept->second.json, "application/json; charset=utf-8");
+  }
+
+  struct KeptYear {
+    std::string version, json;
+    std::int64_t computed_at;
+  };
+
   const WebServerSettings& settings_;
   MonthJobs& jobs_;
+  std::mutex years_mutex_;
+  std::map<int, KeptYear> years_;
   std::atomic<bool> stopping_{false};
 };
 

@@ -546,6 +546,37 @@ describe('the month page', () => {
     await page.close();
   });
 
+  test('the year view shows each month of kq035 year, its counts in the tooltip, and the totals', async () => {
+    const url = await serve(demo);
+    const page = await watchedPage(browser);
+    await openMonth(page, url + '?year=2007');
+    const printed = JSON.parse(runTool(['year', '--year', '2007', '--format', 'json', ...connectionOptions(demo)]));
+    const shown = await page.$$eval('#grid-body [data-employee]', (rows) => rows.map((row) =>
+      Array.from(row.children, (cell) => [cell.textContent, cell.title || ''])));
+    assert.equal(shown.length, printed.employees.length);
+    for (const [index, row] of printed.employees.entries()) {
+      const cells = shown[index];
+      assert.equal(cells[0][0], row.employee);
+      for (const [m, month] of row.months.entries()) {
+        assert.equal(cells[1 + m][0], month.answer ?? '', row.employee + ' ' + month.month);
+        if (typeof month.late === 'number') {
+          assert.ok(cells[1 + m][1].includes(`late ${month.late}, early ${month.early}, missed ${month.missed}`), cells[1 + m][1]);
+        }
+      }
+      assert.deepEqual(cells.slice(13).map((cell) => cell[0]), [row.late, row.early, row.missed].map(String));
+    }
+    assert.deepEqual(await page.$$eval('#grid-head [role="columnheader"]', (nodes) => nodes.map((node) => node.textContent)),
+      ['employee', 'Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec', 'late', 'early', 'missed']);
+    await page.screenshot({ path: path.join(out, 'year-page.png') });
+    // A period of two months names each month over its first day.
+    await openMonth(page, url + '?from=2007-01-15&to=2007-02-14');
+    const heads = await page.$$eval('#grid-head .c-day', (nodes) => nodes.map((node) => node.textContent.split('\n')[0]));
+    assert.equal(heads[0], 'Jan');
+    assert.equal(heads[17], 'Feb');
+    assert.equal(heads[1], '16');
+    await page.close();
+  });
+
   test('ids, shifts and remarks that hold script and markup show as text and run nothing', async () => {
     const url = await serve(hostile);
     const page = await watchedPage(browser);
@@ -646,6 +677,12 @@ describe('the month page', () => {
     console.log(`month page, 1,000 employees: complete on screen in ${computing.toFixed(2)} s while computed, ` +
       `${computed.toFixed(2)} s once computed`);
     if (!sanitized) assert.ok(computed <= 3, `${computed} s`);
+    // The year of the same employees: figures to read, not a limit to pass.
+    const yearComputing = await openMonth(page, url + '?year=2007');
+    const yearComputed = await openMonth(page, url + '?year=2007');
+    assert.equal(await page.$$eval('#grid-body [data-employee]', (nodes) => nodes.length), 1000);
+    console.log(`year page, 1,000 employees: complete on screen in ${yearComputing.toFixed(2)} s while computed, ` +
+      `${yearComputed.toFixed(2)} s once computed`);
     await page.close();
   });
 });

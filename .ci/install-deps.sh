@@ -5,4 +5,4 @@ source "$(dirname "${BASH_SOURCE[0]}")/debian_packages.sh"
 
 install_missing_packages build-essential cmake ninja-build pkg-config libmariadb-dev mariadb-server mariadb-client \
   man-db libgtest-dev libcli11-dev libfmt-dev nlohmann-json3-dev libxlsxwriter-dev python3-openpyxl \
-  libcpp-httplib-dev libssl-dev libreoffice-calc-nogui poppler-utils
+  libcpp-httplib-dev libssl-dev lintian libreoffice-calc-nogui poppler-utils

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prepare the 32-bit Windows cross build on Debian 12 (bookworm), as root:
 #   * mingw-w64 i686 toolchain (posix threads), wine32 (+ wine), cmake, ninja,
-#     dpkg-dev, mariadb-server/-client (private test servers)
+#     dpkg-dev, mariadb-server/-client (private test servers), llvm (llvm-dlltool
+#     makes the MSVC import library), clang and lld (a host built as MSVC builds it)
 #   * MariaDB Connector/C (libmariadb folder of Debian's "mariadb" source
 #     package) cross-built for i686-w64-mingw32 and installed into PREFIX:
 #       PREFIX/bin/libmariadb.dll
@@ -39,7 +40,7 @@ run_logged() {  # run_logged LOGNAME cmd...
 # ---------------------------------------------------------------- packages
 PKGS=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
       mingw-w64-i686-dev wine wine32:i386 dpkg-dev cmake ninja-build xz-utils
-      mariadb-server mariadb-client)
+      mariadb-server mariadb-client llvm clang lld)
 missing=()
 for p in "${PKGS[@]}"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")

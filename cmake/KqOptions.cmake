@@ -79,5 +79,6 @@ function(kq_target name)
   endif()
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   kq_folder_include_root(${folder} include_root)
-  target_include_directories(${name} PUBLIC ${include_root})
+  # The include roots are the build tree's: no part of an installed target's interface.
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${include_root}>)
 endfunction()

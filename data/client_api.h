@@ -9,6 +9,7 @@ namespace kq {
 struct ClientApi {
   decltype(&mysql_real_query) real_query = nullptr;
   decltype(&mysql_store_result) store_result = nullptr;
+  decltype(&mysql_use_result) use_result = nullptr;
   decltype(&mysql_free_result) free_result = nullptr;
   decltype(&mysql_num_rows) num_rows = nullptr;
   decltype(&mysql_num_fields) num_fields = nullptr;

@@ -20,6 +20,7 @@ ClientApi resolve_client_api() noexcept {
   if (!library.loaded()) return api;  // incomplete: every statement counts as refused
   library.resolve(api.real_query, "mysql_real_query");
   library.resolve(api.store_result, "mysql_store_result");
+  library.resolve(api.use_result, "mysql_use_result");
   library.resolve(api.free_result, "mysql_free_result");
   library.resolve(api.num_rows, "mysql_num_rows");
   library.resolve(api.num_fields, "mysql_num_fields");

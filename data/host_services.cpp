@@ -15,16 +15,14 @@ using ConnectionGetFn = MYSQL*(int32_t);
 
 #if defined(_WIN32)
 constexpr char base_library_name[] = "dll_Halvorn.dll";
-constexpr char common_library_name[] = "dll_Castrel.dll";
 #else
 constexpr char base_library_name[] = "dll_Halvorn.so";
-constexpr char common_library_name[] = "dll_Castrel.so";
 #endif
 
 // The host functions, looked up once, on first use.
 struct HostFunctions {
   SharedLibrary base{base_library_name};
-  SharedLibrary common{common_library_name};
+  SharedLibrary common{common_service_library_name};
   ReportLocationFn* report_location = base.function<ReportLocationFn>("外部接口_错误报告");
   ReportLogFn* report_log = base.function<ReportLogFn>("外部接口_日志报告");
   CountRecordsFn* count_records = common.function<CountRecordsFn>("外部接口_记录是否存在");
@@ -57,6 +55,8 @@ std::string single_value(int32_t handle, const std::string& statement, const cha
   const char* value = lookup == nullptr ? nullptr : lookup(handle, statement.c_str(), column);
   return value == nullptr ? std::string{} : std::string{value};
 }
+
+bool lookups_found() { return functions().count_records != nullptr && functions().single_value != nullptr; }
 
 MYSQL* resolve_connection(int32_t handle) {
   if (auto* get = functions().connection_get) return get(handle);

@@ -94,4 +94,20 @@ std::optional<ResultSet> query(MYSQL* connection, std::string_view statement) {
   return ResultSet(api.store_result(connection));
 }
 
+std::optional<std::string> first_row_text(MYSQL* connection, std::string_view statement, std::string_view column) {
+  const ClientApi& api = client_api();
+  if (connection == nullptr || !api.complete()) return std::nullopt;
+  if (api.real_query(connection, statement.data(), static_cast<unsigned long>(statement.size())) != 0) {
+    return std::nullopt;
+  }
+  // Read row by row: the rows after the first are read and dropped.
+  const ResultSet result(api.use_result(connection));
+  if (!result.has_result()) return std::nullopt;
+  auto row = result.begin();
+  const std::string text = row->text(column);
+  while (row != result.end()) ++row;
+  if (api.error_number(connection) != 0) return std::nullopt;
+  return text;
+}
+
 }  // namespace kq

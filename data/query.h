@@ -99,6 +99,12 @@ class ResultSet {
   StoredResult result_;
 };
 
+// The text of the column named `column` in the first row of a statement ("" for NULL or no row),
+// the rows read one at a time: those after the first are read and dropped, never stored, so a
+// statement of many rows costs no memory. Nothing when the server refused the statement (also
+// while sending its rows), when the statement yields no result set, or without a connection.
+std::optional<std::string> first_row_text(MYSQL* connection, std::string_view statement, std::string_view column);
+
 // Sends one statement and takes its stored rows; nothing when the server refused the statement
 // (or there is no connection). An accepted statement whose rows cannot be read has none.
 std::optional<ResultSet> query(MYSQL* connection, std::string_view statement);

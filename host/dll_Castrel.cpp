@@ -23,7 +23,7 @@
 #include "host/trace.h"
 #endif
 #if !defined(_WIN32)
-#include "kq035.h"
+#include "kq035_common_service.h"
 #endif
 
 namespace {

@@ -1,11 +1,11 @@
 // The host's connection registry, kept by the common-service library where a pointer does not
-// fit in the 32-bit database handle (kq035.h declares it).
+// fit in the 32-bit database handle (kq035_common_service.h declares it).
 #include <mysql.h>
 
 #include <mutex>
 #include <unordered_map>
 
-#include "kq035.h"
+#include "kq035_common_service.h"
 
 namespace {
 

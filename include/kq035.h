@@ -4,14 +4,15 @@
  * under the GBK bytes of their Chinese names, which are not C identifiers: a host finds them with
  * dlsym or GetProcAddress and the KQ035_NAME_* constants below, and calls them through the
  * kq035_*_fn types. The C names declared here are the module's own definitions of them; a host
- * that links the module (on Linux, or on Windows with MinGW-w64 and the import library) calls
- * them by these names.
+ * that links the module (on Linux, or on Windows with an import library: libkq035.dll.a for
+ * MinGW-w64, kq035.lib for MSVC) calls them by these names.
  *
  * Texts are NUL-terminated GBK byte strings; a null pointer passes as the empty text. Every text
  * argument is copied before the routine works with it. A datetime is an OLE Automation date: days
  * since 1899-12-30, the fraction the time of day. A database handle names the host's open MySQL
  * connection, which the host opened with the GBK character set: on 32-bit Windows it is the
- * MYSQL* itself, on Linux a handle of the common-service library's registry (see the end). The
+ * MYSQL* itself, on Linux a handle of the common-service library's connection registry, which
+ * kq035_common_service.h declares (that library is the host's, not the module's). The
  * host calls the routines one at a time, never two at once. No routine raises or reports an
  * error: each signals only through its answer. */
 #ifndef KQ035_H
@@ -27,12 +28,11 @@
 #endif
 
 /* On Linux each routine's symbol is its GBK name. On Windows the module's .def file exports its
- * definitions under the GBK names, and a host built with GCC (MinGW-w64) that links the import
- * library reaches each routine through the library's symbol: an underscore and the GBK name. */
-#if defined(_WIN32) && defined(KQ035_BUILDING_MODULE)
-#define KQ035_SYMBOL(gbk_name)
-#define KQ035_VISIBLE
-#elif defined(_WIN32) && defined(__GNUC__)
+ * definitions under the GBK names. A host built with GCC (MinGW-w64) that links libkq035.dll.a
+ * reaches each routine through that library's symbol: an underscore and the GBK name. A host built
+ * with MSVC that links kq035.lib calls the C names as MSVC decorates them (_kq_score@28), which
+ * kq035.lib names as aliases of the GBK exports. */
+#if defined(_WIN32) && defined(__GNUC__) && !defined(_MSC_VER) && !defined(KQ035_BUILDING_MODULE)
 #define KQ035_SYMBOL(gbk_name) __asm__("_" gbk_name)
 #define KQ035_VISIBLE
 #elif defined(_WIN32)
@@ -99,28 +99,6 @@ typedef const char*(KQ035_CALL* kq035_version_info_fn)(void);
  * unloaded. */
 KQ035_VISIBLE const char* KQ035_CALL kq_interface_info(void) KQ035_SYMBOL(KQ035_NAME_INTERFACE_INFO);
 typedef const char*(KQ035_CALL* kq035_interface_info_fn)(void);
-
-#if !defined(_WIN32)
-/* Linux: the connection registry of the common-service library dll_Castrel.so, which the module
- * loads by that bare name. A host registers its connection before it passes the handle, and
- * unregisters it before it closes the connection. The registry only names connections: it never
- * opens, uses or closes one. */
-struct st_mysql;
-
-#define KQ035_COMMON_SERVICE_LIBRARY "dll_Castrel.so"
-
-/* A new handle for the connection, never 0. */
-KQ035_VISIBLE int32_t kq_connection_register(struct st_mysql* connection);
-typedef int32_t (*kq035_connection_register_fn)(struct st_mysql* connection);
-
-/* Forgets the handle; an unknown handle is left alone. */
-KQ035_VISIBLE void kq_connection_unregister(int32_t handle);
-typedef void (*kq035_connection_unregister_fn)(int32_t handle);
-
-/* The connection that the handle names, or a null pointer for an unknown handle. */
-KQ035_VISIBLE struct st_mysql* kq_connection_get(int32_t handle);
-typedef struct st_mysql* (*kq035_connection_get_fn)(int32_t handle);
-#endif
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package kq035_<version>_amd64.deb, as a Debian package build does: prefix /usr,
-# Debian's compiler and linker flags (all hardening), no tests. Prints the package's path.
+# Builds the Debian packages libkq035-2, libkq035-dev and kq035 (<name>_<version>_amd64.deb), as a
+# Debian package build does: prefix /usr, Debian's compiler and linker flags (all hardening), no
+# tests. Prints the packages' paths, one a line.
 #
 # Usage: packaging/build-deb.sh [BUILD_DIR]   (default: build-deb in the source folder)
 set -euo pipefail
@@ -17,4 +18,4 @@ log=$dir.log
     cmake --build "$dir" -j "$(nproc)" &&
     (cd "$dir" && cpack -G DEB)
 } >"$log" 2>&1 || { tail -n 40 "$log" >&2; echo "build-deb: failed; see $log" >&2; exit 1; }
-ls "$dir"/kq035_*_amd64.deb
+ls "$dir"/*_amd64.deb

@@ -5,8 +5,10 @@
 #include "data/number.h"
 #include "data/query.h"
 #include "data/schema.h"
+#include "data/steady_clock.h"
 #include "report/listed_ids.h"
 #include "report/snapshot_statements.h"
+#include "scoring/rule_expression.h"
 #include "scoring/statements.h"
 
 namespace kq::report {
@@ -172,7 +174,7 @@ void CompanySnapshot::prefetch(const std::set<Expression>& expressions) {
 // exactly the expressions that the server refuses by themselves answer "".
 void CompanySnapshot::evaluate_together(const std::vector<Expression>& expressions) {
   if (expressions.size() == 1) return evaluate_alone(expressions.front());
-  const std::optional<Rows> rows = connection_.try_fetch(evaluation_of_many(connection_.get(), expressions));
+  const std::optional<Rows> rows = timed_evaluation(evaluation_of_many(connection_.get(), expressions));
   if (rows && rows->rows.size() == 1 && rows->columns.size() == expressions.size()) {
     for (std::size_t i = 0; i < expressions.size(); ++i) {
       values_[expressions[i]] = leading_integer(rows->rows.front()[i].value_or(""));
@@ -184,8 +186,15 @@ void CompanySnapshot::evaluate_together(const std::vector<Expression>& expressio
   evaluate_together({middle, expressions.end()});
 }
 
+std::optional<Rows> CompanySnapshot::timed_evaluation(const std::string& statement) {
+  const int64_t started = steady_milliseconds();
+  std::optional<Rows> rows = connection_.try_first_row(statement);
+  if (ran_to_time_limit(steady_milliseconds() - started)) return std::nullopt;
+  return rows;
+}
+
 void CompanySnapshot::evaluate_alone(const Expression& expression) {
-  const std::optional<Rows> rows = connection_.try_fetch(evaluation_of_one(connection_.get(), expression));
+  const std::optional<Rows> rows = timed_evaluation(evaluation_of_one(connection_.get(), expression));
   values_[expression] = rows ? std::optional<int32_t>(leading_integer(first_value(*rows, expression.second)))
                              : std::nullopt;
 }

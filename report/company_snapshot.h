@@ -53,6 +53,9 @@ class CompanySnapshot {
   void prefetch(const std::set<Expression>& expressions);
 
  private:
+  // The first row of an evaluation statement; nothing when it is refused, yields no result set
+  // or ran for the rules' whole time limit.
+  std::optional<Rows> timed_evaluation(const std::string& statement);
   void evaluate_alone(const Expression& expression);
   void evaluate_together(const std::vector<Expression>& expressions);
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 #include "data/text_encoding.h"
 
@@ -24,7 +26,9 @@ void put(std::string& out, std::string_view text) {
 // Reads fields off the front of a record; once a field is cut short every later one fails too.
 class Reader {
  public:
-  explicit Reader(std::string_view in) : in_(in) {}
+  // `keep_texts` false: the findings' texts are checked but come back empty, for a reading that
+  // only asks whether the findings read back.
+  explicit Reader(std::string_view in, bool keep_texts = true) : in_(in), keep_texts_(keep_texts) {}
 
   template <typename Number>
   Number number() {
@@ -38,11 +42,35 @@ class Reader {
   std::string text() { return std::string(view()); }
   bool flag() { return number<uint8_t>() != 0; }
 
+  // A text of the findings, as FindingsWriter::text writes it.
+  std::string found_text() {
+    const uint32_t code = varint();
+    if ((code & 1) != 0) {
+      ok_ = ok_ && (code >> 1) < seen_.size();
+      return ok_ && keep_texts_ ? std::string(seen_[code >> 1]) : std::string();
+    }
+    const std::string_view text = take(code >> 1);
+    if (ok_) seen_.push_back(text);
+    return keep_texts_ ? std::string(text) : std::string();
+  }
+
   bool ok() const noexcept { return ok_; }
   bool done() const noexcept { return in_.empty(); }
   std::string_view rest() const noexcept { return in_; }
 
  private:
+  // Seven bits a byte, the lowest first; the high bit says another byte follows.
+  uint32_t varint() {
+    uint32_t value = 0;
+    for (int shift = 0; ok_ && shift < 32; shift += 7) {
+      const auto byte = number<uint8_t>();
+      value |= static_cast<uint32_t>(byte & 0x7f) << shift;
+      if ((byte & 0x80) == 0) return value;
+    }
+    ok_ = false;
+    return 0;
+  }
+
   std::string_view take(std::size_t bytes) {
     ok_ = ok_ && bytes <= in_.size();
     if (!ok_) return {};
@@ -52,79 +80,98 @@ class Reader {
   }
 
   std::string_view in_;
+  bool keep_texts_;
   bool ok_ = true;
+  std::vector<std::string_view> seen_;  // the findings' texts so far, each once
 };
 
 enum class Event : uint8_t { holiday_period = 1, walked_day, unscheduled_day, checked_punch, full_score, rule_block };
 
-// Appends each event of a run as it is told: a tag, then its fields.
+// Appends each event of a run as it is told: a tag, then its fields. A run repeats its texts
+// (a shift's id and content every day, a category every punch): each text is written once, and
+// again as the number of its first time.
 class FindingsWriter : public RunObserver {
  public:
   explicit FindingsWriter(std::string& out) : out_(out) {}
 
   void holiday_period(const HolidayPeriod& period) override {
     tag(Event::holiday_period);
-    put(out_, period.start_text);
-    put(out_, period.end_text);
+    text(period.start_text);
+    text(period.end_text);
     put(out_, period.day_count);
   }
   void walked_day(const WalkedDay& day) override {
     tag(Event::walked_day);
-    for (const std::string* text : {&day.date_key, &day.shift_id, &day.workdays, &day.shift_content}) put(out_, *text);
+    for (const std::string* field : {&day.date_key, &day.shift_id, &day.workdays, &day.shift_content}) text(*field);
     put(out_, static_cast<uint8_t>(day.working_day));
     put(out_, static_cast<uint8_t>(day.holiday));
     for (const int32_t value : {day.expected, day.actual, day.missed_added}) put(out_, value);
   }
   void unscheduled_day(const std::string& date_key) override {
     tag(Event::unscheduled_day);
-    put(out_, date_key);
+    text(date_key);
   }
   void checked_punch(const CheckedPunch& punch) override {
     tag(Event::checked_punch);
-    for (const std::string* text : {&punch.walked_category, &punch.shift_id, &punch.punch_category, &punch.punch_time,
-                                    &punch.remark, &punch.expected_moment}) {
-      put(out_, *text);
+    for (const std::string* field : {&punch.walked_category, &punch.shift_id, &punch.punch_category, &punch.punch_time,
+                                     &punch.remark, &punch.expected_moment}) {
+      text(*field);
     }
     put(out_, static_cast<uint8_t>(punch.verdict));
   }
   void full_score(const std::string& score) override {
     tag(Event::full_score);
-    put(out_, score);
+    text(score);
   }
   void rule_block(const RuleBlock& block) override {
     tag(Event::rule_block);
-    put(out_, block.kind);
+    text(block.kind);
     put(out_, block.count);
     put(out_, static_cast<uint32_t>(block.trials.size()));
     for (const RuleTrial& trial : block.trials) {
-      put(out_, trial.condition);
+      text(trial.condition);
       put(out_, trial.value);
     }
     put(out_, static_cast<int32_t>(block.selected));
-    put(out_, block.sign);
-    put(out_, block.amount_expression);
+    text(block.sign);
+    text(block.amount_expression);
     put(out_, block.amount);
-    put(out_, block.score_before);
-    put(out_, block.score_after);
+    text(block.score_before);
+    text(block.score_after);
   }
 
  private:
   void tag(Event event) { put(out_, static_cast<uint8_t>(event)); }
 
+  // A new text as its length times two and its bytes; one written before as its number times
+  // two plus one. The texts are the run's own, which outlive the writer.
+  void text(const std::string& value) {
+    const auto [seen, added] = numbers_.try_emplace(value, static_cast<uint32_t>(numbers_.size()));
+    if (!added) return varint((seen->second << 1) | 1);
+    varint(static_cast<uint32_t>(value.size()) << 1);
+    out_ += value;
+  }
+
+  void varint(uint32_t value) {
+    for (; value >= 0x80; value >>= 7) put(out_, static_cast<uint8_t>((value & 0x7f) | 0x80));
+    put(out_, static_cast<uint8_t>(value));
+  }
+
   std::string& out_;
+  std::unordered_map<std::string_view, uint32_t> numbers_;
 };
 
 HolidayPeriod holiday_from(Reader& in) {
   HolidayPeriod period;
-  period.start_text = in.text();
-  period.end_text = in.text();
+  period.start_text = in.found_text();
+  period.end_text = in.found_text();
   period.day_count = in.number<int32_t>();
   return period;
 }
 
 WalkedDay day_from(Reader& in) {
   WalkedDay day;
-  for (std::string* text : {&day.date_key, &day.shift_id, &day.workdays, &day.shift_content}) *text = in.text();
+  for (std::string* text : {&day.date_key, &day.shift_id, &day.workdays, &day.shift_content}) *text = in.found_text();
   day.working_day = in.flag();
   day.holiday = in.flag();
   for (int32_t* value : {&day.expected, &day.actual, &day.missed_added}) *value = in.number<int32_t>();
@@ -136,7 +183,7 @@ std::optional<CheckedPunch> punch_from(Reader& in) {
   CheckedPunch punch;
   for (std::string* text : {&punch.walked_category, &punch.shift_id, &punch.punch_category, &punch.punch_time,
                             &punch.remark, &punch.expected_moment}) {
-    *text = in.text();
+    *text = in.found_text();
   }
   const auto verdict = in.number<uint8_t>();
   if (verdict > static_cast<uint8_t>(PunchVerdict::not_checked)) return std::nullopt;
@@ -147,22 +194,22 @@ std::optional<CheckedPunch> punch_from(Reader& in) {
 // Nothing when the selected rule is none of the block's trials.
 std::optional<RuleBlock> block_from(Reader& in) {
   RuleBlock block;
-  block.kind = in.text();
+  block.kind = in.found_text();
   block.count = in.number<int32_t>();
   const auto trials = in.number<uint32_t>();
   // Each trial takes at least its text's length and its value: a count beyond what is left is no block.
   for (uint32_t i = 0; in.ok() && i < trials && !in.done(); ++i) {
     RuleTrial trial;
-    trial.condition = in.text();
+    trial.condition = in.found_text();
     trial.value = in.number<int32_t>();
     block.trials.push_back(std::move(trial));
   }
   block.selected = in.number<int32_t>();
-  block.sign = in.text();
-  block.amount_expression = in.text();
+  block.sign = in.found_text();
+  block.amount_expression = in.found_text();
   block.amount = in.number<int32_t>();
-  block.score_before = in.text();
-  block.score_after = in.text();
+  block.score_before = in.found_text();
+  block.score_after = in.found_text();
   const bool selected_known = block.selected >= -1 && block.selected < static_cast<int64_t>(block.trials.size());
   if (block.trials.size() != trials || !selected_known) return std::nullopt;
   return block;
@@ -173,17 +220,17 @@ std::optional<FoundEvent> event_from(Reader& in) {
   switch (static_cast<Event>(in.number<uint8_t>())) {
     case Event::holiday_period: return holiday_from(in);
     case Event::walked_day: return day_from(in);
-    case Event::unscheduled_day: return UnscheduledDay{in.text()};
+    case Event::unscheduled_day: return UnscheduledDay{in.found_text()};
     case Event::checked_punch: return punch_from(in);
-    case Event::full_score: return FullScore{in.text()};
+    case Event::full_score: return FullScore{in.found_text()};
     case Event::rule_block: return block_from(in);
   }
   return std::nullopt;
 }
 
 // Tells each event to `observer` until the findings end; false when they do not read back.
-bool read_findings(std::string_view findings, RunObserver& observer) {
-  Reader in(findings);
+bool read_findings(std::string_view findings, RunObserver& observer, bool keep_texts = true) {
+  Reader in(findings, keep_texts);
   while (in.ok() && !in.done()) {
     const std::optional<FoundEvent> event = event_from(in);
     if (!event || !in.ok()) return false;
@@ -217,7 +264,7 @@ void append_failed_record(std::string& records, std::string_view employee, std::
   append_body(records, body);
 }
 
-std::optional<EmployeeRecord> take_record(std::string_view& records) {
+std::optional<EmployeeRecord> take_kept_record(std::string_view& records) {
   Reader whole(records);
   const std::string_view body = whole.view();
   if (!whole.ok()) return std::nullopt;
@@ -227,9 +274,18 @@ std::optional<EmployeeRecord> take_record(std::string_view& records) {
   record.scored = in.flag();
   (record.scored ? record.answer : record.failure) = in.view();
   record.findings = in.rest();
-  RunObserver ignored;
-  if (!in.ok() || !read_findings(record.findings, ignored)) return std::nullopt;
+  if (!in.ok()) return std::nullopt;
+  record.bytes = records.substr(0, records.size() - whole.rest().size());
   records = whole.rest();
+  return record;
+}
+
+std::optional<EmployeeRecord> take_record(std::string_view& records) {
+  std::string_view rest = records;
+  const std::optional<EmployeeRecord> record = take_kept_record(rest);
+  RunObserver ignored;
+  if (!record || !read_findings(record->findings, ignored, false)) return std::nullopt;
+  records = rest;
   return record;
 }
 

@@ -15,6 +15,7 @@ namespace kq::report {
 
 // A record read back: views into the bytes it was read from.
 struct EmployeeRecord {
+  std::string_view bytes;     // the whole record
   std::string_view employee;  // GBK
   bool scored = false;        // false: the employee failed, and has no answer
   std::string_view answer;    // GBK: the module's answer, when scored
@@ -29,8 +30,11 @@ void append_record(std::string& records, std::string_view employee, const Employ
 void append_failed_record(std::string& records, std::string_view employee, std::string_view failure);
 
 // The record that begins `records`, which then begins after it; nothing when the record is cut
-// short or its findings do not read back.
+// short or its findings do not read back. For records from another process.
 std::optional<EmployeeRecord> take_record(std::string_view& records);
+// The same for a record that take_record has read before and this process has kept: its findings
+// are not read through again.
+std::optional<EmployeeRecord> take_kept_record(std::string_view& records);
 
 // Tells the findings of a record, in order, to `observer`.
 void replay_findings(std::string_view findings, RunObserver& observer);

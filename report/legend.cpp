@@ -34,19 +34,22 @@ const std::vector<AnswerLook>& answer_looks() {
   return looks;
 }
 
-const DayLook& day_look(CellState state) {
-  for (const DayLook& look : day_looks()) {
-    if (look.state == state) return look;
+namespace {
+
+// The entry whose key is `value`; the last one (failed) for a value that has none.
+template <typename Look, typename Key>
+const Look& look_of(const std::vector<Look>& looks, Key Look::*key, Key value) {
+  for (const Look& look : looks) {
+    if (look.*key == value) return look;
   }
-  return day_looks().back();
+  return looks.back();
 }
 
-const AnswerLook& answer_look(AnswerKind kind) {
-  for (const AnswerLook& look : answer_looks()) {
-    if (look.kind == kind) return look;
-  }
-  return answer_looks().back();
-}
+}  // namespace
+
+const DayLook& day_look(CellState state) { return look_of(day_looks(), &DayLook::state, state); }
+
+const AnswerLook& answer_look(AnswerKind kind) { return look_of(answer_looks(), &AnswerLook::kind, kind); }
 
 CellState cell_state(const EmployeeSheet& employee, const SheetDay& day) {
   if (employee.kind == AnswerKind::failed) return CellState::failed;

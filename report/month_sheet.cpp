@@ -37,20 +37,17 @@ MonthSheet::~MonthSheet() = default;
 MonthSheet::MonthSheet(MonthSheet&&) noexcept = default;
 MonthSheet& MonthSheet::operator=(MonthSheet&&) noexcept = default;
 
-void MonthSheet::add(std::string_view record) {
-  std::string_view rest = record;
-  const std::optional<EmployeeRecord> taken = take_record(rest);
-  if (!taken || !rest.empty()) throw std::invalid_argument("not one employee's record");
-  records_->append(record);
+void MonthSheet::add(const EmployeeRecord& record) {
+  records_->append(record.bytes);
   ++size_;
-  ++kinds_.at(static_cast<std::size_t>(kind_of(*taken)));
+  ++kinds_.at(static_cast<std::size_t>(kind_of(record)));
 }
 
 std::size_t MonthSheet::count(AnswerKind kind) const noexcept { return kinds_[static_cast<std::size_t>(kind)]; }
 
 void MonthSheet::for_each(const std::function<void(const EmployeeSheet&)>& visit) const {
   records_->for_each([this, &visit](std::string_view bytes) {
-    const std::optional<EmployeeRecord> record = take_record(bytes);
+    const std::optional<EmployeeRecord> record = take_kept_record(bytes);
     if (!record) throw std::runtime_error("the report's temporary file was changed while it was written");
     visit(sheet_of(*record, period_));
   });

@@ -73,6 +73,7 @@ struct EmployeeSheet {
 };
 
 class SpoolFile;
+struct EmployeeRecord;
 
 // The employees of one period, in the report's order. Their records wait in an unnamed temporary
 // file rather than in memory, so that a month of any size takes the memory of one sheet; the
@@ -84,9 +85,9 @@ class MonthSheet {
   MonthSheet(MonthSheet&&) noexcept;
   MonthSheet& operator=(MonthSheet&&) noexcept;
 
-  // One employee's record, as take_record reads it: std::invalid_argument when it is none, and
-  // std::runtime_error when the temporary file cannot take it.
-  void add(std::string_view record);
+  // One employee's record, as take_record has read it. Throws std::runtime_error when the
+  // temporary file cannot take it.
+  void add(const EmployeeRecord& record);
 
   const SheetPeriod& period() const noexcept { return period_; }
   const std::string& first_day() const noexcept { return first_day_; }  // YYYY-MM-DD

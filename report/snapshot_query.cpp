@@ -17,15 +17,17 @@ SnapshotFailure failure_of(MYSQL* connection) {
   return SnapshotFailure(std::string("the snapshot's statement failed: ") + mysql_error(connection), is_lost(error));
 }
 
+void add_row(Rows& rows, const ResultRow& row) {
+  Row& fields = rows.rows.emplace_back(rows.columns.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (const std::optional<std::string_view> value = row.field(i)) fields[i].emplace(*value);
+  }
+}
+
 Rows rows_of(const ResultSet& result) {
   Rows rows{result.column_names(), {}};
   rows.rows.reserve(result.row_count());
-  for (const ResultRow& row : result) {
-    Row& fields = rows.rows.emplace_back(rows.columns.size());
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (const std::optional<std::string_view> value = row.field(i)) fields[i].emplace(*value);
-    }
-  }
+  for (const ResultRow& row : result) add_row(rows, row);
   return rows;
 }
 
@@ -49,6 +51,27 @@ std::optional<Rows> SnapshotConnection::try_fetch(const std::string& statement) 
     return std::nullopt;
   }
   return read_result();
+}
+
+std::optional<Rows> SnapshotConnection::try_first_row(const std::string& statement) {
+  finish_ahead();
+  if (mysql_real_query(connection_, statement.data(), statement.size()) != 0) {
+    if (is_lost(mysql_errno(connection_))) throw failure_of(connection_);
+    return std::nullopt;
+  }
+  // Read row by row: the rows after the first are read and dropped.
+  const ResultSet result(mysql_use_result(connection_));
+  std::optional<Rows> rows;
+  if (result.has_result()) {
+    rows = Rows{result.column_names(), {}};
+    auto row = result.begin();
+    if (row != result.end()) add_row(*rows, *row);
+    while (row != result.end()) ++row;
+  }
+  const unsigned int error = mysql_errno(connection_);
+  if (is_lost(error)) throw failure_of(connection_);
+  if (error != 0) return std::nullopt;
+  return rows;
 }
 
 Rows SnapshotConnection::fetch(const std::string& statement) {

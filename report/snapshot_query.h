@@ -42,6 +42,10 @@ class SnapshotConnection {
   // The rows of a statement; nothing when the server refused it, also while sending its rows. A
   // lost connection throws.
   std::optional<Rows> try_fetch(const std::string& statement);
+  // The first row of a statement, read alone: the rows after it are read and dropped, never
+  // stored. Nothing when the server refused the statement, also while sending its rows, or when
+  // it yields no result set. A lost connection throws.
+  std::optional<Rows> try_first_row(const std::string& statement);
   // The rows of a statement; a refusal throws as well.
   Rows fetch(const std::string& statement);
   // Runs a statement without a result; any failure throws.

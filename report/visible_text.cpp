@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -72,9 +73,15 @@ std::optional<std::pair<std::string, std::size_t>> gbk_character(std::string_vie
   return std::nullopt;
 }
 
+// Printable ASCII but the backslash: GBK and UTF-8 alike, and its own visible form.
+bool shows_as_is(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; });
+}
+
 }  // namespace
 
 std::string visible_gbk(std::string_view gbk) {
+  if (shows_as_is(gbk)) return std::string(gbk);
   std::string out;
   if (const std::optional<std::string> utf8 = exactly_to_utf8(gbk)) {
     append_visible_utf8(out, *utf8);

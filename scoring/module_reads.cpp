@@ -1,10 +1,13 @@
 #include "scoring/module_reads.h"
 
+
 #include "data/date_key.h"
 #include "data/host_services.h"
+#include "data/number.h"
 #include "data/query.h"
 #include "data/schema.h"
 #include "data/server_version.h"
+#include "data/steady_clock.h"
 #include "scoring/exemption_check.h"
 #include "scoring/rule_expression.h"
 #include "scoring/statements.h"
@@ -99,12 +102,11 @@ std::optional<std::vector<RuleRow>> ModuleReads::rules(const char* kind) {
 }
 
 std::optional<int32_t> ModuleReads::expression_value(const std::string& expression, const char* alias) {
-  const std::optional<ResultSet> result =
-      query(connection_, evaluation_statement(server_version(connection_), expression, alias));
-  // The server may end the statement while its row is being sent (the time limit, a subquery
-  // of many rows): that too is a refusal, not a value.
-  if (!result || last_call_failed(connection_)) return refused<int32_t>();
-  return result->first_row().integer(alias);
+  const std::string statement = evaluation_statement(server_version(connection_), expression, alias);
+  const int64_t started = steady_milliseconds();
+  const std::optional<std::string> value = first_row_text(connection_, statement, alias);
+  if (!value || ran_to_time_limit(steady_milliseconds() - started)) return refused<int32_t>();
+  return leading_integer(*value);
 }
 
 PhaseEnd ModuleReads::failure() { return failure_; }

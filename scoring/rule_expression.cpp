@@ -61,6 +61,10 @@ std::string put_count_in(std::string_view expression, int32_t count) {
   return result;
 }
 
+bool ran_to_time_limit(int64_t elapsed_milliseconds) noexcept {
+  return elapsed_milliseconds >= int64_t{rule_time_limit_seconds} * 1000 - 100;
+}
+
 std::string evaluation_statement(const ServerVersion& server, std::string_view expression, std::string_view alias) {
   const std::string limit = integer_to_text(rule_time_limit_seconds);
   std::string prefix = "select ";

@@ -16,6 +16,14 @@ std::string put_count_in(std::string_view expression, int32_t count);
 // The longest a rule expression may run on the server before it is ended (and refused).
 inline constexpr int rule_time_limit_seconds = 5;
 
+// True when a rule statement ran for the whole time limit, as measured by its sender
+// (steady_milliseconds). The server
+// may stop such a statement and still send a row (a stopped BENCHMARK() reads 0, without an
+// error), so its answer is no value: it counts as refused. A statement that the server stopped
+// ran at least the limit by the server's clock and so at least as long by the sender's, which
+// started before it and ends after it; a tenth of a second allows for two clocks' rates.
+bool ran_to_time_limit(int64_t elapsed_milliseconds) noexcept;
+
 // The statement "select <expression> as '<alias>'" in the form that lets the server refuse any
 // change of data and end it after the time limit, leaving the session as it was:
 // - MariaDB 10.3 and later: SET STATEMENT tx_read_only, max_statement_time FOR the select. Inside

@@ -41,6 +41,9 @@ PhaseEnd run_phases(RunContext& run) {
 std::string score_attendance(int32_t handle, const std::string& employee, const std::string& operator_id,
                              Datetime period_start, Datetime period_end, RunObserver* observer) {
   kq::report_location(scoring_run_location, operator_id.c_str());
+  // Without the host's lookups no count or value can be read: a missing library is no data
+  // about the employee.
+  if (!lookups_found()) return "";
   ModuleReads reads(handle, employee, operator_id);
   return score_with(reads, {employee, operator_id, period_start, period_end}, observer);
 }

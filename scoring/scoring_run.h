@@ -12,7 +12,8 @@ namespace kq {
 
 // The body of 外部接口_统计考勤分数: one employee's attendance score over a period. Answers the
 // score text, "免签人员" for an exempt employee, "未排班" for a day without a shift, and "" when the
-// server refused a statement or the connection was lost. The callers that are the module's
+// server refused a statement, the connection was lost, or the common-service library or one of
+// its lookups cannot be found. The callers that are the module's
 // routines record the operator id as the current operator id before the run.
 std::string score_attendance(int32_t handle, const std::string& employee, const std::string& operator_id,
                              Datetime period_start, Datetime period_end, RunObserver* observer = nullptr);

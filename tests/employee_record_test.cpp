@@ -90,6 +90,7 @@ TEST(EmployeeRecordTest, BytesThatAreNoRecordAreRefused) {
       {"a verdict none of the known", record_of(unknown_verdict)},
       {"an event of no known kind", with_findings_after(whole, "\x7f")},
       {"an event cut short", with_findings_after(whole, std::string(1, '\x05'))},
+      {"a text that refers to none before it", with_findings_after(whole, "\x05\x7f")},
       {"a length beyond the bytes", whole.substr(0, whole.size() - 1)},
       {"nothing", ""},
   };

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -184,14 +188,66 @@ TEST_F(HostileInputTest, RulesInsideAnOpenTransactionAreRefused) {
   before = tables_and_checksums(db);
 }
 
-// A rule that would run for long is ended by the server after the time limit: the run answers "".
+// A rule that would run for long is ended by the server after the time limit: the run answers "",
+// also where the stopped statement still sends a row (BENCHMARK() then reads 0, without an error).
 TEST_F(HostileInputTest, RulesEndAfterTheTimeLimit) {
+  const struct {
+    const char* condition;
+    const char* amount;
+  } cases[] = {
+      {"SLEEP(100)=0", "N*2"},
+      {"N>0", "BENCHMARK(10000000000,md5('x'))"},
+      {"BENCHMARK(10000000000,md5('x'))=0", "N*2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.condition + std::string(" / ") + c.amount);
+    db.exec("DELETE FROM kqgl_fsgz WHERE `类别名称`='迟到'");
+    db.rule("迟到", c.condition, "减", c.amount);
+    before = tables_and_checksums(db);
+    const std::time_t start = std::time(nullptr);
+    EXPECT_EQ(score("E1"), "");
+    EXPECT_LT(std::time(nullptr) - start, rule_time_limit_seconds + 5);
+  }
+}
+
+// A rule statement that yields no result set (its value stored in a variable or a file) has no
+// value: the run answers "", never an amount of 0, the second time too.
+TEST_F(HostileInputTest, RuleStatementsWithoutAResultSetAreRefused) {
+  const std::string file = std::string(std::getenv("KQ_TEST_DB_DIR")) + "/files/rule-" + std::to_string(getpid());
+  const struct {
+    std::string condition, amount;
+  } cases[] = {
+      {"N>0", "N*2 as a into @v -- "},
+      {"N>0 into @v -- ", "N*2"},
+      {"N>0", "N*2 as a into outfile '" + file + "' -- "},
+      {"N>0", "N*2 as a into outfile '" + file + "' -- "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.condition + " / " + c.amount);
+    db.exec("DELETE FROM kqgl_fsgz WHERE `类别名称`='迟到'");
+    db.rule("迟到", c.condition, "减", c.amount);
+    before = tables_and_checksums(db);
+    EXPECT_EQ(score("E1"), "");
+  }
+}
+
+// The process's peak resident memory, in KiB.
+long peak_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A rule of many long rows is read a row at a time and the rest dropped: the peak memory stays
+// within a few MiB of a normal run, and the stopped statement answers "".
+TEST_F(HostileInputTest, RulesOfManyRowsAreNotStored) {
+  EXPECT_EQ(score("E1"), week_score);
+  const long normal = peak_kib();
   db.exec("DELETE FROM kqgl_fsgz WHERE `类别名称`='迟到'");
-  db.rule("迟到", "SLEEP(100)=0", "减", "N*2");
+  db.rule("迟到", "N>0", "减", "1 as a union all select repeat('x',1000000) from seq_1_to_100000000 -- ");
   before = tables_and_checksums(db);
-  const std::time_t start = std::time(nullptr);
   EXPECT_EQ(score("E1"), "");
-  EXPECT_LT(std::time(nullptr) - start, rule_time_limit_seconds + 5);
+  EXPECT_LT(peak_kib() - normal, 8 * 1024);
 }
 
 }  // namespace

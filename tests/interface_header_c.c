@@ -1,7 +1,9 @@
-/* kq035.h as a C host includes it: its types and names, compiled as C. */
+/* kq035.h and kq035_common_service.h as a C host includes them: their types and names, compiled
+ * as C. */
 #include <string.h>
 
 #include "kq035.h"
+#include "kq035_common_service.h"
 
 int kq035_header_compiles_as_c(void);
 

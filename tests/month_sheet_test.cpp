@@ -172,7 +172,8 @@ TEST(MonthSheetTest, SheetsComeBackInOrderFromTheTemporaryFile) {
     score.findings.walked_day(day);
     std::string record;
     report::append_record(record, demo::employee_id(i), score);
-    month.add(record);
+    std::string_view bytes = record;
+    month.add(*report::take_record(bytes));
     added.push_back(sheet_of(record, january));
   }
   EXPECT_EQ(month.size(), added.size());
@@ -184,7 +185,6 @@ TEST(MonthSheetTest, SheetsComeBackInOrderFromTheTemporaryFile) {
     month.for_each([&](const EmployeeSheet& sheet) { EXPECT_EQ(sheet, added.at(read++)); });
     EXPECT_EQ(read, added.size());
   }
-  EXPECT_THROW(month.add("not a record"), std::invalid_argument);
 }
 
 // On a narrow terminal the table leaves out columns from the right, never the employee, the
@@ -196,7 +196,8 @@ TEST(MonthSheetTest, TableFitsTheWidthAskedFor) {
   score.answer = "98";
   std::string record;
   report::append_record(record, "E0001", score);
-  month.add(record);
+  std::string_view bytes = record;
+  month.add(*report::take_record(bytes));
   for (const std::size_t width : {0u, 200u, 60u, 30u, 5u}) {
     SCOPED_TRACE(width);
     std::string text;

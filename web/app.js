@@ -172,7 +172,7 @@
   }
 
   // Column widths in pixels: every row is laid out alike, and rows out of sight are not laid out.
-  const COLUMN_WIDTHS = { id: 120, answer: 72, kind: 86, missed: 50, late: 40, early: 44, day: 24 };
+  const COLUMN_WIDTHS = { id: 120, answer: 72, kind: 86, missed: 50, late: 40, early: 44, day: 30 };
 
   function headCell(name, text, className) {
     const node = element('span', 'c-' + name + (className ? ' ' + className : ''), text);

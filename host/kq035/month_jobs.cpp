@@ -163,10 +163,11 @@ void MonthJob::take_total(std::size_t total) {
   changed_.notify_all();
 }
 
-void MonthJob::take_record(report::MonthSheet& month, std::string_view record) {
-  month.add(record);
-  std::string_view bytes = record;
-  std::string row = report::page_row_json(report::sheet_of(*report::take_record(bytes), month.period()));
+void MonthJob::take_record(report::MonthSheet& month, std::string_view bytes) {
+  const std::optional<report::EmployeeRecord> record = report::take_record(bytes);
+  if (!record || !bytes.empty()) throw std::runtime_error("the month's computation sent a record that could not be read");
+  month.add(*record);
+  std::string row = report::page_row_json(report::sheet_of(*record, month.period()));
   const std::lock_guard lock(mutex_);
   rows_.push_back(std::move(row));
   changed_.notify_all();

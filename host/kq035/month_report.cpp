@@ -42,33 +42,34 @@ WorkerSetup recording_worker(const MonthRequest& request, const std::vector<std:
   };
 }
 
-// The records of `employees` from a task's result: its own, or its failure for each of them.
-std::vector<std::string> records_of(const std::vector<std::string>& employees, const TaskResult& result) {
-  std::vector<std::string> records;
+// The records of `employees` from a task's result, one after the other: its own, or its failure
+// for each of them.
+std::string records_of(const std::vector<std::string>& employees, const TaskResult& result) {
   if (result.ok) {
     std::string_view rest = result.text;
-    for (std::string_view start = rest; records.size() < employees.size() && report::take_record(rest); start = rest) {
-      records.emplace_back(start.substr(0, start.size() - rest.size()));
-    }
-    if (records.size() == employees.size() && rest.empty()) return records;
-    records.clear();
+    std::size_t read = 0;
+    while (read < employees.size() && report::take_record(rest)) ++read;
+    if (read == employees.size() && rest.empty()) return result.text;
   }
   const std::string why = result.ok ? "the worker's answer could not be read" : result.text;
-  for (const std::string& employee : employees) report::append_failed_record(records.emplace_back(), employee, why);
+  std::string records;
+  for (const std::string& employee : employees) report::append_failed_record(records, employee, why);
   return records;
 }
 
 // Hands the records on in the report's order: a result waits until every one before it is in.
 class OrderedRecords {
  public:
-  using Take = std::function<void(std::string_view record)>;
+  using Take = std::function<void(const report::EmployeeRecord& record)>;
   explicit OrderedRecords(Take take) : take_(std::move(take)) {}
 
   // The result of the employees from `first` on.
   void take(std::size_t first, std::vector<std::string> employees, const TaskResult& result) {
     waiting_.emplace(first, Waiting{std::move(employees), result});
     for (auto next = waiting_.find(next_); next != waiting_.end(); next = waiting_.find(next_)) {
-      for (const std::string& record : records_of(next->second.employees, next->second.result)) take_(record);
+      const std::string records = records_of(next->second.employees, next->second.result);
+      std::string_view rest = records;
+      while (const std::optional<report::EmployeeRecord> record = report::take_kept_record(rest)) take_(*record);
       next_ += next->second.employees.size();
       waiting_.erase(next);
     }
@@ -90,9 +91,9 @@ report::MonthSheet score_every_employee(const MonthRequest& request, const Month
   const std::vector<std::string> employees = requested_employees(request);
   if (listener.employees_listed) listener.employees_listed(employees.size());
   report::MonthSheet month({request.period.start, request.period.end});
-  OrderedRecords ordered([&](std::string_view record) {
+  OrderedRecords ordered([&](const report::EmployeeRecord& record) {
     month.add(record);
-    if (listener.employee_done) listener.employee_done(record);
+    if (listener.employee_done) listener.employee_done(record.bytes);
   });
   const std::size_t tasks = task_count(employees.size(), request.engine);
   // The bar counts employees, whatever the size of a task.

@@ -16,8 +16,9 @@ HostHandle::~HostHandle() = default;
 #include <stdexcept>
 #include <string>
 
+#include "data/host_services.h"
 #include "data/shared_library.h"
-#include "kq035.h"
+#include "kq035_common_service.h"
 
 namespace kq::support {
 namespace {
@@ -30,13 +31,13 @@ struct Registry {
 // Looked up once. The library is never unloaded: the module needs it for the life of the process,
 // and handles held by static objects are unregistered during static destruction.
 const Registry& registry() {
-  static const SharedLibrary& library = *new SharedLibrary(KQ035_COMMON_SERVICE_LIBRARY);
+  static const SharedLibrary& library = *new SharedLibrary(common_service_library_name);
   static const Registry found{
       reinterpret_cast<kq035_connection_register_fn>(library.symbol("kq_connection_register")),
       reinterpret_cast<kq035_connection_unregister_fn>(library.symbol("kq_connection_unregister"))};
-  if (!library.loaded()) throw std::runtime_error(std::string("cannot load ") + KQ035_COMMON_SERVICE_LIBRARY);
+  if (!library.loaded()) throw std::runtime_error(std::string("cannot load ") + common_service_library_name);
   if (found.register_connection == nullptr || found.unregister_connection == nullptr) {
-    throw std::runtime_error(std::string(KQ035_COMMON_SERVICE_LIBRARY) + " has no connection registry");
+    throw std::runtime_error(std::string(common_service_library_name) + " has no connection registry");
   }
   return found;
 }

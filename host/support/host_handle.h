@@ -1,7 +1,7 @@
 // The database handle under which a host passes its connection to the module. On Linux it is
-// registered with the connection registry of the common-service library (kq035.h), loaded by the
-// bare name under which the module loads it, so that both use the one registry; on 32-bit
-// Windows it is the MYSQL* itself.
+// registered with the connection registry of the common-service library (kq035_common_service.h),
+// loaded by the bare name under which the module loads it, so that both use the one registry; on
+// 32-bit Windows it is the MYSQL* itself.
 #pragma once
 
 #include <mysql.h>

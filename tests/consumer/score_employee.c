@@ -5,19 +5,26 @@
  *   score_employee SOCKET DATABASE EMPLOYEE FIRST_DAY LAST_DAY     (days as YYYY-MM-DD)
  *
  * The answer is printed as the module gives it (GBK), followed by a newline. */
+#define _DEFAULT_SOURCE /* timegm */
 #include <dlfcn.h>
 #include <mysql.h>
 #include <stdio.h>
+#include <time.h>
 
 #include "kq035.h"
-#include "ole_date.h"
+#include "kq035_common_service.h"
 
-#ifndef KQ035_MODULE
-#define KQ035_MODULE "libkq035.so.2" /* found by the dynamic linker, as installed */
-#endif
-#ifndef KQ035_COMMON_SERVICES
-#define KQ035_COMMON_SERVICES KQ035_COMMON_SERVICE_LIBRARY /* the host's own library */
-#endif
+/* The module's file, found by the dynamic linker as the library folder's other libraries are. */
+#define KQ035_MODULE "libkq035.so.2"
+
+/* A day "YYYY-MM-DD" at midnight as an OLE Automation date: days since 1899-12-30. */
+static double ole_date(const char* day) {
+  struct tm t = {0};
+  if (sscanf(day, "%d-%d-%d", &t.tm_year, &t.tm_mon, &t.tm_mday) != 3) return 0.0;
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  return (double)(timegm(&t) / 86400) + 25569.0; /* 25569: 1970-01-01 */
+}
 
 int main(int argc, char** argv) {
   if (argc != 6) {
@@ -26,7 +33,7 @@ int main(int argc, char** argv) {
   }
   /* The connection registry lives in the common-service library, which the module also loads:
    * both see the same registry. */
-  void* services = dlopen(KQ035_COMMON_SERVICES, RTLD_NOW);
+  void* services = dlopen(KQ035_COMMON_SERVICE_LIBRARY, RTLD_NOW);
   void* module = dlopen(KQ035_MODULE, RTLD_NOW);
   if (services == NULL || module == NULL) {
     fprintf(stderr, "%s\n", dlerror());

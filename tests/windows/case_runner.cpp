@@ -5,8 +5,10 @@
 // runs on Linux (dlopen, Unix socket) and under Wine (LoadLibraryA, TCP on 127.0.0.1), and the two
 // outputs must be byte for byte the same. Exits 1 when an answer differs from the table.
 //
-//   case_runner MODULE socket PATH      (Linux: MODULE is the path of libkq035.so)
-//   case_runner MODULE tcp PORT         (Windows: MODULE is kq035.dll)
+//   case_runner MODULE socket PATH [alone]   (Linux: MODULE is the path of libkq035.so)
+//   case_runner MODULE tcp PORT [alone]      (Windows: MODULE is kq035.dll)
+// With "alone" it plays the cases of a host whose common-service library has no lookups (Linux)
+// or is not there at all (Windows).
 #include <mysql.h>
 
 #include <cstdio>
@@ -39,10 +41,10 @@ constexpr char trace_file[] = "case_runner.trace";
 
 // Where the test server listens: a Unix socket, or (under Wine) TCP on 127.0.0.1.
 support::ServerAddress server_of(int argc, char** argv) {
-  const std::string how = argc == 4 ? argv[2] : "";
+  const std::string how = argc == 4 || argc == 5 ? argv[2] : "";
   if (how == "socket") return {.socket = argv[3], .user = "root"};
   if (how == "tcp") return {.host = "127.0.0.1", .user = "root", .port = static_cast<unsigned int>(std::stoul(argv[3]))};
-  throw std::invalid_argument("usage: case_runner MODULE socket PATH | case_runner MODULE tcp PORT");
+  throw std::invalid_argument("usage: case_runner MODULE socket PATH [alone] | case_runner MODULE tcp PORT [alone]");
 }
 
 support::ConnectionPointer connect(support::ServerAddress server, const char* database) {
@@ -225,7 +227,8 @@ int run_all(int argc, char** argv) {
   support::host_client();  // the host's client library, loaded before the module
   const ModuleExports module(argv[1]);
   int mismatches = 0;
-  for (const Case& c : all_cases()) {
+  const bool alone = argc == 5 && std::string(argv[4]) == "alone";
+  for (const Case& c : alone ? cases_without_common_services() : all_cases()) {
     const CaseDatabase database(server, c);
     trace.take();  // setting up the case calls no host service; start each case empty anyway
     mismatches += CasePlayer(module, trace, database.handle()).play(c);

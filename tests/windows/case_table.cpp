@@ -148,6 +148,15 @@ std::vector<Case> make_cases() {
        {shift("S1", "1234567", "1,8时"), category("1", "上班"), assign("E1", "S1"),
         punch("E1", "2007-01-01 09:00:00", "S1", "1"), full("100"), rule("迟到", "N >", "减", "2")},
        {{Score{"E1", "OP", at(2007, 1, 1), at(2007, 1, 1)}, is("")}}},
+      {"a rule statement without a result set answers nothing, never an amount of 0",
+       {shift("S1", "1234567", "1,8时"), category("1", "上班"), assign("E1", "S1"),
+        punch("E1", "2007-01-01 09:00:00", "S1", "1"), full("100"), rule("迟到", "N>0", "减", "N*2 as a into @v -- ")},
+       {{Score{"E1", "OP", at(2007, 1, 1), at(2007, 1, 1)}, is("")}}},
+      {"a rule stopped at the time limit answers nothing, though the stopped statement sent a row",
+       {shift("S1", "1234567", "1,8时"), category("1", "上班"), assign("E1", "S1"),
+        punch("E1", "2007-01-01 09:00:00", "S1", "1"), full("100"),
+        rule("迟到", "N>0", "减", "BENCHMARK(10000000000,md5('x'))")},
+       {{Score{"E1", "OP", at(2007, 1, 1), at(2007, 1, 1)}, is("")}}},
       {"a refused host lookup answers nothing",
        {assign("E1", "S1"), full("100"), "DROP TABLE kqgl_bx"},
        {{Score{"E1", "OP", at(2007, 1, 1), at(2007, 1, 2)}, is("")}}},
@@ -178,6 +187,19 @@ std::vector<Case> make_cases() {
 
 const std::vector<Case>& all_cases() {
   static const std::vector<Case> cases = make_cases();
+  return cases;
+}
+
+const std::vector<Case>& cases_without_common_services() {
+  static const std::vector<Case> cases{
+      {"without the host's lookups a scoring run answers nothing; the exemption check answers 0",
+       {exempt("X"), shift("S1", "1234567", "1,8时"), assign("E1", "S1"), full("100")},
+       {{Score{"E1", "OP", at(2007, 1, 1), at(2007, 1, 2)}, is("")},
+        {Score{"X", "OP", at(2007, 1, 1), at(2007, 1, 2)}, is("")},
+        {Dispatch{"外部接口_统计考勤分数", {"E1", "2007-01-01", "2007-01-02"}}, is("")},
+        {IsExempt{"X"}, is("0")},
+        {Dispatch{"方法_判断是否是免签人员", {"X"}}, is("假")}}},
+  };
   return cases;
 }
 

@@ -80,5 +80,7 @@ struct Case {
 };
 
 const std::vector<Case>& all_cases();
+// The cases for a host whose common-service library (or its lookups) cannot be found.
+const std::vector<Case>& cases_without_common_services();
 
 }  // namespace kq::cases

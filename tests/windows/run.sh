@@ -2,7 +2,8 @@
 # The Windows DLLs, proven under Wine against a real MariaDB server: builds the cross build
 # (build-win) and the Linux runner (build), starts a private server on a Unix socket and on a free
 # TCP port of 127.0.0.1, checks the DLLs' export tables, then plays the case table through the
-# Linux module (socket) and through the Windows DLLs under Wine (TCP). Fails when an answer
+# Linux module (socket) and through the Windows DLLs under Wine (TCP), then the cases of a host
+# without the common-service library's lookups the same way. Fails when an answer
 # differs from the table or the two outputs differ in any byte. Server and wineserver are stopped
 # on exit.
 #
@@ -61,4 +62,16 @@ say "cases through the Windows DLLs under Wine"
 
 cmp -s "$out/linux.out" "$out/wine.out" ||
   { diff "$out/linux.out" "$out/wine.out" | head -n 40 >&2; fail "the Linux and Windows outputs differ"; }
+
+say "cases of a host without the common-service lookups (Linux) or library (Wine)"
+quietly "$out/linux-build.log" cmake --build "$linux_build" --target dll_Castrel_registry_only
+(cd "$out" && LD_LIBRARY_PATH="$linux_build/lib/registry-only:$linux_build/lib" \
+  "$linux_build/tests/windows/case_runner" "$linux_build/lib/libkq035.so" socket "$(cat "$db_dir/socket")" alone) \
+  >"$out/linux-alone.out" || fail "the Linux module's answers without the lookups differ; see $out/linux-alone.out"
+alone_host=$win_build/wine-host-alone
+rm -rf "$alone_host" && cp -r "$win_build/wine-host" "$alone_host" && rm -f "$alone_host/dll_Castrel.dll"
+(cd "$alone_host" && wine ./case_runner.exe kq035.dll tcp "$port" alone) >"$out/wine-alone.out" ||
+  fail "the Windows DLL's answers without dll_Castrel.dll differ; see $out/wine-alone.out"
+cmp -s "$out/linux-alone.out" "$out/wine-alone.out" ||
+  { diff "$out/linux-alone.out" "$out/wine-alone.out" | head -n 40 >&2; fail "the outputs without the lookups differ"; }
 say "PASS: $(grep -c '^call ' "$out/wine.out") calls in $(grep -c '^== ' "$out/wine.out") cases, the same bytes on Linux and under Wine"

@@ -41,6 +41,9 @@ if(TARGET kq035_tool)
   install(FILES ${KQ_MAN_PAGE_DIR}/kq035.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tool)
 endif()
+# The attendance tables, empty: kq035 check on a database made from it finds only that it holds no data.
+install(FILES ${PROJECT_SOURCE_DIR}/host/attendance_schema.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/kq035 RENAME schema.sql
+        COMPONENT tool)
 
 # find_package(kq035 CONFIG): kq035::headers (for hosts that load the module at run time),
 # kq035::kq035 (the module, for hosts that link it) and kq035::common_service (the connection

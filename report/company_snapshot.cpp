@@ -115,9 +115,21 @@ const std::optional<std::vector<RuleRow>>& CompanySnapshot::rules(const std::str
   return found->second;
 }
 
-const std::string& CompanySnapshot::full_score() {
-  if (!full_score_) full_score_ = first_value(connection_.fetch(statements::full_score()), schema::full_score_value);
+const std::optional<std::string>& CompanySnapshot::full_score() {
+  if (!full_score_) {
+    const std::optional<Rows> rows = connection_.try_lookup(statements::full_score());
+    full_score_.emplace(rows ? std::optional(first_value(*rows, schema::full_score_value)) : std::nullopt);
+  }
   return *full_score_;
+}
+
+void CompanySnapshot::use_rules(const std::map<std::string, std::vector<RuleRow>>& rules,
+                                const std::optional<std::string>& full_score) {
+  for (const char* kind : {"迟到", "早退", "未打卡"}) {
+    const auto given = rules.find(kind);
+    rules_[kind] = given == rules.end() ? std::vector<RuleRow>{} : given->second;
+  }
+  if (full_score) full_score_.emplace(full_score);
 }
 
 const ListableColumns& CompanySnapshot::listable_columns() {
@@ -131,23 +143,25 @@ const ListableColumns& CompanySnapshot::listable_columns() {
   return listable_columns_.emplace(ListableColumns{listable(0), listable(1), listable(2)});
 }
 
-const ShiftDefinition& CompanySnapshot::shift(const std::string& shift_id) {
+const std::optional<ShiftDefinition>& CompanySnapshot::shift(const std::string& shift_id) {
   auto found = shifts_.find(shift_id);
   if (found == shifts_.end()) {
-    const Rows rows = connection_.fetch(statements::shift(literal(shift_id)));
-    found = shifts_.emplace(shift_id, ShiftDefinition{first_value(rows, schema::shift_workdays),
-                                                      first_value(rows, schema::shift_content)})
-                .first;
+    std::optional<ShiftDefinition> definition;
+    if (const std::optional<Rows> rows = connection_.try_lookup(statements::shift(literal(shift_id)))) {
+      definition = ShiftDefinition{first_value(*rows, schema::shift_workdays), first_value(*rows, schema::shift_content)};
+    }
+    found = shifts_.emplace(shift_id, std::move(definition)).first;
   }
   return found->second;
 }
 
-const std::string& CompanySnapshot::remark(const std::string& category) {
+const std::optional<std::string>& CompanySnapshot::remark(const std::string& category) {
   auto found = remarks_.find(category);
   if (found == remarks_.end()) {
-    const Rows rows =
-        connection_.fetch(statements::category_remark(literal(category), literal(schema::punch_category_key)));
-    found = remarks_.emplace(category, first_value(rows, schema::category_remark)).first;
+    const std::optional<Rows> rows =
+        connection_.try_lookup(statements::category_remark(literal(category), literal(schema::punch_category_key)));
+    found = remarks_.emplace(category, rows ? std::optional(first_value(*rows, schema::category_remark)) : std::nullopt)
+                .first;
   }
   return found->second;
 }

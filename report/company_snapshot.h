@@ -39,10 +39,15 @@ class CompanySnapshot {
   const std::optional<std::vector<HolidayRow>>& holidays();
   const std::optional<TextList>& categories();
   const std::optional<std::vector<RuleRow>>& rules(const std::string& kind);
-  const std::string& full_score();
+  // The host's lookups: nothing when the server refused the statement, as the module's run then
+  // ends with "".
+  const std::optional<std::string>& full_score();
   const ListableColumns& listable_columns();
-  const ShiftDefinition& shift(const std::string& shift_id);
-  const std::string& remark(const std::string& category);
+  const std::optional<ShiftDefinition>& shift(const std::string& shift_id);
+  const std::optional<std::string>& remark(const std::string& category);
+
+  // Rules and a full score read in place of the tables' (see SnapshotEngine::use_rules).
+  void use_rules(const std::map<std::string, std::vector<RuleRow>>& rules, const std::optional<std::string>& full_score);
 
   // The value of an expression: nothing when the server refuses it.
   std::optional<int32_t> expression_value(const Expression& expression);
@@ -63,10 +68,10 @@ class CompanySnapshot {
   std::optional<std::optional<std::vector<HolidayRow>>> holidays_;
   std::optional<std::optional<TextList>> categories_;
   std::map<std::string, std::optional<std::vector<RuleRow>>> rules_;
-  std::optional<std::string> full_score_;
+  std::optional<std::optional<std::string>> full_score_;
   std::optional<ListableColumns> listable_columns_;
-  std::map<std::string, ShiftDefinition> shifts_;
-  std::map<std::string, std::string> remarks_;
+  std::map<std::string, std::optional<ShiftDefinition>> shifts_;
+  std::map<std::string, std::optional<std::string>> remarks_;
   std::map<Expression, std::optional<int32_t>> values_;
 };
 

@@ -42,16 +42,18 @@ class Reader {
   std::string text() { return std::string(view()); }
   bool flag() { return number<uint8_t>() != 0; }
 
-  // A text of the findings, as FindingsWriter::text writes it.
-  std::string found_text() {
+  // A text of the findings, as FindingsWriter::text writes it, into `text`.
+  void found_text(std::string& text) {
     const uint32_t code = varint();
+    std::string_view found;
     if ((code & 1) != 0) {
       ok_ = ok_ && (code >> 1) < seen_.size();
-      return ok_ && keep_texts_ ? std::string(seen_[code >> 1]) : std::string();
+      if (ok_) found = seen_[code >> 1];
+    } else {
+      found = take(code >> 1);
+      if (ok_) seen_.push_back(found);
     }
-    const std::string_view text = take(code >> 1);
-    if (ok_) seen_.push_back(text);
-    return keep_texts_ ? std::string(text) : std::string();
+    text.assign(keep_texts_ ? found : std::string_view());
   }
 
   bool ok() const noexcept { return ok_; }
@@ -161,80 +163,99 @@ class FindingsWriter : public RunObserver {
   std::unordered_map<std::string_view, uint32_t> numbers_;
 };
 
-HolidayPeriod holiday_from(Reader& in) {
-  HolidayPeriod period;
-  period.start_text = in.found_text();
-  period.end_text = in.found_text();
+// Each event is read into the one of its kind that the reading keeps, so that its texts reuse
+// their storage from one event to the next; false when a field is not known.
+
+bool read(Reader& in, HolidayPeriod& period) {
+  in.found_text(period.start_text);
+  in.found_text(period.end_text);
   period.day_count = in.number<int32_t>();
-  return period;
+  return true;
 }
 
-WalkedDay day_from(Reader& in) {
-  WalkedDay day;
-  for (std::string* text : {&day.date_key, &day.shift_id, &day.workdays, &day.shift_content}) *text = in.found_text();
+bool read(Reader& in, WalkedDay& day) {
+  for (std::string* text : {&day.date_key, &day.shift_id, &day.workdays, &day.shift_content}) in.found_text(*text);
   day.working_day = in.flag();
   day.holiday = in.flag();
   for (int32_t* value : {&day.expected, &day.actual, &day.missed_added}) *value = in.number<int32_t>();
-  return day;
+  return true;
 }
 
-// Nothing when the verdict is none of the known ones.
-std::optional<CheckedPunch> punch_from(Reader& in) {
-  CheckedPunch punch;
+bool read(Reader& in, UnscheduledDay& day) {
+  in.found_text(day.date_key);
+  return true;
+}
+
+bool read(Reader& in, CheckedPunch& punch) {
   for (std::string* text : {&punch.walked_category, &punch.shift_id, &punch.punch_category, &punch.punch_time,
                             &punch.remark, &punch.expected_moment}) {
-    *text = in.found_text();
+    in.found_text(*text);
   }
   const auto verdict = in.number<uint8_t>();
-  if (verdict > static_cast<uint8_t>(PunchVerdict::not_checked)) return std::nullopt;
   punch.verdict = static_cast<PunchVerdict>(verdict);
-  return punch;
+  return verdict <= static_cast<uint8_t>(PunchVerdict::not_checked);
 }
 
-// Nothing when the selected rule is none of the block's trials.
-std::optional<RuleBlock> block_from(Reader& in) {
-  RuleBlock block;
-  block.kind = in.found_text();
+bool read(Reader& in, FullScore& score) {
+  in.found_text(score.score);
+  return true;
+}
+
+// The selected rule must be one of the block's trials.
+bool read(Reader& in, RuleBlock& block) {
+  in.found_text(block.kind);
   block.count = in.number<int32_t>();
   const auto trials = in.number<uint32_t>();
   // Each trial takes at least its text's length and its value: a count beyond what is left is no block.
-  for (uint32_t i = 0; in.ok() && i < trials && !in.done(); ++i) {
-    RuleTrial trial;
-    trial.condition = in.found_text();
-    trial.value = in.number<int32_t>();
-    block.trials.push_back(std::move(trial));
+  std::size_t read = 0;
+  for (; in.ok() && read < trials && !in.done(); ++read) {
+    if (read == block.trials.size()) block.trials.emplace_back();
+    in.found_text(block.trials[read].condition);
+    block.trials[read].value = in.number<int32_t>();
   }
+  block.trials.resize(read);
   block.selected = in.number<int32_t>();
-  block.sign = in.found_text();
-  block.amount_expression = in.found_text();
+  in.found_text(block.sign);
+  in.found_text(block.amount_expression);
   block.amount = in.number<int32_t>();
-  block.score_before = in.found_text();
-  block.score_after = in.found_text();
-  const bool selected_known = block.selected >= -1 && block.selected < static_cast<int64_t>(block.trials.size());
-  if (block.trials.size() != trials || !selected_known) return std::nullopt;
-  return block;
+  in.found_text(block.score_before);
+  in.found_text(block.score_after);
+  return read == trials && block.selected >= -1 && block.selected < static_cast<int64_t>(trials);
 }
 
-// The event that `in` begins with; nothing when it is of no known kind or its fields are not known.
-std::optional<FoundEvent> event_from(Reader& in) {
-  switch (static_cast<Event>(in.number<uint8_t>())) {
-    case Event::holiday_period: return holiday_from(in);
-    case Event::walked_day: return day_from(in);
-    case Event::unscheduled_day: return UnscheduledDay{in.found_text()};
-    case Event::checked_punch: return punch_from(in);
-    case Event::full_score: return FullScore{in.found_text()};
-    case Event::rule_block: return block_from(in);
-  }
-  return std::nullopt;
+// One event of each kind, as the last one read.
+struct ReadEvents {
+  HolidayPeriod holiday_period;
+  WalkedDay walked_day;
+  UnscheduledDay unscheduled_day;
+  CheckedPunch checked_punch;
+  FullScore full_score;
+  RuleBlock rule_block;
+};
+
+// Reads the event into its kind's place and tells it; false when it does not read back.
+template <typename Found>
+bool read_and_tell(Reader& in, Found& event, RunObserver& observer) {
+  if (!read(in, event) || !in.ok()) return false;
+  tell(event, observer);
+  return true;
 }
 
 // Tells each event to `observer` until the findings end; false when they do not read back.
 bool read_findings(std::string_view findings, RunObserver& observer, bool keep_texts = true) {
   Reader in(findings, keep_texts);
+  ReadEvents events;
   while (in.ok() && !in.done()) {
-    const std::optional<FoundEvent> event = event_from(in);
-    if (!event || !in.ok()) return false;
-    tell(*event, observer);
+    bool known = false;
+    switch (static_cast<Event>(in.number<uint8_t>())) {
+      case Event::holiday_period: known = read_and_tell(in, events.holiday_period, observer); break;
+      case Event::walked_day: known = read_and_tell(in, events.walked_day, observer); break;
+      case Event::unscheduled_day: known = read_and_tell(in, events.unscheduled_day, observer); break;
+      case Event::checked_punch: known = read_and_tell(in, events.checked_punch, observer); break;
+      case Event::full_score: known = read_and_tell(in, events.full_score, observer); break;
+      case Event::rule_block: known = read_and_tell(in, events.rule_block, observer); break;
+    }
+    if (!known) return false;
   }
   return in.ok();
 }

@@ -36,14 +36,15 @@ const std::vector<RunFindings::Event>& RunFindings::events() const {
   return events_;
 }
 
+void tell(const HolidayPeriod& period, RunObserver& observer) { observer.holiday_period(period); }
+void tell(const WalkedDay& day, RunObserver& observer) { observer.walked_day(day); }
+void tell(const UnscheduledDay& day, RunObserver& observer) { observer.unscheduled_day(day.date_key); }
+void tell(const CheckedPunch& punch, RunObserver& observer) { observer.checked_punch(punch); }
+void tell(const FullScore& score, RunObserver& observer) { observer.full_score(score.score); }
+void tell(const RuleBlock& block, RunObserver& observer) { observer.rule_block(block); }
+
 void tell(const FoundEvent& event, RunObserver& observer) {
-  std::visit(Overloaded{[&](const HolidayPeriod& period) { observer.holiday_period(period); },
-                        [&](const WalkedDay& day) { observer.walked_day(day); },
-                        [&](const UnscheduledDay& day) { observer.unscheduled_day(day.date_key); },
-                        [&](const CheckedPunch& punch) { observer.checked_punch(punch); },
-                        [&](const FullScore& score) { observer.full_score(score.score); },
-                        [&](const RuleBlock& block) { observer.rule_block(block); }},
-             event);
+  std::visit([&observer](const auto& found) { tell(found, observer); }, event);
 }
 
 void RunFindings::replay(RunObserver& observer) const {

@@ -25,6 +25,12 @@ struct UnscheduledDay {
 using FoundEvent = std::variant<HolidayPeriod, WalkedDay, UnscheduledDay, CheckedPunch, FullScore, RuleBlock>;
 
 // Tells the event to `observer`.
+void tell(const HolidayPeriod& period, RunObserver& observer);
+void tell(const WalkedDay& day, RunObserver& observer);
+void tell(const UnscheduledDay& day, RunObserver& observer);
+void tell(const CheckedPunch& punch, RunObserver& observer);
+void tell(const FullScore& score, RunObserver& observer);
+void tell(const RuleBlock& block, RunObserver& observer);
 void tell(const FoundEvent& event, RunObserver& observer);
 
 class RunFindings : public RunObserver {

@@ -14,19 +14,22 @@ using Row = std::vector<std::string>;
 // The employee, the answer and its kind.
 constexpr std::size_t always_shown = 3;
 
-Row head_row(bool short_headers) {
+Row head_row(bool short_headers, bool with_failure) {
   Row head{"employee", "answer", "status"};
   for (const CountColumn& column : count_columns()) head.emplace_back(short_headers ? column.short_header : column.header);
+  if (with_failure) head.emplace_back("failure");
   return head;
 }
 
-// An employee without an answer shows what went wrong in its place, and no counts.
-Row employee_row(const EmployeeSheet& sheet) {
+// An employee without an answer has an empty answer and no counts; what went wrong is in the last
+// column, so that the answer column holds only answers.
+Row employee_row(const EmployeeSheet& sheet, bool with_failure) {
   const bool failed = sheet.kind == AnswerKind::failed;
-  Row row{sheet.employee, failed ? sheet.failure : sheet.answer, kind_word(sheet.kind)};
+  Row row{sheet.employee, sheet.answer, kind_word(sheet.kind)};
   for (const CountColumn& column : count_columns()) {
     row.push_back(failed ? "" : std::to_string(column.value(sheet)));
   }
+  if (with_failure) row.push_back(failed ? sheet.failure : "");
   return row;
 }
 
@@ -62,16 +65,19 @@ std::string csv_cell(std::string_view text) {
   return quoted + "\"";
 }
 
-std::size_t table_columns() { return head_row(true).size(); }
+std::size_t table_columns() { return head_row(true, false).size(); }
 
 std::size_t write_month_table(const MonthSheet& month, const TableOptions& options, const TextSink& out) {
-  const Row head = head_row(true);
+  // The failure column only when an employee failed: a clean month's table stays as narrow as it can.
+  bool any_failed = false;
+  month.for_each([&any_failed](const EmployeeSheet& sheet) { any_failed = any_failed || sheet.kind == AnswerKind::failed; });
+  const Row head = head_row(true, any_failed);
   std::vector<std::size_t> widths(head.size(), 0);
   const auto widen = [&widths](const Row& row) {
     for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], display_width(row[i]));
   };
   widen(head);
-  month.for_each([&widen](const EmployeeSheet& sheet) { widen(employee_row(sheet)); });
+  month.for_each([&widen, any_failed](const EmployeeSheet& sheet) { widen(employee_row(sheet, any_failed)); });
   std::size_t shown = always_shown, line_width = 0;
   for (std::size_t i = 0; i < widths.size(); ++i) {
     line_width += (i == 0 ? 0 : 2) + widths[i];
@@ -85,8 +91,8 @@ std::size_t write_month_table(const MonthSheet& month, const TableOptions& optio
     out(line + "\n");
   };
   write(head);
-  month.for_each([&write](const EmployeeSheet& sheet) { write(employee_row(sheet)); });
-  return shown;
+  month.for_each([&write, any_failed](const EmployeeSheet& sheet) { write(employee_row(sheet, any_failed)); });
+  return std::min(shown, table_columns());
 }
 
 void write_month_csv(const MonthSheet& month, const CsvOptions& options, const TextSink& out) {
@@ -99,8 +105,8 @@ void write_month_csv(const MonthSheet& month, const CsvOptions& options, const T
     }
     out(line + "\n");
   };
-  write(head_row(false));
-  month.for_each([&write](const EmployeeSheet& sheet) { write(employee_row(sheet)); });
+  write(head_row(false, true));
+  month.for_each([&write](const EmployeeSheet& sheet) { write(employee_row(sheet, true)); });
 }
 
 }  // namespace kq::report

@@ -16,7 +16,7 @@ struct TableOptions {
   std::size_t width = 0;
 };
 // Reads the month twice: once for the columns' widths, once to write. Answers the number of
-// columns written, of table_columns().
+// columns written, of table_columns(); a last column, the failure, follows when an employee failed.
 std::size_t write_month_table(const MonthSheet& month, const TableOptions& options, const TextSink& out);
 // The table's columns: the employee, the answer, its kind and the counts.
 std::size_t table_columns();

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +44,13 @@ class SnapshotEngine {
   void score(const std::vector<std::string>& employees,
              const std::function<void(std::size_t index, EmployeeScore&& score)>& scored,
              const std::vector<std::string>& next = {});
+
+  // From now on the runs read these rules (GBK kinds; a kind not named has none) in place of
+  // kqgl_fsgz's, and this full score in place of kqgl_qqfs's when it is given: what the module
+  // would answer with them in the tables, inside the same snapshot.
+  void use_rules(const std::map<std::string, std::vector<RuleRow>>& rules, const std::optional<std::string>& full_score) {
+    company_.use_rules(rules, full_score);
+  }
 
  private:
   struct Attempt {

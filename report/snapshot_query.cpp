@@ -53,6 +53,14 @@ std::optional<Rows> SnapshotConnection::try_fetch(const std::string& statement) 
   return read_result();
 }
 
+std::optional<Rows> SnapshotConnection::try_lookup(const std::string& statement) {
+  std::optional<Rows> rows = try_fetch(statement);
+  const unsigned int error = mysql_errno(connection_);
+  const bool not_completed = error == 1205 || error == 1213 || error == 1969 || error == 3024;
+  if (!rows && not_completed) throw failure_of(connection_);
+  return rows;
+}
+
 std::optional<Rows> SnapshotConnection::try_first_row(const std::string& statement) {
   finish_ahead();
   if (mysql_real_query(connection_, statement.data(), statement.size()) != 0) {

@@ -42,6 +42,9 @@ class SnapshotConnection {
   // The rows of a statement; nothing when the server refused it, also while sending its rows. A
   // lost connection throws.
   std::optional<Rows> try_fetch(const std::string& statement);
+  // The rows of one of the module's reads: nothing when the server refused it for what it said;
+  // a lock wait or a time limit that ran out throws, as a lost connection does.
+  std::optional<Rows> try_lookup(const std::string& statement);
   // The first row of a statement, read alone: the rows after it are read and dropped, never
   // stored. Nothing when the server refused the statement, also while sending its rows, or when
   // it yields no result set. A lost connection throws.

@@ -26,7 +26,10 @@ bool SnapshotReads::exempt() { return month_.exempt_count != 0; }
 
 const Rows& SnapshotReads::module_rows(const std::string& statement) {
   auto found = module_rows_.find(statement);
-  if (found == module_rows_.end()) found = module_rows_.emplace(statement, company_.connection().fetch(statement)).first;
+  if (found == module_rows_.end()) {
+    // A refused statement reads as no row, and the run ends as refused, as the module's does.
+    found = module_rows_.emplace(statement, kept(company_.connection().try_lookup(statement)).value_or(Rows{})).first;
+  }
   return found->second;
 }
 
@@ -61,9 +64,15 @@ std::string SnapshotReads::assigned_shift() {
   return first_value(module_rows(statements::assignment(company_.literal(employee_))), schema::assignment_shift);
 }
 
-std::string SnapshotReads::shift_workdays(const std::string& shift_id) { return company_.shift(shift_id).workdays; }
+std::string SnapshotReads::shift_workdays(const std::string& shift_id) {
+  const std::optional<ShiftDefinition>& shift = kept(company_.shift(shift_id));
+  return shift ? shift->workdays : std::string();
+}
 
-std::string SnapshotReads::shift_content(const std::string& shift_id) { return company_.shift(shift_id).content; }
+std::string SnapshotReads::shift_content(const std::string& shift_id) {
+  const std::optional<ShiftDefinition>& shift = kept(company_.shift(shift_id));
+  return shift ? shift->content : std::string();
+}
 
 std::optional<TextList> SnapshotReads::punch_categories() { return kept(company_.categories()); }
 
@@ -79,9 +88,11 @@ std::optional<std::vector<PunchRow>> SnapshotReads::category_punches(const std::
                                                              company_.literal(join({end_key, " 23:59:59"})))));
 }
 
-std::string SnapshotReads::category_remark(const std::string& category) { return company_.remark(category); }
+std::string SnapshotReads::category_remark(const std::string& category) {
+  return kept(company_.remark(category)).value_or("");
+}
 
-std::string SnapshotReads::full_score() { return company_.full_score(); }
+std::string SnapshotReads::full_score() { return kept(company_.full_score()).value_or(""); }
 
 std::optional<std::vector<RuleRow>> SnapshotReads::rules(const char* kind) { return kept(company_.rules(kind)); }
 

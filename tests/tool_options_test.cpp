@@ -55,9 +55,9 @@ TEST(ToolOptionsTest, MistakesGiveOneLineBeforeAnyConnection) {
       {{"exempt", "E0001", "--defaults-file", "/tmp"}, "--defaults-file /tmp: not a regular file"},
       {{"exempt", "E0001", "--defaults-file", "/nonexistent/my.cnf"}, "/nonexistent/my.cnf: No such file or directory"},
       {{"exempt", "E0001", "--database", "kq_no_such_database"},
-       "cannot connect to the client library's default local server (--database without --socket, --host or "
-       "--defaults-file leaves the demo server for the default socket)"},
-      {{"exempt", "E0001", "--socket", nowhere}, "cannot connect to socket " + nowhere},
+       "no server answers at the client library's default local server (--database without --socket, --host or "
+       "--defaults-file leaves the demo server for the default socket): is it running?"},
+      {{"exempt", "E0001", "--socket", nowhere}, "no server answers at socket " + nowhere + ": is it running?"},
       {{"score", "E0001", "--month", "2007-01", "--format", "json"}, "(kq035 --help lists the options)"},
   };
   for (const Case& c : cases) {

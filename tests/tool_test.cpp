@@ -289,7 +289,7 @@ TEST_F(ToolTest, ALockedTableGivesAClearErrorWithinTheLimit) {
     EXPECT_EQ(month.status, 1);
     const std::string e0001 = last_line_starting(month.out, "E0001,");
     EXPECT_NE(e0001.find("Lock wait timeout exceeded"), std::string::npos) << month.out;
-    EXPECT_NE(e0001.find(",failed,"), std::string::npos) << month.out;
+    EXPECT_EQ(e0001.rfind(",failed,", 0), 0u) << month.out;  // no answer, the reason last
     EXPECT_NE(month.err.find("employees could not be scored"), std::string::npos) << month.err;
   }
 }

@@ -3,6 +3,8 @@
 // service or items a `call` lacks, and what the server refused when the answer is "".
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "data/text_encoding.h"
@@ -69,7 +71,8 @@ TEST_F(ToolWarningsTest, HintsAndWarningsOnStderrLeaveTheAnswer) {
 
 TEST_F(ToolWarningsTest, EmptyAnswerSaysWhatTheServerRefused) {
   database.exec("DROP TABLE kqgl_fsgz");
-  const std::string refusal = "the server refused: Table '" + database.name() + ".kqgl_fsgz' doesn't exist\n";
+  const std::string refusal = "the server refused table kqgl_fsgz: Table '" + database.name() +
+                              ".kqgl_fsgz' doesn't exist (kq035 check lists every problem of the database)\n";
   const ToolRun score = run({"score", "E0001", "--month", "2007-01"});
   EXPECT_EQ(score.status, 5);
   EXPECT_EQ(score.out, "\n");
@@ -78,6 +81,70 @@ TEST_F(ToolWarningsTest, EmptyAnswerSaysWhatTheServerRefused) {
   EXPECT_EQ(month.status, 0);
   EXPECT_NE(month.out.find("\nE0001,,empty,"), std::string::npos) << month.out;
   EXPECT_EQ(month.err, "kq035: " + refusal);
+}
+
+// A renamed column is named with its table.
+TEST_F(ToolWarningsTest, ARefusedColumnIsNamedWithItsTable) {
+  database.exec("ALTER TABLE kqgl_sxb CHANGE `打卡时间` `punch_time` CHAR(19) NOT NULL");
+  const ToolRun score = run({"score", "E0001", "--month", "2007-01"});
+  EXPECT_EQ(score.status, 5);
+  EXPECT_NE(score.err.find("the server refused column " + kq::to_utf8("打卡时间") + " of kqgl_sxb: Unknown column"),
+            std::string::npos)
+      << score.err;
+}
+
+// A table that a host lookup reads is missing: both engines give every employee the module's
+// answer ("" or, for the exempt, 免签人员) and the same exit status.
+TEST_F(ToolWarningsTest, BothEnginesAnswerAlikeWhenAShiftTableIsMissing) {
+  database.exec("DROP TABLE kqgl_bx");
+  const ToolRun module = run({"month", "--month", "2007-01", "--format", "csv", "--engine", "module"});
+  const ToolRun snapshot = run({"month", "--month", "2007-01", "--format", "csv", "--engine", "snapshot"});
+  EXPECT_EQ(module.status, 0) << module.err;
+  EXPECT_EQ(snapshot.status, module.status) << snapshot.err;
+  EXPECT_EQ(snapshot.out, module.out);
+  EXPECT_NE(module.out.find("\nE0001,,empty,"), std::string::npos) << module.out;
+}
+
+// Connection failures say what to do, whichever option named the server.
+TEST_F(ToolWarningsTest, ConnectionFailuresSayWhatToDo) {
+  const kq::test::TempFile option_file;
+  {
+    std::FILE* file = std::fopen(option_file.path.c_str(), "w");
+    std::fprintf(file, "[client]\nsocket=%s\nuser=root\n", kq::test::test_socket().c_str());
+    std::fclose(file);
+  }
+  const std::string socket = kq::test::test_socket();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const std::vector<Case> cases{
+      {{"-S", "/nonexistent/kq035.sock", "-u", "root"}, "no server answers at socket /nonexistent/kq035.sock: is it running?"},
+      {{"-S", socket, "-u", "kq_nobody_here"},
+       "the server refused kq_nobody_here@localhost: check the password or the option file"},
+      {{"-S", socket, "-u", "root", "-D", "kq_no_such_database"}, "check --database or the option file"},
+      {{"--defaults-file", option_file.path},
+       option_file.path + " names no database: add database=NAME to its [client] or [kq035] group, or give --database"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"score", "E0001", "--month", "2007-01"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    SCOPED_TRACE(c.err);
+    const ToolRun result = run_tool(arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+  }
+}
+
+// The mariadb client's short options, where its users type them.
+TEST_F(ToolWarningsTest, ShortOptionsAreTheClientsOwn) {
+  const ToolRun result = run_tool({"-S", kq::test::test_socket(), "-uroot", "-D", database.name(), "score", "E0001",
+                                   "--month", "2007-01"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "98\n");
+  const ToolRun help = run_tool({"-?"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("-h,--host"), std::string::npos) << help.out;
 }
 
 // Each worker needs a connection: an account allowed three gets two workers (the tool holds one).

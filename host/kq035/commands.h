@@ -1,6 +1,7 @@
 // The tool's commands, each answering its exit status.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct CommonOptions {
 };
 
 enum class ExplainFormat { text, json };
+enum class CheckFormat { text, json };
 enum class MonthFormat { table, csv, json, xlsx, html, record_stream };
 
 struct MonthOptions {
@@ -57,6 +59,21 @@ int year_command(const CommonOptions& options, int year, const YearOptions& year
 // Fills a database with demo data; one that kq035 did not fill only with `replace`.
 int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_options, bool replace);
 int db_command(const std::string& action);
+// Reads the database in one read-only snapshot and lists every finding, most severe first: 0 when
+// there is none (or notes only), 2 with warnings, 3 with errors.
+int check_command(const CommonOptions& options, CheckFormat format);
+
+struct RulesTryOptions {
+  std::string file;                       // the rules, as CSV
+  std::optional<std::string> full_score;  // in place of kqgl_qqfs's
+  std::string format = "table";           // table, csv, json or xlsx
+  std::string output;                     // a file in place of stdout; needed for xlsx
+};
+// Each kind's rules and what they give for the counts 0 to 10.
+int rules_show_command(const CommonOptions& options);
+// Scores the period with the table's rules and with the file's, inside one read-only snapshot, and
+// lists each employee's current answer, the new one and the difference.
+int rules_try_command(const CommonOptions& options, const RulesTryOptions& tried, const Period& period);
 int serve_command(const CommonOptions& options, const ServeOptions& serve);
 
 int call_command(const CommonOptions& options, const std::string& name, const std::vector<std::string>& items,

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <mysql.h>
 
+#include <algorithm>
+
 #include "data/query.h"
 #include "data/text_encoding.h"
 #include "host/kq035/tool_error.h"
@@ -39,19 +41,54 @@ std::string session_limits(MYSQL* connection, const ConnectionLimits& limits) {
                      limits.lock_wait_timeout, limits.lock_wait_timeout);
 }
 
+// The account in an access-denied message of the server ("Access denied for user 'hr'@'host'
+// (using password: YES)"), or the target's user when the message names none.
+std::string refused_account(const ConnectionTarget& target, const std::string& message) {
+  const std::string_view lead = "for user ";
+  const auto from = message.find(lead);
+  if (from == std::string::npos) return target.user.empty() ? "the user" : target.user;
+  std::string account = message.substr(from + lead.size(), message.find(" (", from) - from - lead.size());
+  account.erase(std::remove(account.begin(), account.end(), '\''), account.end());
+  return account;
+}
+
+// What a person can do about a connection that could not be opened; the client library's own
+// words follow in parentheses.
+std::string connection_failure(const ConnectionTarget& target, const support::ConnectionError& error) {
+  const std::string reason = error.what();
+  switch (error.number()) {
+    case 2002: case 2003: case 2006: case 2013:
+      return fmt::format("no server answers at {}: is it running? ({})", target.description, reason);
+    case 2005:
+      return fmt::format("no host named {}: check --host or the option file ({})", target.host, reason);
+    case 1045: case 1698:
+      return fmt::format("the server refused {}: check the password or the option file ({})",
+                         refused_account(target, reason), reason);
+    case 1044: case 1049:
+      return fmt::format("cannot use the database of {}: check --database or the option file ({})", target.description,
+                         reason);
+    default:
+      return fmt::format("cannot connect to {}: {}", target.description, reason);
+  }
+}
+
 support::ConnectionPointer connect(const ConnectionTarget& target) {
   const support::ServerAddress address{
       target.host, target.socket, target.user, gbk_name(target.database), target.port, target.password};
   try {
     return support::open_gbk_connection(address, [&target](MYSQL* connection) { set_options(connection, target); });
   } catch (const support::ConnectionError& error) {
-    throw ToolError(fmt::format("cannot connect to {}: {}", target.description, error.what()));
+    throw ToolError(connection_failure(target, error));
   }
 }
 
 }  // namespace
 
 Connection::Connection(const ConnectionTarget& target) : connection_(connect(target)) {
+  if (get()->db == nullptr && !target.defaults_file.empty() && !target.fallback_database.empty()) {
+    throw ToolError(fmt::format("{} names no database: add database=NAME to its [client] or [kq035] group, or give "
+                                "--database", target.defaults_file));
+  }
   if (get()->db == nullptr && !target.fallback_database.empty()) use_database(target.fallback_database);
   execute(session_limits(get(), target.limits));
 }
@@ -65,7 +102,7 @@ void Connection::execute(std::string_view statement) const {
   try {
     support::execute_statement(get(), statement);
   } catch (const support::StatementError& error) {
-    throw ToolError(fmt::format("the server refused a statement: {}", error.what()));
+    throw ToolError(fmt::format("the server refused a statement: {} (kq035 check lists every problem of the database)", error.what()));
   }
 }
 
@@ -75,7 +112,7 @@ std::vector<std::string> Connection::first_column(std::string_view statement) co
     for (const ResultRow& row : support::run_statement(get(), statement)) values.emplace_back(row.field(0).value_or(""));
     return values;
   } catch (const support::StatementError& error) {
-    throw ToolError(fmt::format("the server refused a statement: {}", error.what()));
+    throw ToolError(fmt::format("the server refused a statement: {} (kq035 check lists every problem of the database)", error.what()));
   }
 }
 

@@ -36,12 +36,8 @@ std::optional<bool> flag(const Connection& connection, const std::string& statem
 
 std::string literal(const Connection& connection, const std::string& utf8) { return to_utf8(connection.quote(to_gbk(utf8))); }
 
-struct TableColumns {
-  const char* table;
-  std::vector<const char*> columns;
-};
+}  // namespace
 
-// The tables and columns that the module reads.
 const std::vector<TableColumns>& module_tables() {
   static const std::vector<TableColumns> tables{
       {"kqgl_xxrq", {"假日开始时间", "假日结束时间"}},
@@ -55,8 +51,6 @@ const std::vector<TableColumns>& module_tables() {
   };
   return tables;
 }
-
-}  // namespace
 
 std::optional<bool> employee_has_record(const Connection& connection, const std::string& employee) {
   const std::string id = literal(connection, employee);
@@ -104,11 +98,18 @@ std::optional<std::string> category_remark(const Connection& connection, const s
 }
 
 std::optional<std::string> refused_table(const Connection& connection) {
+  const auto refusal = [&connection](const std::string& statement) -> std::optional<std::string> {
+    if (!query(connection.get(), to_gbk(statement))) return to_utf8(mysql_error(connection.get()));
+    return std::nullopt;
+  };
   for (const TableColumns& table : module_tables()) {
-    std::string columns;
-    for (const char* column : table.columns) columns += std::string(columns.empty() ? "" : ", ") + "`" + column + "`";
-    const std::string statement = to_gbk("SELECT " + columns + " FROM " + table.table + " LIMIT 0");
-    if (!query(connection.get(), statement)) return to_utf8(mysql_error(connection.get()));
+    const std::string from = std::string(" FROM ") + table.table + " LIMIT 0";
+    if (const auto refused = refusal("SELECT 1" + from)) return std::string("table ") + table.table + ": " + *refused;
+    for (const char* column : table.columns) {
+      if (const auto refused = refusal(std::string("SELECT `") + column + "`" + from)) {
+        return std::string("column ") + column + " of " + table.table + ": " + *refused;
+      }
+    }
   }
   return std::nullopt;
 }
@@ -155,9 +156,10 @@ void explain_empty_answer(const Connection& connection) {
   if (mysql_ping(connection.get()) != 0) {
     warn("the connection to the server was lost");
   } else if (const auto refusal = refused_table(connection)) {
-    warn("the server refused: " + *refusal);
+    warn("the server refused " + *refusal + " (kq035 check lists every problem of the database)");
   } else {
-    warn("the eight attendance tables and their columns can all be read: a rule expression of kqgl_fsgz may be what the server refused");
+    warn("the eight attendance tables and their columns can all be read: a rule expression of kqgl_fsgz may be what "
+         "the server refused (kq035 check evaluates every rule)");
   }
 }
 

@@ -5,11 +5,20 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/kq035/connection.h"
 #include "host/kq035/period.h"
 
 namespace kq::tool {
+
+struct TableColumns {
+  const char* table;
+  std::vector<const char*> columns;
+};
+
+// The eight tables that the module reads and the columns it reads of each (UTF-8).
+const std::vector<TableColumns>& module_tables();
 
 // False when the employee (UTF-8) has no punch, no assignment and no exemption; nothing when
 // the server refused to say.
@@ -18,8 +27,8 @@ std::optional<bool> employee_has_record(const Connection& connection, const std:
 // False when no punch record lies in the period; nothing when the server refused to say.
 std::optional<bool> period_has_punches(const Connection& connection, const Period& period);
 
-// The first refusal among the attendance tables and the columns the module reads ("Table
-// 'hr.kqgl_pdyy' doesn't exist"), or nothing when all of them can be read.
+// The first refusal among the attendance tables and the columns the module reads, with its place
+// ("column 打卡时间 of kqgl_sxb: Unknown column …"), or nothing when all of them can be read.
 std::optional<std::string> refused_table(const Connection& connection);
 
 // Where the daily walk looks for a day's shift: the shift of the day's first punch record and

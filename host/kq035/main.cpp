@@ -79,11 +79,12 @@ const std::string& employee_id(const std::string& employee) {
 
 void add_connection_options(CLI::App& app, CommonOptions& options) {
   ConnectionOptions& connection = options.connection;
-  app.add_option("--host", connection.host, "the server's host (no demo server then)");
-  app.add_option("--port", connection.port, "the server's TCP port");
-  app.add_option("--socket", connection.socket, "the server's Unix socket");
-  app.add_option("--user", connection.user, "the user name");
-  app.add_option("--database", connection.database, "the attendance database");
+  // The short forms are the mariadb client's, so -h is the host and help is --help (or -?).
+  app.add_option("-h,--host", connection.host, "the server's host (no demo server then)");
+  app.add_option("-P,--port", connection.port, "the server's TCP port");
+  app.add_option("-S,--socket", connection.socket, "the server's Unix socket");
+  app.add_option("-u,--user", connection.user, "the user name");
+  app.add_option("-D,--database", connection.database, "the attendance database");
   app.add_option("--defaults-file", connection.defaults_file, "an option file read by the client library");
   app.add_flag("-p,--password", connection.ask_password, "ask for the password (else MYSQL_PWD or the option file)");
   const auto seconds = CLI::Range(1u, 86400u);
@@ -140,11 +141,15 @@ struct Cli {
   int year_number = 0;
   kq::demo::DemoOptions demo;
   ServeOptions serve;
+  RulesTryOptions rules_try;
+  std::string full_score;
+  CLI::Option* full_score_option = nullptr;
   bool record_stream = false;
   bool demo_replace = false;
   std::vector<std::pair<CLI::App*, Runner>> commands;
 
   Cli() {
+    app.set_help_flag("-?,--help", "print this help and exit");
     app.set_version_flag("--version", "kq035 " KQ_PROJECT_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
@@ -235,9 +240,38 @@ struct Cli {
     demo_command_line->add_option("--seed", demo.seed, "the random seed")->capture_default_str();
     demo_command_line->add_flag("--replace", demo_replace,
                                 "also fill a database that kq035 did not fill: its attendance tables are dropped");
+    CLI::App* check = command("check", "what in the attendance database makes answers wrong, and how to mend it", [this] {
+      return check_command(options, format == "json" ? CheckFormat::json : CheckFormat::text);
+    });
+    check->add_option("--format", format, "text or json")->capture_default_str()->check(CLI::IsMember({"text", "json"}));
+    check->footer("Exit codes: 0 no finding (or notes only), 2 warnings (answers may surprise), 3 errors (answers are "
+                  "wrong or \"\"), 1 an error of the tool or its options.");
+    add_rules_commands();
     CLI::App* db = command("db", "the private demo server: start, stop or status", [this] { return db_command(action); });
     db->add_option("ACTION", action, "start, stop or status")->required()->check(CLI::IsMember({"start", "stop", "status"}));
     db->footer("Exit codes: 0 done (status: the server is running), 1 an error, 3 status: the server is not running.");
+  }
+
+  // The rules lab: the table's rules at a glance, and what other rules would make of a period.
+  void add_rules_commands() {
+    CLI::App* rules = app.add_subcommand("rules", "the score rules: show them, or try others on a period");
+    rules->require_subcommand(1);
+    rules->fallthrough();
+    CLI::App* show = rules->add_subcommand("show", "each kind's rules and what they give for the counts 0 to 10");
+    commands.emplace_back(show, [this] { return rules_show_command(options); });
+    CLI::App* tried = rules->add_subcommand("try", "score the period with the rules of a CSV file in place of kqgl_fsgz's");
+    commands.emplace_back(tried, [this] {
+      if (full_score_option->count() != 0) rules_try.full_score = full_score;
+      return rules_try_command(options, rules_try, period.period());
+    });
+    tried->add_option("FILE", rules_try.file, "the rules: a CSV file with the columns kind,condition,sign,amount")->required();
+    full_score_option = tried->add_option("--full-score", full_score, "the full-attendance score in place of kqgl_qqfs's");
+    tried->add_option("--format", rules_try.format, "table, csv, json or xlsx (needs --output FILE.xlsx)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"table", "csv", "json", "xlsx"}));
+    tried->add_option("--output", rules_try.output, "write the comparison to this file instead of stdout");
+    period.add_to(*tried);
+    tried->footer("Exit codes: 0 every employee scored both ways, 1 an error, or employees that could not be scored.");
   }
 
   // How month and explain read the database: the month snapshot, or the module's own reads.
@@ -264,7 +298,10 @@ struct Cli {
 
   std::vector<std::string> command_names() const {
     std::vector<std::string> names;
-    for (const auto& entry : commands) names.push_back(entry.first->get_name());
+    for (const auto& entry : commands) {
+      names.push_back(entry.first->get_name());
+      if (entry.first->get_parent() != &app) names.push_back(entry.first->get_parent()->get_name());
+    }
     return names;
   }
 

@@ -20,7 +20,7 @@ ConnectionPointer open_gbk_connection(const ServerAddress& address, const std::f
   const char* password = address.password ? address.password->c_str() : nullptr;
   if (client.real_connect(connection.get(), or_null(address.host), or_null(address.user), password,
                           or_null(address.database), address.port, or_null(address.socket), 0) == nullptr) {
-    throw ConnectionError(client.error(connection.get()));
+    throw ConnectionError(client.error(connection.get()), client.error_number(connection.get()));
   }
   return connection;
 }

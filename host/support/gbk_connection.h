@@ -21,10 +21,15 @@ struct ServerAddress {
   std::optional<std::string> password{};
 };
 
-// The client library's reason why a connection could not be opened.
+// The client library's reason why a connection could not be opened, and its error number (0
+// when the client library gave none).
 class ConnectionError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ConnectionError(const std::string& what, unsigned int number = 0) : std::runtime_error(what), number_(number) {}
+  unsigned int number() const noexcept { return number_; }
+
+ private:
+  unsigned int number_;
 };
 
 struct CloseConnection {

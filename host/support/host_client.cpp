@@ -24,6 +24,7 @@ HostClient load_client() {
   library.require(client.real_query, "mysql_real_query", missing);
   library.require(client.store_result, "mysql_store_result", missing);
   library.require(client.error, "mysql_error", missing);
+  library.require(client.error_number, "mysql_errno", missing);
   library.require(client.close, "mysql_close", missing);
   return client;
 }
@@ -42,8 +43,8 @@ const HostClient& host_client() {
 namespace kq::support {
 
 const HostClient& host_client() {
-  static constexpr HostClient linked{&mysql_init,       &mysql_options,      &mysql_real_connect, &mysql_real_query,
-                                     &mysql_store_result, &mysql_error,      &mysql_close};
+  static constexpr HostClient linked{&mysql_init,         &mysql_options, &mysql_real_connect, &mysql_real_query,
+                                     &mysql_store_result, &mysql_error,   &mysql_errno,        &mysql_close};
   return linked;
 }
 

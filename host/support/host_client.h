@@ -14,6 +14,7 @@ struct HostClient {
   decltype(&mysql_real_query) real_query = nullptr;
   decltype(&mysql_store_result) store_result = nullptr;
   decltype(&mysql_error) error = nullptr;
+  decltype(&mysql_errno) error_number = nullptr;
   decltype(&mysql_close) close = nullptr;
 };
 

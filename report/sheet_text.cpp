@@ -5,6 +5,7 @@
 
 #include "report/sheet_columns.h"
 #include "report/text_width.h"
+#include "report/translation.h"
 
 namespace kq::report {
 namespace {
@@ -15,9 +16,9 @@ using Row = std::vector<std::string>;
 constexpr std::size_t always_shown = 3;
 
 Row head_row(bool short_headers, bool with_failure) {
-  Row head{"employee", "answer", "status"};
-  for (const CountColumn& column : count_columns()) head.emplace_back(short_headers ? column.short_header : column.header);
-  if (with_failure) head.emplace_back("failure");
+  Row head{tr("employee"), tr("answer"), tr("status")};
+  for (const CountColumn& column : count_columns()) head.emplace_back(tr(short_headers ? column.short_header : column.header));
+  if (with_failure) head.emplace_back(tr("failure"));
   return head;
 }
 

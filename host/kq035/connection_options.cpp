@@ -11,6 +11,7 @@
 #include "host/kq035/demo_server.h"
 #include "host/kq035/password_prompt.h"
 #include "host/kq035/tool_error.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 namespace {
@@ -34,7 +35,7 @@ void check_option_file(const std::string& path) {
   if (stat(path.c_str(), &status) != 0) {
     throw ToolError("--defaults-file " + path + ": " + std::strerror(errno));
   }
-  if (!S_ISREG(status.st_mode)) throw ToolError("--defaults-file " + path + ": not a regular file");
+  if (!S_ISREG(status.st_mode)) throw ToolError(report::tr_format("--defaults-file {path}: not a regular file", fmt::arg("path", path)));
   if (access(path.c_str(), R_OK) != 0) throw ToolError("--defaults-file " + path + ": " + std::strerror(errno));
 }
 

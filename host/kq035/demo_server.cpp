@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "host/kq035/tool_error.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 namespace {
@@ -21,14 +22,14 @@ fs::path server_folder() {
     return fs::path(data_home) / "kq035";
   }
   const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') throw ToolError("neither XDG_DATA_HOME nor HOME is set");
+  if (home == nullptr || *home == '\0') throw ToolError(report::tr("neither XDG_DATA_HOME nor HOME is set"));
   return fs::path(home) / ".local" / "share" / "kq035";
 }
 
 support::PrivateServer demo_server() {
   support::PrivateServer server({server_folder(), support::AdminAccess::owner_by_socket, {}, {}});
   if (server.socket().string().size() >= 108) {
-    throw ToolError("the demo server's socket path is too long: " + server.socket().string());
+    throw ToolError(report::tr_format("the demo server's socket path is too long: {path}", fmt::arg("path", server.socket().string())));
   }
   return server;
 }
@@ -38,7 +39,7 @@ void ensure_running(const support::PrivateServer& server) {
   switch (server.socket_state()) {
     case support::SocketState::accepting: return;
     case support::SocketState::unreachable:
-      throw ToolError("the demo server's socket " + server.socket().string() + " cannot be reached");
+      throw ToolError(report::tr_format("the demo server's socket {path} cannot be reached", fmt::arg("path", server.socket().string())));
     case support::SocketState::not_running:
     case support::SocketState::starting: break;
   }
@@ -46,7 +47,7 @@ void ensure_running(const support::PrivateServer& server) {
     if (!server.installed()) server.install();
     server.start_detached();
   }
-  if (!server.wait_until_ready(60s)) throw ToolError("the demo server did not start; see " + server.error_log().string());
+  if (!server.wait_until_ready(60s)) throw ToolError(report::tr_format("the demo server did not start; see {log}", fmt::arg("log", server.error_log().string())));
 }
 
 }  // namespace
@@ -75,22 +76,23 @@ std::string stop_demo_server() {
   const support::PrivateServer server = demo_server();
   const std::optional<pid_t> pid = server.server_pid();
   if (!pid && server.socket_state() == support::SocketState::accepting) {
-    throw ToolError("the pid file " + server.pid_file().string() +
-                    " names no server of this folder: nothing was stopped");
+    throw ToolError(report::tr_format("the pid file {path} names no server of this folder: nothing was stopped",
+                                      fmt::arg("path", server.pid_file().string())));
   }
-  if (!pid) return "the demo server is not running";
-  if (!server.stop(60s, false)) throw ToolError(fmt::format("the demo server (pid {}) did not stop within a minute", *pid));
-  return "the demo server has stopped";
+  if (!pid) return report::tr("the demo server is not running");
+  if (!server.stop(60s, false)) throw ToolError(report::tr_format("the demo server (pid {pid}) did not stop within a minute", fmt::arg("pid", *pid)));
+  return report::tr("the demo server has stopped");
 }
 
 DemoServerStatus demo_server_status() {
   const support::PrivateServer server = demo_server();
   const std::optional<pid_t> pid = server.server_pid();
   if (!pid || server.socket_state() != support::SocketState::accepting) {
-    return {false, "the demo server is not running (data in " + server.folder().string() + ")"};
+    return {false, report::tr_format("the demo server is not running (data in {folder})", fmt::arg("folder", server.folder().string()))};
   }
-  return {true, fmt::format("the demo server is running: pid {}, socket {}, data in {}", *pid, server.socket().string(),
-                            server.folder().string())};
+  return {true, report::tr_format("the demo server is running: pid {pid}, socket {socket}, data in {folder}",
+                                  fmt::arg("pid", *pid), fmt::arg("socket", server.socket().string()),
+                                  fmt::arg("folder", server.folder().string()))};
 }
 
 }  // namespace kq::tool

@@ -7,8 +7,11 @@
 #include <functional>
 
 #include "host/kq035/commands.h"
+#include "host/kq035/help_formatter.h"
 #include "host/kq035/messages.h"
+#include "host/kq035/reader_language.h"
 #include "host/kq035/tool_error.h"
+#include "report/translation.h"
 
 namespace {
 
@@ -42,8 +45,8 @@ std::string chosen_format(const CLI::Option& option, const std::string& format, 
 }
 
 constexpr char exit_codes[] =
-    "Exit codes: 0 a score, 3 exempt (免签人员), 4 unscheduled (未排班), 5 no answer (the server refused a\n"
-    "statement or the connection was lost), 1 an error of the tool or its options.";
+    N_("Exit codes: 0 a score, 3 exempt (免签人员), 4 unscheduled (未排班), 5 no answer (the server refused a\n"
+       "statement or the connection was lost), 1 an error of the tool or its options.");
 
 struct PeriodOptions {
   std::string month, from, to;
@@ -65,7 +68,7 @@ struct PeriodOptions {
     const Period chosen = [this] {
       if (!month.empty()) return month_period(month);
       if (!from.empty()) return date_period(from, to);
-      throw ToolError("give the period with --month YYYY-MM or --from DATE --to DATE");
+      throw ToolError(kq::report::tr("give the period with --month YYYY-MM or --from DATE --to DATE"));
     }();
     check_period_length(chosen, max_years);
     return chosen;
@@ -73,7 +76,7 @@ struct PeriodOptions {
 };
 
 const std::string& employee_id(const std::string& employee) {
-  if (employee.empty()) throw ToolError("the employee id is empty");
+  if (employee.empty()) throw ToolError(kq::report::tr("the employee id is empty"));
   return employee;
 }
 
@@ -94,7 +97,8 @@ void add_connection_options(CLI::App& app, CommonOptions& options) {
       ->capture_default_str()->check(seconds);
   app.add_option("--lock-wait-timeout", connection.limits.lock_wait_timeout,
                  "seconds a statement may wait for a table or row lock")->capture_default_str()->check(seconds);
-  app.add_option("--module", options.module_path, "the module to load (default: the installed " KQ_MODULE_FILE ")");
+  app.add_option("--module", options.module_path,
+                 kq::report::tr_format("the module to load (default: the installed {file})", fmt::arg("file", KQ_MODULE_FILE)));
   app.add_option("--operator", options.operator_id, "the operator id passed to the module")->capture_default_str();
 }
 
@@ -104,7 +108,7 @@ void refuse_password_values(int argc, char** argv) {
     const std::string_view argument = argv[i];
     if (argument == "--") return;
     if (argument.substr(0, 11) == "--password=" || (argument.size() > 2 && argument.substr(0, 2) == "-p")) {
-      throw ToolError("-p/--password takes no value: it asks for the password (or set MYSQL_PWD, or use --defaults-file)");
+      throw ToolError(kq::report::tr("-p/--password takes no value: it asks for the password (or set MYSQL_PWD, or use --defaults-file)"));
     }
   }
 }
@@ -126,7 +130,7 @@ std::vector<std::string> words_after_password_flag(int argc, char** argv, const 
 using Runner = std::function<int()>;
 
 struct Cli {
-  CLI::App app{"kq035: the command-line host of the attendance module 035"};
+  CLI::App app{N_("kq035: the command-line host of the attendance module 035")};
   CommonOptions options;
   PeriodOptions period;
   std::string employee, format = "text", month_format = "table", action, name, datetime, menu;
@@ -149,6 +153,7 @@ struct Cli {
   std::vector<std::pair<CLI::App*, Runner>> commands;
 
   Cli() {
+    app.formatter(translated_help_formatter());
     app.set_help_flag("-?,--help", "print this help and exit");
     app.set_version_flag("--version", "kq035 " KQ_PROJECT_VERSION);
     app.require_subcommand(1);
@@ -189,7 +194,7 @@ struct Cli {
   void add_database_commands() {
     CLI::App* month = command("month", "every employee's score over the period, in parallel", [this] {
       month_options.format = record_stream ? MonthFormat::record_stream : chosen_month_format();
-      if (jobs_option->count() != 0 && month_options.jobs < 1) throw ToolError("--jobs must be at least 1");
+      if (jobs_option->count() != 0 && month_options.jobs < 1) throw ToolError(kq::report::tr("--jobs must be at least 1"));
       options.engine = *kq::report::engine_named(engine);
       if (verify) return verify_command(options, period.period(), month_options);
       return month_command(options, period.period(), month_options);
@@ -330,13 +335,14 @@ int parse_error(const CLI::App& app, const CLI::ParseError& error) {
     finish_output();
     return 0;
   }
-  warn(std::string(error.what()) + " (kq035 --help lists the options)");
+  warn(kq::report::tr_format("{error} (kq035 --help lists the options)", fmt::arg("error", error.what())));
   return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  follow_reader_language();
   try {
     refuse_password_values(argc, argv);
     Cli cli;
@@ -353,7 +359,7 @@ int main(int argc, char** argv) {
     warn(error.what());
     return 1;
   } catch (...) {
-    warn("an unexpected error");
+    warn(kq::report::tr("an unexpected error"));
     return 1;
   }
 }

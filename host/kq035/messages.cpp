@@ -8,6 +8,7 @@
 
 #include "data/text_encoding.h"
 #include "host/kq035/tool_error.h"
+#include "report/translation.h"
 #include "report/visible_text.h"
 
 namespace kq::tool {
@@ -25,7 +26,7 @@ std::vector<std::string>& hidden_words() {
     std::signal(SIGPIPE, SIG_DFL);
     std::raise(SIGPIPE);
   }
-  throw ToolError(std::string("cannot write the output: ") + std::strerror(error));
+  throw ToolError(report::tr_format("cannot write the output: {reason}", fmt::arg("reason", std::strerror(error))));
 }
 
 bool is_utf8(std::string_view text) {

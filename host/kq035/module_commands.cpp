@@ -8,6 +8,7 @@
 #include "data/text_encoding.h"
 #include "host/kq035/commands.h"
 #include "host/kq035/module.h"
+#include "report/translation.h"
 #include "report/visible_text.h"
 
 namespace kq::tool {
@@ -41,7 +42,7 @@ const ServiceItems* find_service(const std::string& name) {
 void warn_unreadable_datetimes(const ServiceItems& service, const std::vector<std::string>& items) {
   for (const std::size_t position : service.datetimes) {
     if (position < items.size() && !parse_datetime(to_gbk(items[position]))) {
-      warn(items[position] + " is not a date: the module reads it as 1899-12-30");
+      warn(report::tr_format("{item} is not a date: the module reads it as 1899-12-30", fmt::arg("item", items[position])));
     }
   }
 }
@@ -52,11 +53,13 @@ std::string no_text_reason(const std::string& name, const std::vector<std::strin
   if (service == nullptr) {
     std::string names;
     for (const ServiceItems& known : dispatcher_services()) names += std::string(names.empty() ? "" : ", ") + known.name;
-    return fmt::format("{} is no service of the module (its services: {})", name, names);
+    return report::tr_format("{name} is no service of the module (its services: {services})", fmt::arg("name", name),
+                             fmt::arg("services", names));
   }
   std::string wanted;
   for (const char* item : service->items) wanted += std::string(wanted.empty() ? "" : ", ") + item;
-  return fmt::format("{} needs {} items ({}), {} given", name, service->items.size(), wanted, items.size());
+  return report::tr_format("{name} needs {count} items ({items}), {given} given", fmt::arg("name", name),
+                           fmt::arg("count", service->items.size()), fmt::arg("items", wanted), fmt::arg("given", items.size()));
 }
 
 }  // namespace
@@ -75,7 +78,7 @@ int call_command(const CommonOptions& options, const std::string& name, const st
   const auto answer =
       module.call(connection.handle(), to_gbk(options.operator_id), to_gbk(menu), to_gbk(name), gbk_items);
   if (!answer) {
-    warn(name + " answered no text: " + no_text_reason(name, items));
+    warn(report::tr_format("{name} answered no text: {reason}", fmt::arg("name", name), fmt::arg("reason", no_text_reason(name, items))));
     return 5;
   }
   print(report::visible_gbk(*answer) + "\n");

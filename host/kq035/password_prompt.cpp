@@ -8,6 +8,7 @@
 #include <array>
 
 #include "host/kq035/tool_error.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 class Terminal {
  public:
   Terminal() : fd_(open("/dev/tty", O_RDWR | O_CLOEXEC)) {
-    if (fd_ < 0) throw ToolError("a password prompt needs a terminal");
+    if (fd_ < 0) throw ToolError(report::tr("a password prompt needs a terminal"));
   }
   ~Terminal() { close(fd_); }
   Terminal(const Terminal&) = delete;
@@ -73,7 +74,7 @@ class EchoOff {
 };
 
 void write_text(int fd, const std::string& text) {
-  if (write(fd, text.data(), text.size()) < 0) throw ToolError("cannot write the password prompt");
+  if (write(fd, text.data(), text.size()) < 0) throw ToolError(report::tr("cannot write the password prompt"));
 }
 
 }  // namespace

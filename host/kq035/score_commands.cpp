@@ -8,6 +8,7 @@
 #include "host/kq035/explain.h"
 #include "host/kq035/module.h"
 #include "report/employee_scorer.h"
+#include "report/translation.h"
 #include "report/visible_text.h"
 
 namespace kq::tool {
@@ -28,8 +29,8 @@ int score_command(const CommonOptions& options, const std::string& employee, con
   const std::string answer = report::visible_gbk(
       module.score(connection.handle(), to_gbk(employee), to_gbk(options.operator_id), period.start, period.end));
   if (const std::optional<std::string> failure = report::unfinished_statement(connection.get()); failure && answer.empty()) {
-    warn(fmt::format("{}: could not be scored: the server did not complete a statement: {}", employee,
-                     report::visible(to_utf8(*failure))));
+    warn(report::tr_format("{employee}: could not be scored: the server did not complete a statement: {failure}",
+                           fmt::arg("employee", employee), fmt::arg("failure", report::visible(to_utf8(*failure)))));
     return exit_code(AnswerKind::failed);
   }
   print(answer + "\n");
@@ -57,7 +58,8 @@ int exempt_command(const CommonOptions& options, const std::string& employee) {
   Connection connection(resolve_target(options.connection));
   const bool exempt = module.is_exempt(to_gbk(employee), connection.handle());
   print(exempt ? "1\n" : "0\n");
-  warn(employee + (exempt ? " is exempt from clocking" : " is not exempt from clocking"));
+  warn(exempt ? report::tr_format("{employee} is exempt from clocking", fmt::arg("employee", employee))
+              : report::tr_format("{employee} is not exempt from clocking", fmt::arg("employee", employee)));
   if (!exempt) hint_unknown_employee(connection, employee);
   return 0;
 }

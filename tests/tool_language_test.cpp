@@ -1,0 +1,149 @@
+// The tool speaks the reader's language, chosen by the locale as GNU programs choose it: Chinese
+// under a zh_CN locale, English under C or a locale the machine does not have. What scripts read
+// (JSON, exit statuses) and the module's answers are the same bytes in both.
+#include <gtest/gtest.h>
+
+#include "host/demo/demo_data.h"
+#include "tests/support/test_database.h"
+#include "tests/support/tool_run.h"
+
+namespace {
+
+using kq::test::run_tool;
+using kq::test::ToolRun;
+
+// The locale variables of a run, every one of them set so that the test's own environment has no say.
+struct Locale {
+  std::string language, lc_all, lc_messages, lang;
+
+  std::vector<std::string> environment() const {
+    return {"LOCPATH=" KQ_TEST_LOCALES, "LANGUAGE=" + language, "LC_ALL=" + lc_all, "LC_MESSAGES=" + lc_messages,
+            "LANG=" + lang};
+  }
+};
+
+const Locale chinese{"", "", "", "zh_CN.UTF-8"};
+const Locale english{"", "", "", "C"};
+
+ToolRun run_in(const Locale& locale, std::vector<std::string> arguments) {
+  return run_tool(std::move(arguments), locale.environment());
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(ToolLanguageTest, TheLocaleChoosesTheLanguageAsInGnuPrograms) {
+  struct Case {
+    Locale locale;
+    bool chinese;
+  };
+  const std::vector<Case> cases{
+      {chinese, true},
+      {english, false},
+      {{"", "zh_CN.UTF-8", "", "C"}, true},          // LC_ALL before LANG
+      {{"", "", "zh_CN.UTF-8", "C"}, true},          // LC_MESSAGES before LANG
+      {{"", "C", "", "zh_CN.UTF-8"}, false},         // LC_ALL before LANG
+      {{"", "", "C", "zh_CN.UTF-8"}, false},         // LC_MESSAGES before LANG
+      {{"zh_CN", "", "", "C"}, false},               // LANGUAGE means nothing in the C locale
+      {{"en", "", "", "zh_CN.UTF-8"}, false},        // LANGUAGE before the locale's own language
+      {{"", "", "", "xx_XX.UTF-8"}, false},          // a locale that the machine does not have
+      {{"", "", "", "zh_TW.UTF-8"}, false},          // nor this one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale.language + "|" + c.locale.lc_all + "|" + c.locale.lc_messages + "|" + c.locale.lang);
+    const ToolRun help = run_in(c.locale, {"--help"});
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(contains(help.out, "用法: "), c.chinese) << help.out;
+    EXPECT_EQ(contains(help.out, "Usage: "), !c.chinese) << help.out;
+  }
+}
+
+TEST(ToolLanguageTest, HelpOfTheToolAndOfACommandInChinese) {
+  const ToolRun top = run_in(chinese, {"--help"});
+  EXPECT_TRUE(contains(top.out, "kq035：考勤模块 035 的命令行宿主\n")) << top.out;
+  EXPECT_TRUE(contains(top.out, "\n选项:\n")) << top.out;
+  EXPECT_TRUE(contains(top.out, "员工的考勤得分，即模块的答复")) << top.out;
+  const ToolRun month = run_in(chinese, {"month", "--help"});
+  EXPECT_TRUE(contains(month.out, "期间内每位员工的得分，并行计算")) << month.out;
+  EXPECT_TRUE(contains(month.out, "退出状态：0 每位员工都已计分")) << month.out;
+  // Option names, choices and defaults are what the reader types: never translated.
+  EXPECT_TRUE(contains(month.out, "--format TEXT:{table,csv,json,xlsx,html}=table")) << month.out;
+}
+
+TEST(ToolLanguageTest, AnErrorInEachLanguageWithTheSameStatus) {
+  // The reader's date layout in a message that shows the period's days.
+  const std::vector<std::string> too_long{"score", "E0001", "--from", "2007-01-05", "--to", "2013-01-05"};
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string chinese, english;
+  };
+  const std::vector<Case> cases{
+      {{"score", "E0001", "--month", "2007-13"}, "kq035: 不是月份（YYYY-MM，月为 01 至 12）：2007-13\n",
+       "kq035: not a month (YYYY-MM, the month 01 to 12): 2007-13\n"},
+      {too_long, "kq035: 2007年1月5日至2013年1月5日的期间超过 5 年（--max-years 可放宽限制）\n",
+       "kq035: the period 2007-01-05 to 2013-01-05 is longer than 5 years (--max-years raises the limit)\n"},
+      {{"score", "E0001", "--nonsense"}, "kq035: The following argument was not expected: --nonsense（kq035 --help 列出所有选项）\n",
+       "kq035: The following argument was not expected: --nonsense (kq035 --help lists the options)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.english);
+    const ToolRun in_chinese = run_in(chinese, c.arguments), in_english = run_in(english, c.arguments);
+    EXPECT_EQ(in_chinese.err, c.chinese);
+    EXPECT_EQ(in_english.err, c.english);
+    EXPECT_EQ(in_chinese.status, 1);
+    EXPECT_EQ(in_english.status, 1);
+  }
+}
+
+class ToolLanguageOnDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kq::demo::write_demo_database({6, 2, 2007, 2007, 1}, [this](std::string_view s) { database.exec(s); });
+  }
+  ToolRun run(const Locale& locale, std::vector<std::string> arguments) const {
+    return run_in(locale, kq::test::with_server(std::move(arguments), database.name()));
+  }
+  kq::test::TestDatabase database;
+};
+
+TEST_F(ToolLanguageOnDataTest, TheMonthTableAndCsvHeadInTheReadersLanguage) {
+  const std::vector<std::string> table{"month", "--month", "2007-01", "--jobs", "2"};
+  const ToolRun in_chinese = run(chinese, table), in_english = run(english, table);
+  ASSERT_EQ(in_chinese.status, 0) << in_chinese.err;
+  EXPECT_EQ(in_chinese.out.substr(0, in_chinese.out.find('\n')).rfind("员工", 0), 0u) << in_chinese.out;
+  EXPECT_TRUE(contains(in_chinese.out, "迟到")) << in_chinese.out;
+  EXPECT_EQ(in_english.out.rfind("employee", 0), 0u) << in_english.out;
+
+  std::vector<std::string> csv = table;
+  csv.insert(csv.end(), {"--format", "csv"});
+  const ToolRun csv_chinese = run(chinese, csv), csv_english = run(english, csv);
+  EXPECT_EQ(csv_chinese.out.rfind("员工,得分,状态,迟到,早退,未打卡,期间天数,应到天数,", 0), 0u) << csv_chinese.out;
+  EXPECT_EQ(csv_english.out.rfind("employee,answer,status,late,early,missed,period_days,working_days,", 0), 0u);
+  EXPECT_EQ(csv_chinese.out.substr(csv_chinese.out.find('\n')), csv_english.out.substr(csv_english.out.find('\n')));
+}
+
+TEST_F(ToolLanguageOnDataTest, WhatScriptsReadIsTheSameBytesInBothLanguages) {
+  const std::vector<std::vector<std::string>> runs{
+      {"month", "--month", "2007-01", "--format", "json", "--jobs", "2"},
+      {"explain", "E0001", "--month", "2007-01", "--format", "json"},
+      {"score", "E0001", "--month", "2007-01"},
+  };
+  for (const auto& arguments : runs) {
+    SCOPED_TRACE(arguments.front());
+    const ToolRun in_chinese = run(chinese, arguments), in_english = run(english, arguments);
+    EXPECT_EQ(in_chinese.status, in_english.status);
+    EXPECT_FALSE(in_english.out.empty());
+    EXPECT_EQ(in_chinese.out, in_english.out);
+  }
+}
+
+TEST_F(ToolLanguageOnDataTest, AWarningInChineseBesideTheModulesOwnAnswer) {
+  const std::vector<std::string> call{"call", "方法_取格式年月日", "2007-13-01"};
+  const ToolRun in_chinese = run(chinese, call), in_english = run(english, call);
+  EXPECT_EQ(in_chinese.err, "kq035: 2007-13-01 不是日期：模块会把它读作 1899年12月30日\n");
+  EXPECT_EQ(in_english.err, "kq035: 2007-13-01 is not a date: the module reads it as 1899-12-30\n");
+  EXPECT_EQ(in_chinese.out, "1899-12-30\n");
+  EXPECT_EQ(in_chinese.out, in_english.out);
+  EXPECT_EQ(in_chinese.status, in_english.status);
+}
+
+}  // namespace

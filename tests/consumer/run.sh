@@ -173,7 +173,7 @@ check_installed() {
   local outside
   outside=$(dpkg -L libkq035-2 libkq035-dev kq035 | sort -u |
     grep -vxE '/\.|/usr|/usr/(bin|include|lib|lib/x86_64-linux-gnu|lib/x86_64-linux-gnu/cmake|share|share/doc|share/man|share/man/man[13]|share/lintian|share/lintian/overrides)' |
-    grep -vE '^/usr/(bin/kq035|include/kq035(_common_service)?\.h|lib/x86_64-linux-gnu/(libkq035(_common_service)?\.so(\.2(\.[0-9.]+)?)?|kq035(/dll_(Halvorn|Castrel)\.so)?|cmake/kq035(/.*)?|pkgconfig(/kq035(_common_service)?\.pc)?)|share/doc/(libkq035-2|libkq035-dev|kq035)(/.*)?|share/man/man1/kq035\.1\.gz|share/man/man3/kq035\.3\.gz|share/lintian/overrides/libkq035-2)$' || true)
+    grep -vE '^/usr/(bin/kq035|include/kq035(_common_service)?\.h|lib/x86_64-linux-gnu/(libkq035(_common_service)?\.so(\.2(\.[0-9.]+)?)?|kq035(/dll_(Halvorn|Castrel)\.so)?|cmake/kq035(/.*)?|pkgconfig(/kq035(_common_service)?\.pc)?)|share/doc/(libkq035-2|libkq035-dev|kq035)(/.*)?|share/kq035(/schema\.sql)?|share/man/man1/kq035\.1\.gz|share/man/man3/kq035\.3\.gz|share/lintian/overrides/libkq035-2)$' || true)
   [ -z "$outside" ] || fail "$1: files outside the Debian layout: $outside"
   cmake_hosts "$1" "$work/$1-cmake"
   pkg_config_hosts "$1" "$work/$1-pkg-config"
@@ -184,7 +184,7 @@ purge_all() {
   quietly "$log" dpkg --purge kq035 libkq035-dev libkq035-2
   local left
   left=$(ls -d /usr/bin/kq035 /usr/include/kq035* /usr/lib/x86_64-linux-gnu/libkq035* /usr/lib/x86_64-linux-gnu/kq035 \
-    /usr/lib/x86_64-linux-gnu/cmake/kq035 /usr/share/doc/kq035 /usr/share/doc/libkq035-* 2>/dev/null || true)
+    /usr/lib/x86_64-linux-gnu/cmake/kq035 /usr/share/kq035 /usr/share/doc/kq035 /usr/share/doc/libkq035-* 2>/dev/null || true)
   [ -z "$left" ] || fail "$1: left after dpkg --purge: $left"
 }
 

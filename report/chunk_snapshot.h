@@ -23,6 +23,9 @@ struct DayPunches {
 };
 
 struct EmployeeMonth {
+  // False when the server refused the chunk's set statements (a missing table or column): each
+  // read then sends the module's own statement, which the server refuses as it refuses the module's.
+  bool read = true;
   int32_t exempt_count = 0;
   int32_t assignment_count = 0;
   std::optional<std::string> assigned_shift;  // when every assignment names the same shift

@@ -112,8 +112,13 @@ void SnapshotEngine::score_chunk(const std::vector<std::string>& employees, std:
       connection_.send_ahead(ahead);
     }
   } catch (const SnapshotFailure& failure) {
-    for (std::size_t i = 0; i < employees.size(); ++i) scored(first + i, failed(failure.what()));
-    return;
+    if (!failure.refused()) {
+      for (std::size_t i = 0; i < employees.size(); ++i) scored(first + i, failed(failure.what()));
+      return;
+    }
+    EmployeeMonth unread;
+    unread.read = false;
+    months.assign(employees.size(), unread);
   }
   std::vector<EmployeeScore> scores(employees.size());
   std::vector<std::size_t> waiting;

@@ -12,9 +12,12 @@ namespace {
 
 bool is_lost(unsigned int error) noexcept { return error == 2006 || error == 2013 || error == 2055 || error == 1927; }
 
+bool is_not_completed(unsigned int error) noexcept { return error == 1205 || error == 1213 || error == 1969 || error == 3024; }
+
 SnapshotFailure failure_of(MYSQL* connection) {
   const unsigned int error = mysql_errno(connection);
-  return SnapshotFailure(std::string("the snapshot's statement failed: ") + mysql_error(connection), is_lost(error));
+  return SnapshotFailure(std::string("the snapshot's statement failed: ") + mysql_error(connection), is_lost(error),
+                         error != 0 && !is_lost(error) && !is_not_completed(error));
 }
 
 void add_row(Rows& rows, const ResultRow& row) {
@@ -55,9 +58,7 @@ std::optional<Rows> SnapshotConnection::try_fetch(const std::string& statement) 
 
 std::optional<Rows> SnapshotConnection::try_lookup(const std::string& statement) {
   std::optional<Rows> rows = try_fetch(statement);
-  const unsigned int error = mysql_errno(connection_);
-  const bool not_completed = error == 1205 || error == 1213 || error == 1969 || error == 3024;
-  if (!rows && not_completed) throw failure_of(connection_);
+  if (!rows && is_not_completed(mysql_errno(connection_))) throw failure_of(connection_);
   return rows;
 }
 

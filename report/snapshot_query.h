@@ -22,11 +22,16 @@ struct Rows {
 // A statement of the snapshot that failed: the employees whose reads needed it cannot be scored.
 class SnapshotFailure : public std::runtime_error {
  public:
-  SnapshotFailure(const std::string& what, bool lost) : std::runtime_error(what), lost_(lost) {}
+  SnapshotFailure(const std::string& what, bool lost, bool refused = false)
+      : std::runtime_error(what), lost_(lost), refused_(refused) {}
   bool lost() const noexcept { return lost_; }
+  // The server refused the statement for what it said (a missing table or column), rather than
+  // losing the connection, waiting too long for a lock or running out of time.
+  bool refused() const noexcept { return refused_; }
 
  private:
   bool lost_;
+  bool refused_;
 };
 
 // The snapshot's connection: one statement at a time, and one that may be sent ahead, so that

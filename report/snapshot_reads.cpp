@@ -22,7 +22,10 @@ std::string SnapshotReads::date_key(Datetime day) { return format_date_key(day);
 
 std::optional<std::vector<HolidayRow>> SnapshotReads::holidays() { return kept(company_.holidays()); }
 
-bool SnapshotReads::exempt() { return month_.exempt_count != 0; }
+bool SnapshotReads::exempt() {
+  if (!month_.read) return !module_rows(statements::exemption(company_.literal(employee_))).rows.empty();
+  return month_.exempt_count != 0;
+}
 
 const Rows& SnapshotReads::module_rows(const std::string& statement) {
   auto found = module_rows_.find(statement);
@@ -56,7 +59,10 @@ std::string SnapshotReads::first_punch_shift(const std::string& date_key) {
   return first_value(module_rows(day_statement(date_key)), schema::punch_shift);
 }
 
-int32_t SnapshotReads::assignment_count() { return month_.assignment_count; }
+int32_t SnapshotReads::assignment_count() {
+  if (!month_.read) return static_cast<int32_t>(module_rows(statements::assignment(company_.literal(employee_))).rows.size());
+  return month_.assignment_count;
+}
 
 std::string SnapshotReads::assigned_shift() {
   if (month_.assignment_count == 0) return {};

@@ -93,16 +93,28 @@ TEST_F(ToolWarningsTest, ARefusedColumnIsNamedWithItsTable) {
       << score.err;
 }
 
-// A table that a host lookup reads is missing: both engines give every employee the module's
-// answer ("" or, for the exempt, 免签人员) and the same exit status.
-TEST_F(ToolWarningsTest, BothEnginesAnswerAlikeWhenAShiftTableIsMissing) {
-  database.exec("DROP TABLE kqgl_bx");
-  const ToolRun module = run({"month", "--month", "2007-01", "--format", "csv", "--engine", "module"});
-  const ToolRun snapshot = run({"month", "--month", "2007-01", "--format", "csv", "--engine", "snapshot"});
-  EXPECT_EQ(module.status, 0) << module.err;
-  EXPECT_EQ(snapshot.status, module.status) << snapshot.err;
-  EXPECT_EQ(snapshot.out, module.out);
-  EXPECT_NE(module.out.find("\nE0001,,empty,"), std::string::npos) << module.out;
+// Whichever table is missing, both engines give every employee the module's answer ("", or
+// 免签人员 for the exempt when the walk is what reads it) and the same exit status.
+TEST(ToolEnginesTest, BothEnginesAnswerAlikeWhateverTableIsMissing) {
+  for (const char* table : {"kqgl_xxrq", "kqgl_mqry", "kqgl_sxb", "kqgl_pdyy", "kqgl_bx", "personmanage_sort",
+                            "kqgl_qqfs", "kqgl_fsgz"}) {
+    SCOPED_TRACE(table);
+    kq::test::TestDatabase database;
+    kq::demo::write_demo_database({20, 2, 2007, 2007, 1}, [&database](std::string_view s) { database.exec(s); });
+    database.exec(std::string("DROP TABLE ") + table);
+    const auto month = [&database](const char* engine) {
+      // Named employees: a report of every employee cannot list them without kqgl_sxb, kqgl_pdyy or
+      // kqgl_mqry, with either engine.
+      return run_tool(kq::test::with_server({"month", "--month", "2007-01", "--format", "csv", "--engine", engine,
+                                             "--employee", "E0001", "--employee", "E0003", "--employee", "E0048"},
+                                            database.name()));
+    };
+    const ToolRun module = month("module"), snapshot = month("snapshot");
+    EXPECT_EQ(module.status, 0) << module.err;
+    EXPECT_EQ(snapshot.status, module.status) << snapshot.err;
+    EXPECT_EQ(snapshot.out, module.out);
+    EXPECT_NE(module.out.find("\nE0001,,empty,"), std::string::npos) << module.out;
+  }
 }
 
 // Connection failures say what to do, whichever option named the server.

@@ -1,5 +1,6 @@
 #include "report/sheet_json.h"
 
+#include "report/answer_reason.h"
 #include "report/employee_key.h"
 
 namespace kq::report {
@@ -36,6 +37,7 @@ json employee_json(const EmployeeSheet& sheet) {
                 {"key", key_of_employee(sheet.id)},
                 {"answer", sheet.answer},
                 {"status", kind_word(sheet.kind)},
+                {"reason", answer_reason(sheet)},
                 {"late", sheet.late},
                 {"early", sheet.early},
                 {"missed", sheet.missed},

@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <cctype>
+#include <ctime>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -105,6 +108,22 @@ PeriodDates period_of(const HttpRequest& request) {
   return {date_of(period.start), date_of(period.end)};
 }
 
+bool names_no_period(const HttpRequest& request) {
+  return !request.query("month") && !request.query("from") && !request.query("to") && !request.query("year");
+}
+
+// Seconds since 1970 as HTTP writes a date, in English whatever the locale: "Thu, 24 Dec 2026 14:02:20 GMT".
+std::string http_date(std::int64_t seconds) {
+  static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&time, &utc);
+  return fmt::format("{}, {:02} {} {} {:02}:{:02}:{:02} GMT", days[utc.tm_wday], utc.tm_mday, months[utc.tm_mon],
+                     utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+}
+
 // The employee's id as its exact bytes, from ?key= (the "key" of each row).
 std::string employee_of(const HttpRequest& request) {
   const std::string key = request.query("key").value_or("");
@@ -175,13 +194,20 @@ class Routes {
 
   HttpReply route(const HttpRequest& request) {
     const std::string& path = request.path();
-    if (path == "/") return asset("index.html");
+    if (path == "/") {
+      if (names_no_period(request) && !settings_.default_month.empty()) {
+        return {303, "", "", {{"Location", "/?month=" + settings_.default_month}}, {}};
+      }
+      return asset("index.html");
+    }
     if (path == "/app.js" || path == "/style.css") return asset(path.substr(1));
     if (path == "/api/health") return {200, json_type, json_text({{"status", "ok"}}) + "\n", {}, {}};
     if (stopping_) throw RequestError(503, stopping_message);
     if (path == "/api/month") return month_document(request, false);
     if (path == "/api/month.csv") return month_document(request, true);
+    if (path == "/api/month.xlsx") return workbook(request);
     if (path == "/api/month/rows") return month_rows(request);
+    if (path == "/api/year") return year_document(request);
     if (path == "/api/explain") return explanation(request);
     throw RequestError(404, "no such page");
   }
@@ -200,15 +226,55 @@ class Routes {
     return {200, json_type, std::move(text), {}, {}};
   }
 
+  // The period's computation for the request: ?again=1 asks for a new one.
+  std::shared_ptr<MonthJob> month_job(const HttpRequest& request, const PeriodDates& period) {
+    return jobs_.month(period, settings_.data_version(), request.query("again") == "1");
+  }
+
   HttpReply month_document(const HttpRequest& request, bool csv) {
     const PeriodDates period = period_of(request);
-    const MonthJob::Documents documents =
-        jobs_.month(period)->documents(Clock::now() + settings_.computations.month_limit);
+    const std::shared_ptr<MonthJob> job = month_job(request, period);
+    const MonthJob::Documents documents = job->documents(Clock::now() + settings_.computations.month_limit);
     if (stopping_) throw RequestError(503, stopping_message);
     if (!documents.finished) throw RequestError(504, "the month is still being computed: try again shortly");
     if (!documents.error.empty()) throw RequestError(502, without_tool_prefix(documents.error));
-    if (csv) return {200, "text/csv; charset=utf-8", documents.csv, {{"Content-Disposition", download_name(period, "csv")}}, {}};
-    return {200, json_type, documents.json, {}, {}};
+    const std::pair<std::string, std::string> modified{"Last-Modified", http_date(job->started_at())};
+    if (csv) {
+      // ?bom=1: the UTF-8 byte-order mark first, as kq035 month --bom writes it for Excel.
+      const bool byte_order_mark = request.query("bom") == "1";
+      return {200, "text/csv; charset=utf-8", (byte_order_mark ? "\xEF\xBB\xBF" : "") + documents.csv,
+              {{"Content-Disposition", download_name(period, "csv")}, modified}, {}};
+    }
+    return {200, json_type, documents.json, {modified}, {}};
+  }
+
+  HttpReply workbook(const HttpRequest& request) {
+    const PeriodDates period = period_of(request);
+    std::string bytes = workbook_in_child(settings_.computations, period);
+    if (stopping_) throw RequestError(503, stopping_message);
+    return {200, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", std::move(bytes),
+            {{"Content-Disposition", download_name(period, "xlsx")}}, {}};
+  }
+
+  // ?year=2007: what kq035 year --format json prints, kept while the data's version stands;
+  // ?again=1 computes it anew.
+  HttpReply year_document(const HttpRequest& request) {
+    const std::string text = request.query("year").value_or("");
+    if (!has_shape(text, "9999") || text < "0100") throw RequestError(400, "give the year as ?year=YYYY");
+    const int year = std::stoi(text);
+    const std::string version = settings_.data_version();
+    std::unique_lock lock(years_mutex_);
+    auto kept = years_.find(year);
+    if (kept == years_.end() || kept->second.version != version || request.query("again") == "1") {
+      lock.unlock();
+      const auto started = std::chrono::system_clock::now();
+      KeptYear computed{version, year_in_child(settings_.computations, year),
+                        std::chrono::duration_cast<std::chrono::seconds>(started.time_since_epoch()).count()};
+      if (stopping_) throw RequestError(503, stopping_message);
+      lock.lock();
+      kept = years_.insert_or_assign(year, std::move(computed)).first;
+    }
+    return {200, json_type, kept->second.json, {{"Last-Modified", http_date(kept->second.computed_at)}}, {}};
   }
 
   // The month as lines of JSON, each row as soon as it is done: {"total": N}, then {"row": …}
@@ -221,7 +287,7 @@ class Routes {
       bool total_sent = false, ended = false;
       Clock::time_point deadline;
     };
-    auto stream = std::make_shared<Stream>(Stream{jobs_.month(period), 0, false, false,
+    auto stream = std::make_shared<Stream>(Stream{month_job(request, period), 0, false, false,
                                                   Clock::now() + settings_.computations.month_limit});
     HttpReply reply{200, "application/x-ndjson; charset=utf-8", "", {}, {}};
     reply.stream = [this, stream, period]() -> std::optional<std::string> {
@@ -234,7 +300,9 @@ class Routes {
         const MonthJob::Progress progress =
             stream->job->rows_after(stream->sent, std::min(stream->deadline, Clock::now() + std::chrono::milliseconds(250)));
         if (!stream->total_sent && progress.total) {
-          text += json_text({{"total", *progress.total}, {"from", period.from}, {"to", period.to}}) + "\n";
+          for (const std::string& warning : progress.warnings) text += json_text({{"warning", warning}}) + "\n";
+          text += json_text({{"total", *progress.total}, {"from", period.from}, {"to", period.to},
+                             {"computed_at", stream->job->started_at()}}) + "\n";
           stream->total_sent = true;
         }
         for (const std::string& row : progress.rows) text += "{\"row\":" + row + "}\n";
@@ -252,8 +320,15 @@ class Routes {
     return reply;
   }
 
+  struct KeptYear {
+    std::string version, json;
+    std::int64_t computed_at;
+  };
+
   const WebServerSettings& settings_;
   MonthJobs& jobs_;
+  std::mutex years_mutex_;
+  std::map<int, KeptYear> years_;
   std::atomic<bool> stopping_{false};
 };
 

@@ -21,6 +21,9 @@ struct WebServerSettings {
   std::string token;
   std::optional<TlsFiles> tls;
   ComputationSettings computations;
+  std::string default_month;  // YYYY-MM: what the page opens without a period
+  // The version of the data now: a kept month of another version is computed again.
+  std::function<std::string()> data_version = [] { return std::string(); };
 };
 
 // Serves until SIGINT, SIGTERM or SIGHUP, which end every computation; `listening` is told the

@@ -171,6 +171,24 @@ std::optional<int32_t> CompanySnapshot::expression_value(const Expression& expre
   return values_.at(expression);
 }
 
+std::optional<int32_t> CompanySnapshot::value_now(const Expression& expression) {
+  const std::optional<Rows> rows = timed_evaluation(evaluation_of_one(connection_.get(), expression));
+  if (!rows) return std::nullopt;
+  return leading_integer(first_value(*rows, expression.second));
+}
+
+void CompanySnapshot::clear_user_variables() {
+  const std::optional<Rows> rows = connection_.try_fetch("SELECT VARIABLE_NAME FROM information_schema.USER_VARIABLES");
+  if (!rows || rows->rows.empty()) return;
+  std::string statement;
+  for (const Row& row : rows->rows) {
+    std::string name;
+    for (const char c : row.front().value_or("")) name += c == '`' ? std::string("``") : std::string(1, c);
+    statement += join({statement.empty() ? "SET @`" : ", @`", name, "`=NULL"});
+  }
+  connection_.run(statement);
+}
+
 void CompanySnapshot::prefetch(const std::set<Expression>& expressions) {
   std::vector<Expression> together;
   for (const Expression& expression : expressions) {
@@ -207,10 +225,6 @@ std::optional<Rows> CompanySnapshot::timed_evaluation(const std::string& stateme
   return rows;
 }
 
-void CompanySnapshot::evaluate_alone(const Expression& expression) {
-  const std::optional<Rows> rows = timed_evaluation(evaluation_of_one(connection_.get(), expression));
-  values_[expression] = rows ? std::optional<int32_t>(leading_integer(first_value(*rows, expression.second)))
-                             : std::nullopt;
-}
+void CompanySnapshot::evaluate_alone(const Expression& expression) { values_[expression] = value_now(expression); }
 
 }  // namespace kq::report

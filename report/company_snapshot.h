@@ -49,8 +49,16 @@ class CompanySnapshot {
   // Rules and a full score read in place of the tables' (see SnapshotEngine::use_rules).
   void use_rules(const std::map<std::string, std::vector<RuleRow>>& rules, const std::optional<std::string>& full_score);
 
-  // The value of an expression: nothing when the server refuses it.
+  // The value of an expression: nothing when the server refuses it. Kept for the next run that
+  // asks, so only for an expression that reads nothing but itself (evaluable_together).
   std::optional<int32_t> expression_value(const Expression& expression);
+  // The value of any expression, evaluated now and not kept: one that may read tables or the
+  // session (user variables, functions) answers in the order of the run that asks.
+  std::optional<int32_t> value_now(const Expression& expression);
+  // Sets every user variable of the session to NULL, which reads as a variable never set: a run
+  // then finds none that an earlier run left behind. Nothing to do where the server cannot list
+  // them.
+  void clear_user_variables();
   // True when the value is known without a statement.
   bool knows(const Expression& expression) const { return values_.count(expression) != 0; }
   // Evaluates those of the expressions not yet known that can be evaluated together, several in

@@ -2,24 +2,35 @@
 
 #include <mysql.h>
 
+#include "data/steady_clock.h"
 #include "scoring/scoring_run.h"
 
 namespace kq::report {
 namespace {
 
-// Lock waits (1205, deadlock 1213), time limits (1969 MariaDB, 3024 MySQL), and the client's own
-// errors (2000-2999: the connection lost or gone, a read timed out).
-bool could_not_complete(unsigned int error) {
-  return error == 1205 || error == 1213 || error == 1969 || error == 3024 || (error >= 2000 && error < 3000);
-}
+// Lock waits (1205, deadlock 1213) and the client's own errors (2000-2999: the connection lost or
+// gone, a read timed out).
+bool could_not_complete(unsigned int error) { return error == 1205 || error == 1213 || (error >= 2000 && error < 3000); }
 
-// The employee by the module's own statements and host calls.
+// Time limits: 1969 MariaDB, 3024 MySQL.
+bool is_time_limit(unsigned int error) { return error == 1969 || error == 3024; }
+
+// The employee by the module's own statements and host calls, on a fresh session when the caller
+// makes one.
 EmployeeScore module_score(MYSQL* connection, int32_t handle, const std::string& employee,
-                           const std::string& operator_id, Datetime start, Datetime end) {
+                           const std::string& operator_id, Datetime start, Datetime end,
+                           const ModuleSession& session) {
   EmployeeScore score;
+  if (session.make_fresh && !session.make_fresh()) {
+    score.connection_lost = mysql_ping(connection) != 0;
+    score.failure = "the session could not be reset: " + std::string(mysql_error(connection));
+    return score;
+  }
+  const int64_t started = steady_milliseconds();
   score.answer = score_attendance(handle, employee, operator_id, start, end, &score.findings);
   score.ok = true;
-  const std::optional<std::string> unfinished = unfinished_statement(connection);
+  const std::optional<std::string> unfinished =
+      unfinished_statement(connection, steady_milliseconds() - started, session.statement_limit_milliseconds);
   if (score.answer.empty() && mysql_ping(connection) != 0) {
     score.ok = false;
     score.connection_lost = true;
@@ -33,8 +44,11 @@ EmployeeScore module_score(MYSQL* connection, int32_t handle, const std::string&
 
 }  // namespace
 
-std::optional<std::string> unfinished_statement(MYSQL* connection) {
-  if (!could_not_complete(mysql_errno(connection))) return std::nullopt;
+std::optional<std::string> unfinished_statement(MYSQL* connection, int64_t run_milliseconds,
+                                                int64_t statement_limit_milliseconds) {
+  const unsigned int error = mysql_errno(connection);
+  const bool session_stopped = is_time_limit(error) && run_milliseconds >= statement_limit_milliseconds;
+  if (!could_not_complete(error) && !session_stopped) return std::nullopt;
   return std::string(mysql_error(connection));
 }
 
@@ -54,9 +68,14 @@ std::size_t employees_at_once(EngineKind kind) noexcept {
 }
 
 EmployeeScorer::EmployeeScorer(EngineKind kind, MYSQL* connection, int32_t handle, std::string operator_id,
-                               Datetime start, Datetime end)
-    : kind_(kind), connection_(connection), handle_(handle), operator_id_(std::move(operator_id)), start_(start),
-      end_(end) {}
+                               Datetime start, Datetime end, ModuleSession session)
+    : kind_(kind),
+      connection_(connection),
+      handle_(handle),
+      operator_id_(std::move(operator_id)),
+      start_(start),
+      end_(end),
+      session_(std::move(session)) {}
 
 void EmployeeScorer::score(const std::vector<std::string>& employees,
                            const std::function<void(std::size_t, EmployeeScore&&)>& scored,
@@ -66,7 +85,7 @@ void EmployeeScorer::score(const std::vector<std::string>& employees,
     return snapshot_->score(employees, scored, next);
   }
   for (std::size_t i = 0; i < employees.size(); ++i) {
-    scored(i, module_score(connection_, handle_, employees[i], operator_id_, start_, end_));
+    scored(i, module_score(connection_, handle_, employees[i], operator_id_, start_, end_, session_));
   }
 }
 

@@ -27,10 +27,22 @@ std::optional<EngineKind> engine_named(std::string_view name) noexcept;
 // "snapshot" and "module".
 std::vector<std::string> engine_names();
 
-// Why the last statement on the connection could not complete (GBK): a lock wait or a time limit
-// ran out, or the connection was lost; nothing when it completed or the server refused it for
-// what it said, which is an answer.
-std::optional<std::string> unfinished_statement(MYSQL* connection);
+// Why the last statement of a module's run on the connection could not complete (GBK): a lock
+// wait or the session's time limit ran out, or the connection was lost; nothing when it completed
+// or the server refused it for what it said, which is an answer. A time limit counts only when
+// the run took `run_milliseconds` of at least the session's `statement_limit_milliseconds`: in a
+// shorter run the stopped statement was a rule's, stopped at the rules' own limit, which is a
+// refused statement.
+std::optional<std::string> unfinished_statement(MYSQL* connection, int64_t run_milliseconds,
+                                                int64_t statement_limit_milliseconds);
+
+// The caller's session around each of the module engine's runs: `make_fresh`, when given, makes
+// it a clean one before the run (false when it cannot: that employee then fails), so that nothing
+// a rule leaves in the session reaches the next employee; and the session's own statement limit.
+struct ModuleSession {
+  std::function<bool()> make_fresh;
+  int64_t statement_limit_milliseconds = 0;
+};
 
 // How many employees the engine scores at once, to the best of its reads: a chunk of the snapshot
 // engine, one of the module's.
@@ -41,7 +53,7 @@ std::size_t employees_at_once(EngineKind kind) noexcept;
 class EmployeeScorer {
  public:
   EmployeeScorer(EngineKind kind, MYSQL* connection, int32_t handle, std::string operator_id, Datetime start,
-                 Datetime end);
+                 Datetime end, ModuleSession session = {});
 
   // Scores the employees and hands each score, in order, to `scored`. `next`: the employees the
   // caller asks for next, which the snapshot engine may start to read. An employee scored while
@@ -57,6 +69,7 @@ class EmployeeScorer {
   int32_t handle_;
   std::string operator_id_;
   Datetime start_, end_;
+  ModuleSession session_;
   std::unique_ptr<SnapshotEngine> snapshot_;  // started on first use
 };
 

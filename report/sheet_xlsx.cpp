@@ -1,10 +1,7 @@
 #include "report/sheet_xlsx.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +12,7 @@
 
 #include "data/datetime.h"
 #include "report/legend.h"
+#include "report/replacing_file.h"
 #include "report/sheet_builder.h"
 #include "report/sheet_columns.h"
 #include "report/sheet_text.h"
@@ -27,29 +25,19 @@ constexpr lxw_col_t first_day_column = 2;
 constexpr std::uint8_t a4_paper = 9;
 constexpr std::size_t longest_cell = 32000;  // bytes; a cell holds at most 32,767 characters
 
-// The workbook being written at a temporary path beside its own, one per process (created
-// first, so that a folder it cannot write is said at once); renamed to its path by finish(),
-// removed if it never gets there.
+// The workbook being written at a temporary path beside its own (ReplacingFile); it replaces
+// the file at its path when finish() succeeds.
 class Workbook {
  public:
-  explicit Workbook(const std::string& path)
-      : path_(path), temporary_(path + ".partial-" + std::to_string(getpid())) {
-    const int file = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (file < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-    ::close(file);
+  explicit Workbook(const std::string& path) : file_(path) {
     // Rows go to temporary files as they are written: the workbook of any month takes little memory.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    workbook_ = workbook_new_opt(temporary_.c_str(), &options);
-    if (workbook_ == nullptr) {
-      std::remove(temporary_.c_str());
-      throw std::runtime_error("cannot create the workbook " + path);
-    }
+    workbook_ = workbook_new_opt(file_.temporary_path().c_str(), &options);
+    if (workbook_ == nullptr) throw std::runtime_error("cannot create the workbook " + path);
   }
   ~Workbook() {
-    if (workbook_ == nullptr) return;
-    workbook_close(workbook_);
-    std::remove(temporary_.c_str());
+    if (workbook_ != nullptr) workbook_close(workbook_);
   }
   Workbook(const Workbook&) = delete;
   Workbook& operator=(const Workbook&) = delete;
@@ -59,19 +47,12 @@ class Workbook {
   void finish() {
     const lxw_error error = workbook_close(workbook_);
     workbook_ = nullptr;
-    if (error != LXW_NO_ERROR) {
-      std::remove(temporary_.c_str());
-      throw std::runtime_error("cannot write " + path_ + ": " + lxw_strerror(error));
-    }
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-      const int failure = errno;
-      std::remove(temporary_.c_str());
-      throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(failure));
-    }
+    if (error != LXW_NO_ERROR) throw std::runtime_error("cannot write " + file_.path() + ": " + lxw_strerror(error));
+    file_.commit();
   }
 
  private:
-  std::string path_, temporary_;
+  ReplacingFile file_;
   lxw_workbook* workbook_ = nullptr;
 };
 

@@ -109,7 +109,15 @@ std::optional<int32_t> SnapshotReads::expression_value(const std::string& expres
     failure_ = PhaseEnd::refused;
     return std::nullopt;
   }
-  return kept(company_.expression_value(asked));
+  if (evaluable_together(expression)) return kept(company_.expression_value(asked));
+  // An expression that may read or set the session's state answers as it would in the module's
+  // run on a clean session: evaluated in this run's order, after the user variables that earlier
+  // runs left are cleared.
+  if (!session_cleared_) {
+    company_.clear_user_variables();
+    session_cleared_ = true;
+  }
+  return kept(company_.value_now(asked));
 }
 
 }  // namespace kq::report

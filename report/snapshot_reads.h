@@ -56,6 +56,7 @@ class SnapshotReads : public RunReads {
   const ChunkPeriod& period_;
   bool collect_;
   bool waiting_ = false;
+  bool session_cleared_ = false;  // of the user variables, before the run's first such expression
   PhaseEnd failure_ = PhaseEnd::completed;
   std::map<std::string, Rows> module_rows_;
 };

@@ -3,12 +3,14 @@
 // workers, and a failed connection gives one line on stderr without the password.
 #include <mysql.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -131,6 +133,141 @@ TEST_F(ToolTest, BothEnginesGiveTheSameReport) {
   EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
   EXPECT_EQ(verified.out, "");
   EXPECT_NE(verified.err.find("both engines agree on every employee"), std::string::npos) << verified.err;
+}
+
+// Rules that yield no value (a statement without a result set, one stopped at the time limit
+// whatever the server sent) answer "" on every path, with the exit status of "", and --verify
+// finds the two engines agreeing.
+TEST_F(ToolTest, RulesWithoutAValueAnswerEmptyOnEveryPath) {
+  const struct {
+    const char* condition;
+    const char* amount;
+  } rules[] = {
+      {"N>=0", "N*2 as a into @v -- "},
+      {"SLEEP(100)=0", "N"},
+      {"N>=0", "BENCHMARK(10000000000,md5('x'))"},
+  };
+  for (const auto& rule : rules) {
+    SCOPED_TRACE(rule.condition + std::string(" / ") + rule.amount);
+    database.exec("DELETE FROM kqgl_fsgz");
+    database.rule("迟到", rule.condition, "减", rule.amount);
+    const ToolRun scored = run_tool(with_server({"score", "E0001", "--month", "2007-01"}));
+    EXPECT_EQ(scored.status, 5) << scored.err;
+    EXPECT_EQ(scored.out, "\n");
+    for (const char* engine : {"module", "snapshot"}) {
+      SCOPED_TRACE(engine);
+      const ToolRun explained = run_tool(with_server({"explain", "E0001", "--month", "2007-01", "--engine", engine}));
+      EXPECT_EQ(explained.status, 5) << explained.err;
+      EXPECT_EQ(last_line_starting(explained.out, "Answer: "), "\"\" (empty)");
+      const ToolRun month = run_tool(with_server(
+          {"month", "--month", "2007-01", "--format", "csv", "--employee", "E0001", "--engine", engine}));
+      EXPECT_EQ(month.status, 0) << month.err;
+      EXPECT_EQ(last_line_starting(month.out, "E0001,").rfind(",empty,", 0), 0u) << month.out;
+    }
+    const ToolRun verified = run_tool(with_server({"month", "--month", "2007-01", "--verify", "--employee", "E0001"}));
+    EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+    EXPECT_NE(verified.err.find("both engines agree"), std::string::npos) << verified.err;
+  }
+}
+
+// A rule that sets a user variable finds none left by an earlier employee's run: the answers do
+// not depend on the engine, on the number of workers or on the employees' order, and each run
+// counts from 1 (the three blocks take off 1, 2 and 3).
+TEST_F(ToolTest, NoStateIsCarriedFromOneEmployeeToTheNext) {
+  database.exec("DELETE FROM kqgl_fsgz");
+  for (const char* kind : {"迟到", "早退", "未打卡"}) database.rule(kind, "N>=0", "减", "(@c:=IFNULL(@c,0)+1)");
+  const auto month = [this](const char* engine, const char* jobs) {
+    const ToolRun run = run_tool(
+        with_server({"month", "--month", "2007-01", "--format", "csv", "--engine", engine, "--jobs", jobs}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+  };
+  const std::string alone = month("module", "1");
+  EXPECT_EQ(last_line_starting(alone, "E0001,").rfind("94,score,", 0), 0u) << alone;
+  EXPECT_EQ(month("module", "4"), alone);
+  EXPECT_EQ(month("snapshot", "1"), alone);
+  EXPECT_EQ(month("snapshot", "3"), alone);
+  const ToolRun scored = run_tool(with_server({"score", "E0002", "--month", "2007-01"}));
+  EXPECT_EQ(scored.out, "94\n");
+  const ToolRun verified = run_tool(with_server({"month", "--month", "2007-01", "--verify", "--jobs", "3"}));
+  EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+  EXPECT_NE(verified.err.find("both engines agree on every employee"), std::string::npos) << verified.err;
+}
+
+// The peak resident memory of the tool's runs so far, in KiB.
+long children_peak_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_maxrss;
+}
+
+// A rule of many long rows is read a row at a time: the tool's peak memory stays within a few
+// MiB of a normal run's, with either engine and many workers, and the stopped rule answers "".
+TEST_F(ToolTest, ARuleOfManyRowsDoesNotFillMemory) {
+  const std::vector<std::vector<std::string>> runs{
+      {"score", "E0001", "--month", "2007-01"},
+      {"month", "--month", "2007-01", "--format", "csv", "--employee", "E0001", "--engine", "snapshot"},
+      {"month", "--month", "2007-01", "--format", "csv", "--engine", "module", "--jobs", "8"},
+  };
+  for (const auto& arguments : runs) run_tool(with_server(arguments));
+  const long normal = children_peak_kib();
+  database.exec("DELETE FROM kqgl_fsgz");
+  database.rule("迟到", "N>=0", "减", "1 as a union all select repeat('x',1000000) from seq_1_to_100000000 -- ");
+  for (const auto& arguments : runs) {
+    SCOPED_TRACE(arguments[0]);
+    const ToolRun run = run_tool(with_server(arguments));
+    EXPECT_NE(run.out.find(arguments[0] == "score" ? "\n" : "\nE0001,,empty,"), std::string::npos) << run.out;
+    EXPECT_LT(children_peak_kib() - normal, 8 * 1024);
+  }
+}
+
+// While it lives, the test and the tools it starts may write files of at most `bytes` bytes, and
+// a longer write fails (EFBIG) instead of raising SIGXFSZ: a disk that is full at that size.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, before_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    signal(SIGXFSZ, SIG_DFL);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit before_{};
+};
+
+// A report that cannot be written whole (its last byte does not fit) leaves the earlier report at
+// its path as it was, and no partial file beside it. The page outgrows the sheets that the month
+// keeps in its own temporary file, so that its own write is the one that fails; csv, json and
+// table are written the same way.
+TEST_F(ToolTest, AnOutputIsReplacedWholeOrNotAtAll) {
+  char folder_template[] = "/tmp/kq035_output_XXXXXX";
+  const std::filesystem::path folder = mkdtemp(folder_template);
+  for (const char* format : {"html"}) {
+    SCOPED_TRACE(format);
+    const std::string path = (folder / (std::string("report.") + format)).string();
+    const auto write = [&] {
+      return run_tool(with_server({"month", "--month", "2007-01", "--format", format, "--output", path}));
+    };
+    ASSERT_EQ(write().status, 0);
+    const std::string good = kq::test::read_file(path);
+    ToolRun cut;
+    {
+      const FileSizeLimit full_disk(good.size() - 1);
+      cut = write();
+    }
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("cannot write"), std::string::npos) << cut.err;
+    EXPECT_EQ(kq::test::read_file(path), good);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+  std::filesystem::remove_all(folder);
 }
 
 // Ids from the database can neither steer the terminal, nor forge a row, nor become a formula,

@@ -84,13 +84,25 @@ support::ConnectionPointer connect(const ConnectionTarget& target) {
 
 }  // namespace
 
-Connection::Connection(const ConnectionTarget& target) : connection_(connect(target)) {
+Connection::Connection(const ConnectionTarget& target)
+    : connection_(connect(target)),
+      session_setup_(session_limits(get(), target.limits)),
+      statement_limit_milliseconds_(int64_t{target.limits.statement_timeout} * 1000) {
   if (get()->db == nullptr && !target.defaults_file.empty() && !target.fallback_database.empty()) {
     throw ToolError(fmt::format("{} names no database: add database=NAME to its [client] or [kq035] group, or give "
                                 "--database", target.defaults_file));
   }
   if (get()->db == nullptr && !target.fallback_database.empty()) use_database(target.fallback_database);
-  execute(session_limits(get(), target.limits));
+  execute(session_setup_);
+}
+
+bool Connection::fresh_session() {
+  if (mysql_reset_connection(get()) != 0) return false;
+  return mysql_real_query(get(), session_setup_.data(), session_setup_.size()) == 0;
+}
+
+report::ModuleSession Connection::module_session() {
+  return {[this] { return fresh_session(); }, statement_limit_milliseconds_};
 }
 
 int32_t Connection::handle() {

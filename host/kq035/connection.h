@@ -2,6 +2,7 @@
 // registers with the common-service library under a database handle.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "host/support/gbk_connection.h"
 #include "host/support/host_handle.h"
+#include "report/employee_scorer.h"
 
 namespace kq::tool {
 
@@ -52,9 +54,25 @@ class Connection {
   std::string quote(std::string_view text) const;
   void use_database(const std::string& name) const;  // UTF-8
 
+  // Makes the session as a new connection's is (no user variables, session settings, temporary
+  // tables or open transaction) and sets the tool's session limits again; the character set, the
+  // database and the registered handle stay. False when the connection cannot be reset.
+  bool fresh_session();
+  // The session's own time limit for a statement.
+  int64_t statement_limit_milliseconds() const noexcept { return statement_limit_milliseconds_; }
+  // What the module engine needs of this connection around each run.
+  report::ModuleSession module_session();
+
  private:
   support::ConnectionPointer connection_;
+  std::string session_setup_;
+  int64_t statement_limit_milliseconds_;
   std::optional<support::HostHandle> handle_;
 };
+
+// The milliseconds from `start` until now: how long a module's run took.
+inline int64_t milliseconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
 
 }  // namespace kq::tool

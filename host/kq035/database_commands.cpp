@@ -18,6 +18,7 @@
 #include "host/kq035/month_record_stream.h"
 #include "host/kq035/month_report.h"
 #include "host/kq035/month_verify.h"
+#include "report/replacing_file.h"
 #include "host/kq035/terminal_columns.h"
 #include "host/kq035/tool_error.h"
 #include "host/kq035/web_assets.h"
@@ -86,12 +87,15 @@ void write_report(const report::MonthSheet& month, const MonthOptions& options) 
     }
     return;
   }
-  std::ofstream file(options.output, std::ios::binary | std::ios::trunc);
+  // Like the workbook, every format replaces the file whole or not at all.
+  report::ReplacingFile replacing(options.output);
+  std::ofstream file(replacing.temporary_path(), std::ios::binary | std::ios::trunc);
   BufferedSink out([&file](std::string_view text) { file.write(text.data(), static_cast<std::streamsize>(text.size())); });
   write_formatted(month, options, 0, std::ref(out));
   out.flush();
   file.close();
   if (!file) throw ToolError("cannot write " + options.output + ": " + std::strerror(errno));
+  replacing.commit();
 }
 
 std::vector<std::string> gbk_ids(const std::vector<std::string>& employees) {

@@ -170,7 +170,8 @@ std::string spelled_weekdays(const std::string& workdays) {
 
 json explain_score(Connection& connection, report::EngineKind engine, const std::string& employee,
                    const std::string& operator_id, const Period& period) {
-  report::EmployeeScorer scorer(engine, connection.get(), connection.handle(), operator_id, period.start, period.end);
+  report::EmployeeScorer scorer(engine, connection.get(), connection.handle(), operator_id, period.start, period.end,
+                                {nullptr, connection.statement_limit_milliseconds()});
   report::EmployeeScore score;
   scorer.score({employee}, [&score](std::size_t, report::EmployeeScore&& scored) { score = std::move(scored); });
   if (!score.ok) {

@@ -96,9 +96,10 @@ std::vector<report::EmployeeScore> WorkerSession::score(const std::vector<std::s
 
 void WorkerSession::open() {
   connection_ = std::make_unique<Connection>(request_.target);
+  // Each of the module engine's runs starts on a clean session.
   scorer_ = std::make_unique<report::EmployeeScorer>(kind_, connection_->get(), connection_->handle(),
                                                      request_.operator_id, request_.period.start,
-                                                     request_.period.end);
+                                                     request_.period.end, connection_->module_session());
 }
 
 }  // namespace kq::tool

@@ -1,6 +1,8 @@
 // score, explain and exempt: one employee, through the module or the in-process core.
 #include <fmt/format.h>
 
+#include <chrono>
+
 #include "data/text_encoding.h"
 #include "host/kq035/answer.h"
 #include "host/kq035/commands.h"
@@ -26,9 +28,12 @@ int score_command(const CommonOptions& options, const std::string& employee, con
   const Module module(module_path_of(options));
   Connection connection(resolve_target(options.connection));
   warn_period_without_punches(connection, period);
+  const auto started = std::chrono::steady_clock::now();
   const std::string answer = report::visible_gbk(
       module.score(connection.handle(), to_gbk(employee), to_gbk(options.operator_id), period.start, period.end));
-  if (const std::optional<std::string> failure = report::unfinished_statement(connection.get()); failure && answer.empty()) {
+  const std::optional<std::string> failure = report::unfinished_statement(
+      connection.get(), milliseconds_since(started), connection.statement_limit_milliseconds());
+  if (failure && answer.empty()) {
     warn(report::tr_format("{employee}: could not be scored: the server did not complete a statement: {failure}",
                            fmt::arg("employee", employee), fmt::arg("failure", report::visible(to_utf8(*failure)))));
     return exit_code(AnswerKind::failed);

@@ -6,7 +6,7 @@ set -euo pipefail
 source_dir=$1 template=$2 version=$3
 shift 3
 cd "$source_dir"
-xgettext --from-code=UTF-8 --language=C++ --sort-by-file --add-comments=TRANSLATORS: \
+xgettext --from-code=UTF-8 --language=C++ --sort-by-file --no-wrap --add-comments=TRANSLATORS: \
   --package-name=kq035 --package-version="$version" --msgid-bugs-address= \
   --keyword= --keyword=tr --keyword=tr_format --keyword=N_ --keyword=add_option:3 --keyword=add_flag:3 \
   --keyword=command:2 --keyword=add_subcommand:2 --keyword=set_help_flag:2 --keyword=footer \
@@ -14,7 +14,8 @@ xgettext --from-code=UTF-8 --language=C++ --sort-by-file --add-comments=TRANSLAT
 # Its one warning on success asks for a bug address that this project's catalogs do not carry.
 rm "$template.log"
 # tr_format()'s {name} placeholders are python-brace-format to msgfmt --check-format, which then
-# checks that a translation has the same ones (xgettext knows only C's formats in C++ sources).
+# checks that a translation has the same ones (xgettext knows only C's formats in C++ sources);
+# unwrapped, a message is one line up to its first line break.
 # msgfmt reads no fill or width ({month:02}): such a message (a date's layout) goes unchecked.
 awk '/^msgid / && /\{[a-z_]+\}/ && !/\{[a-z_]+:/ { print "#, python-brace-format" } { print }' "$template.new" > "$template.flagged"
 mv "$template.flagged" "$template.new"

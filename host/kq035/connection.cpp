@@ -9,6 +9,7 @@
 #include "data/text_encoding.h"
 #include "host/kq035/tool_error.h"
 #include "host/support/statements.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // A database name as the server reads it on a GBK connection.
 std::string gbk_name(const std::string& name) {
   const auto gbk = exactly_to_gbk(name);
-  if (!gbk) throw ToolError("the database name " + name + " holds characters that GBK cannot hold");
+  if (!gbk) throw ToolError(report::tr_format("the database name {name} holds characters that GBK cannot hold", fmt::arg("name", name)));
   return *gbk;
 }
 
@@ -58,17 +59,19 @@ std::string connection_failure(const ConnectionTarget& target, const support::Co
   const std::string reason = error.what();
   switch (error.number()) {
     case 2002: case 2003: case 2006: case 2013:
-      return fmt::format("no server answers at {}: is it running? ({})", target.description, reason);
+      return report::tr_format("no server answers at {server}: is it running? ({reason})", fmt::arg("server", target.description),
+                       fmt::arg("reason", reason));
     case 2005:
-      return fmt::format("no host named {}: check --host or the option file ({})", target.host, reason);
+      return report::tr_format("no host named {host}: check --host or the option file ({reason})", fmt::arg("host", target.host),
+                       fmt::arg("reason", reason));
     case 1045: case 1698:
-      return fmt::format("the server refused {}: check the password or the option file ({})",
-                         refused_account(target, reason), reason);
+      return report::tr_format("the server refused {account}: check the password or the option file ({reason})",
+                       fmt::arg("account", refused_account(target, reason)), fmt::arg("reason", reason));
     case 1044: case 1049:
-      return fmt::format("cannot use the database of {}: check --database or the option file ({})", target.description,
-                         reason);
+      return report::tr_format("cannot use the database of {server}: check --database or the option file ({reason})",
+                       fmt::arg("server", target.description), fmt::arg("reason", reason));
     default:
-      return fmt::format("cannot connect to {}: {}", target.description, reason);
+      return report::tr_format("cannot connect to {server}: {reason}", fmt::arg("server", target.description), fmt::arg("reason", reason));
   }
 }
 
@@ -89,8 +92,8 @@ Connection::Connection(const ConnectionTarget& target)
       session_setup_(session_limits(get(), target.limits)),
       statement_limit_milliseconds_(int64_t{target.limits.statement_timeout} * 1000) {
   if (get()->db == nullptr && !target.defaults_file.empty() && !target.fallback_database.empty()) {
-    throw ToolError(fmt::format("{} names no database: add database=NAME to its [client] or [kq035] group, or give "
-                                "--database", target.defaults_file));
+    throw ToolError(report::tr_format("{file} names no database: add database=NAME to its [client] or [kq035] group, or give --database",
+                                      fmt::arg("file", target.defaults_file)));
   }
   if (get()->db == nullptr && !target.fallback_database.empty()) use_database(target.fallback_database);
   execute(session_setup_);
@@ -114,7 +117,8 @@ void Connection::execute(std::string_view statement) const {
   try {
     support::execute_statement(get(), statement);
   } catch (const support::StatementError& error) {
-    throw ToolError(fmt::format("the server refused a statement: {} (kq035 check lists every problem of the database)", error.what()));
+    throw ToolError(report::tr_format("the server refused a statement: {error} (kq035 check lists every problem of the database)",
+                                      fmt::arg("error", error.what())));
   }
 }
 
@@ -124,7 +128,8 @@ std::vector<std::string> Connection::first_column(std::string_view statement) co
     for (const ResultRow& row : support::run_statement(get(), statement)) values.emplace_back(row.field(0).value_or(""));
     return values;
   } catch (const support::StatementError& error) {
-    throw ToolError(fmt::format("the server refused a statement: {} (kq035 check lists every problem of the database)", error.what()));
+    throw ToolError(report::tr_format("the server refused a statement: {error} (kq035 check lists every problem of the database)",
+                                      fmt::arg("error", error.what())));
   }
 }
 
@@ -132,7 +137,7 @@ std::string Connection::quote(std::string_view text) const { return string_liter
 
 void Connection::use_database(const std::string& name) const {
   if (mysql_select_db(get(), gbk_name(name).c_str()) != 0) {
-    throw ToolError(fmt::format("cannot use the database {}: {}", name, mysql_error(get())));
+    throw ToolError(report::tr_format("cannot use the database {name}: {reason}", fmt::arg("name", name), fmt::arg("reason", mysql_error(get()))));
   }
 }
 

@@ -10,6 +10,7 @@
 #include "data/query.h"
 #include "data/text_encoding.h"
 #include "host/kq035/messages.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 namespace {
@@ -106,7 +107,7 @@ std::optional<long> free_connections(const Connection& connection) {
 
 void hint_unknown_employee(const Connection& connection, const std::string& employee) {
   if (employee_has_record(connection, employee) == false) {
-    warn("no record of " + employee + " in this database: is the id right?");
+    warn(report::tr_format("no record of {employee} in this database: is the id right?", fmt::arg("employee", employee)));
   }
 }
 
@@ -119,12 +120,12 @@ void warn_period_without_punches(const Connection& connection, const Period& per
 
 void explain_empty_answer(const Connection& connection) {
   if (mysql_ping(connection.get()) != 0) {
-    warn("the connection to the server was lost");
+    warn(report::tr("the connection to the server was lost"));
   } else if (const auto refusal = refused_table(connection)) {
-    warn("the server refused " + *refusal + " (kq035 check lists every problem of the database)");
+    warn(report::tr_format("the server refused {refusal} (kq035 check lists every problem of the database)", fmt::arg("refusal", *refusal)));
   } else {
-    warn("the eight attendance tables and their columns can all be read: a rule expression of kqgl_fsgz may be what "
-         "the server refused (kq035 check evaluates every rule)");
+    warn(report::tr("the eight attendance tables and their columns can all be read: a rule expression of kqgl_fsgz may be "
+                    "what the server refused (kq035 check evaluates every rule)"));
   }
 }
 

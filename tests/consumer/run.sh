@@ -2,10 +2,11 @@
 # The module as others get it, each against a real test server, each answer compared with the
 # build tree's (build/bin/kq035 on the same database). The example hosts are built in empty
 # folders from their files alone and run without LD_LIBRARY_PATH:
-#   1. installed with `cmake --install` into a scratch prefix (no lintian overrides, pkg-config
-#      paths plain), then this folder's host project built against it with find_package (a host
-#      that loads the module and the common-service library, one that links both; versions 1.0 and
-#      3.0 refused), and both hosts built a second time with pkg-config and cc;
+#   1. installed with `cmake --install` into a scratch prefix (every file in one of the packages'
+#      components, no lintian overrides, pkg-config paths plain), then this folder's host project
+#      built against it with find_package (a host that loads the module and the common-service
+#      library, one that links both; versions 1.0 and 3.0 refused), and both hosts built a second
+#      time with pkg-config and cc;
 #   2. the Debian packages libkq035-2, libkq035-dev and kq035: lintian-checked, their dependencies
 #      read, installed on a machine without them, then purged, then installed over the previous
 #      release's single kq035 package (built from its commit); each time the tool run from PATH,
@@ -106,6 +107,12 @@ say "cmake --install into a scratch prefix"
 prefix=$work/prefix
 quietly "$log" cmake --install "$build" --prefix "$prefix"
 [ ! -e "$prefix/share/lintian" ] || fail "cmake --install installed lintian overrides"
+# Every installed file belongs to one of the packages' components.
+for component in libraries development tool; do
+  quietly "$log" cmake --install "$build" --prefix "$work/components" --component "$component"
+done
+unpackaged=$(comm -23 <(cd "$prefix" && find . | sort) <(cd "$work/components" && find . | sort))
+[ -z "$unpackaged" ] || fail "installed, but in none of the packages' components: $unpackaged"
 
 say "hosts against the prefix: find_package, pkg-config"
 examples=$prefix/share/doc/libkq035-dev/examples
@@ -172,8 +179,8 @@ check_installed() {
   same "$1: installed kq035 score $employee" "$expected" "$(kq035 score "$employee" --month 2007-01 "${server[@]}")"
   local outside
   outside=$(dpkg -L libkq035-2 libkq035-dev kq035 | sort -u |
-    grep -vxE '/\.|/usr|/usr/(bin|include|lib|lib/x86_64-linux-gnu|lib/x86_64-linux-gnu/cmake|share|share/doc|share/man|share/man/man[13]|share/lintian|share/lintian/overrides)' |
-    grep -vE '^/usr/(bin/kq035|include/kq035(_common_service)?\.h|lib/x86_64-linux-gnu/(libkq035(_common_service)?\.so(\.2(\.[0-9.]+)?)?|kq035(/dll_(Halvorn|Castrel)\.so)?|cmake/kq035(/.*)?|pkgconfig(/kq035(_common_service)?\.pc)?)|share/doc/(libkq035-2|libkq035-dev|kq035)(/.*)?|share/kq035(/schema\.sql)?|share/man/man1/kq035\.1\.gz|share/man/man3/kq035\.3\.gz|share/lintian/overrides/libkq035-2)$' || true)
+    grep -vxE '/\.|/usr|/usr/(bin|include|lib|lib/x86_64-linux-gnu|lib/x86_64-linux-gnu/cmake|share|share/doc|share/man|share/man/man[13]|share/lintian|share/lintian/overrides|share/locale(/[^/]+(/LC_MESSAGES)?)?)' |
+    grep -vE '^/usr/(bin/kq035|include/kq035(_common_service)?\.h|lib/x86_64-linux-gnu/(libkq035(_common_service)?\.so(\.2(\.[0-9.]+)?)?|kq035(/dll_(Halvorn|Castrel)\.so)?|cmake/kq035(/.*)?|pkgconfig(/kq035(_common_service)?\.pc)?)|share/doc/(libkq035-2|libkq035-dev|kq035)(/.*)?|share/kq035(/schema\.sql)?|share/locale/[^/]+/LC_MESSAGES/kq035\.mo|share/man/man1/kq035\.1\.gz|share/man/man3/kq035\.3\.gz|share/lintian/overrides/libkq035-2)$' || true)
   [ -z "$outside" ] || fail "$1: files outside the Debian layout: $outside"
   cmake_hosts "$1" "$work/$1-cmake"
   pkg_config_hosts "$1" "$work/$1-pkg-config"

@@ -1,5 +1,7 @@
 #include "report/sheet_json.h"
 
+#include "report/answer_reason.h"
+
 namespace kq::report {
 namespace {
 
@@ -33,6 +35,7 @@ json employee_json(const EmployeeSheet& sheet) {
   json employee{{"employee", sheet.employee},
                 {"answer", sheet.answer},
                 {"status", kind_word(sheet.kind)},
+                {"reason", answer_reason(sheet)},
                 {"late", sheet.late},
                 {"early", sheet.early},
                 {"missed", sheet.missed},

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "data/datetime.h"
+#include "report/answer_reason.h"
 #include "report/legend.h"
 #include "report/replacing_file.h"
 #include "report/sheet_builder.h"
@@ -59,11 +61,19 @@ class Workbook {
 struct Formats {
   lxw_format* head;
   lxw_format* total;
+  lxw_format* average;  // a total shown with two decimals
+  lxw_format* wrapped;
   std::map<CellState, lxw_format*> days;
 };
 
 Formats make_formats(lxw_workbook* workbook) {
-  Formats formats{workbook_add_format(workbook), workbook_add_format(workbook), {}};
+  Formats formats{workbook_add_format(workbook), workbook_add_format(workbook), workbook_add_format(workbook),
+                  workbook_add_format(workbook), {}};
+  format_set_bold(formats.average);
+  format_set_top(formats.average, LXW_BORDER_THIN);
+  format_set_num_format(formats.average, "0.00");
+  format_set_text_wrap(formats.wrapped);
+  format_set_align(formats.wrapped, LXW_ALIGN_VERTICAL_TOP);
   format_set_bold(formats.head);
   format_set_text_wrap(formats.head);
   format_set_align(formats.head, LXW_ALIGN_CENTER);
@@ -146,6 +156,38 @@ std::vector<std::string> month_dates(const MonthSheet& month) {
   return period_dates({*first, *last});
 }
 
+// The legend beside the grid's first rows, so that it prints on the first page: a blank column,
+// then each state's symbol and meaning, one a row.
+class GridLegend {
+ public:
+  GridLegend(lxw_worksheet* sheet, lxw_col_t first_column, const Formats& formats)
+      : sheet_(sheet), column_(first_column + 1), formats_(formats) {
+    worksheet_set_column(sheet, first_column, first_column, 2, nullptr);
+    worksheet_set_column(sheet, column_, column_, 7, nullptr);
+    worksheet_set_column(sheet, column_ + 1, column_ + 1, 36, nullptr);
+  }
+  // The legend's part in the row (from the head row on), written with the row.
+  void write_row(lxw_row_t row) {
+    if (row == head_row) {
+      write_text(sheet_, row, column_, "legend", formats_.head);
+      return;
+    }
+    const std::size_t entry = row - first_row;
+    if (entry >= day_looks().size()) return;
+    write_text(sheet_, row, column_, day_looks()[entry].legend, formats_.days.at(day_looks()[entry].state));
+    write_text(sheet_, row, column_ + 1, day_looks()[entry].meaning);
+  }
+  // The legend's rows beyond the last employee's.
+  void finish(lxw_row_t next_row) {
+    for (; next_row < first_row + day_looks().size(); ++next_row) write_row(next_row);
+  }
+
+ private:
+  lxw_worksheet* sheet_;
+  lxw_col_t column_;
+  const Formats& formats_;
+};
+
 // The rows of a sheet are written in order and each only once: heights and widths come first.
 void write_grid(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, "grid");
@@ -159,6 +201,8 @@ void write_grid(lxw_workbook* workbook, const MonthSheet& month, const Formats& 
   std::vector<std::string> head{"employee", "answer"};
   for (const std::string& date : dates) head.push_back(fmt::format("{}\n{}", std::stoi(date.substr(8)), weekday_of(date)));
   write_head(sheet, head, formats);
+  GridLegend legend(sheet, static_cast<lxw_col_t>(first_day_column + dates.size()), formats);
+  legend.write_row(head_row);
   lxw_row_t row = first_row;
   month.for_each([&](const EmployeeSheet& employee) {
     write_text(sheet, row, 0, employee.employee);
@@ -168,25 +212,38 @@ void write_grid(lxw_workbook* workbook, const MonthSheet& month, const Formats& 
       write_text(sheet, row, static_cast<lxw_col_t>(first_day_column + d), day_symbol(state, employee.days[d]),
                  formats.days.at(state));
     }
+    legend.write_row(row);
     ++row;
   });
-  row += 1;
-  write_text(sheet, row++, 0, "legend", formats.head);
-  for (const DayLook& look : day_looks()) {
-    write_text(sheet, row, 0, look.legend, formats.days.at(look.state));
-    write_text(sheet, row++, 1, look.meaning);
-  }
+  legend.finish(row);
   set_up_printing(sheet, month, "days");
+}
+
+// The summary's head words, for people: "working days", not working_days.
+std::string readable_header(const CountColumn& column) {
+  std::string words = column.header;
+  for (char& c : words) c = c == '_' ? ' ' : c;
+  return words;
+}
+
+// A total of these columns means something (late punches of everyone); of the others (days of the
+// period, working days) it does not.
+bool totals_mean_something(const CountColumn& column) {
+  const std::string_view header = column.header;
+  return header == "late" || header == "early" || header == "missed" || header.ends_with("_points");
 }
 
 void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, "summary");
+  const auto why_column = static_cast<lxw_col_t>(3 + count_columns().size());
   worksheet_set_column(sheet, 0, 0, 14, nullptr);
   worksheet_set_column(sheet, 1, 2, 11, nullptr);
-  worksheet_set_column(sheet, 3, static_cast<lxw_col_t>(2 + count_columns().size()), 10, nullptr);
+  worksheet_set_column(sheet, 3, static_cast<lxw_col_t>(why_column - 1), 10, nullptr);
+  worksheet_set_column(sheet, why_column, why_column, 40, nullptr);
   worksheet_set_row(sheet, head_row, 45, nullptr);
-  std::vector<std::string> head{"employee", "answer", "status"};
-  for (const CountColumn& column : count_columns()) head.emplace_back(column.header);
+  std::vector<std::string> head{"employee", "answer", "kind"};
+  for (const CountColumn& column : count_columns()) head.push_back(readable_header(column));
+  head.emplace_back("why");
   write_head(sheet, head, formats);
   lxw_row_t row = first_row;
   double score_sum = 0;
@@ -205,20 +262,26 @@ void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Format
       totals[c] += value;
       worksheet_write_number(sheet, row, static_cast<lxw_col_t>(3 + c), static_cast<double>(value), nullptr);
     }
+    write_text(sheet, row, why_column, answer_reason(employee));
     ++row;
   });
   const lxw_row_t last = row - 1;
+  worksheet_autofilter(sheet, head_row, 0, last, why_column);
   write_text(sheet, row, 0, "total", formats.total);
   for (std::size_t c = 0; c < totals.size(); ++c) {
     const auto column = static_cast<lxw_col_t>(3 + c);
+    if (!totals_mean_something(count_columns()[c])) {
+      worksheet_write_blank(sheet, row, column, formats.total);
+      continue;
+    }
     worksheet_write_formula_num(sheet, row, column, ("=SUM(" + range(first_row, column, last) + ")").c_str(),
                                 formats.total, static_cast<double>(totals[c]));
   }
   ++row;
   write_text(sheet, row, 0, "average score", formats.total);
   if (scores > 0) {
-    worksheet_write_formula_num(sheet, row, 1, ("=AVERAGE(" + range(first_row, 1, last) + ")").c_str(), formats.total,
-                                score_sum / scores);
+    worksheet_write_formula_num(sheet, row, 1, ("=ROUND(AVERAGE(" + range(first_row, 1, last) + "),2)").c_str(),
+                                formats.average, std::round(score_sum / scores * 100) / 100);
   } else {
     write_text(sheet, row, 1, "none", formats.total);
   }
@@ -228,8 +291,10 @@ void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Format
 void write_rules(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, "rules");
   worksheet_set_column(sheet, 0, 0, 14, nullptr);
-  worksheet_set_column(sheet, 4, 4, 24, nullptr);
-  worksheet_set_column(sheet, 6, 6, 30, nullptr);
+  worksheet_set_column(sheet, 3, 3, 6, nullptr);
+  // Expressions wrap within their cells rather than being cut at the cell's edge.
+  worksheet_set_column(sheet, 4, 4, 30, formats.wrapped);
+  worksheet_set_column(sheet, 6, 6, 40, formats.wrapped);
   worksheet_set_column(sheet, 9, 10, 11, nullptr);
   write_head(sheet, {"employee", "kind", "count", "rule", "condition", "sign", "amount expression", "amount", "points",
                      "score before", "score after"},
@@ -242,12 +307,12 @@ void write_rules(lxw_workbook* workbook, const MonthSheet& month, const Formats&
       worksheet_write_number(sheet, row, 2, block.count, nullptr);
       if (block.rule) {
         worksheet_write_number(sheet, row, 3, *block.rule, nullptr);
-        write_text(sheet, row, 4, block.condition);
+        write_text(sheet, row, 4, block.condition, formats.wrapped);
         write_text(sheet, row, 5, block.sign);
-        write_text(sheet, row, 6, block.amount_expression);
+        write_text(sheet, row, 6, block.amount_expression, formats.wrapped);
         worksheet_write_number(sheet, row, 7, block.amount, nullptr);
       } else {
-        write_text(sheet, row, 3, "none held");
+        write_text(sheet, row, 4, "none held");
       }
       worksheet_write_number(sheet, row, 8, static_cast<double>(block.points), nullptr);
       write_value(sheet, row, 9, block.score_before);

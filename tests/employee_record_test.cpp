@@ -105,17 +105,20 @@ TEST(EmployeeRecordTest, BytesThatAreNoRecordAreRefused) {
 // stream is whole only with its end mark after nothing but whole frames.
 TEST(EmployeeRecordTest, TheChildsStreamReadsTheSameInAnyPieces) {
   const std::string first = record_of(scored_run()), second = record_of({});
-  const std::string stream =
-      tool::total_frame(2) + tool::record_frame(first) + tool::record_frame(second) + tool::end_frame();
+  const std::string warning = "the period 2007-01-01 to 2007-01-31 holds no punch records";
+  const std::string stream = tool::warning_frame(warning) + tool::total_frame(2) + tool::record_frame(first) +
+                             tool::record_frame(second) + tool::end_frame();
   for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}, stream.size()}) {
     std::size_t total = 0;
-    std::vector<std::string> records;
+    std::vector<std::string> records, warnings;
     tool::RecordStreamReader reader({[&total](std::size_t count) { total = count; },
-                                     [&records](std::string_view record) { records.emplace_back(record); }});
+                                     [&records](std::string_view record) { records.emplace_back(record); },
+                                     [&warnings](std::string_view text) { warnings.emplace_back(text); }});
     for (std::size_t at = 0; at < stream.size(); at += piece) reader.take(std::string_view(stream).substr(at, piece));
     EXPECT_TRUE(reader.ended()) << piece;
     EXPECT_EQ(total, 2u);
     EXPECT_EQ(records, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{warning}));
   }
   const struct {
     const char* what;

@@ -66,6 +66,7 @@ TEST_F(ExplainTest, ScoredEmployeeReadsTheSameInTextAndJson) {
   EXPECT_EQ(explanation["holidays"][1]["touches_period"], false);
   EXPECT_EQ(explanation["days"][0]["weekdays"], "Mon" + en_dash + "Fri");
   EXPECT_TRUE(explanation["unscheduled_day"].is_null());
+  EXPECT_TRUE(explanation["reason"].is_null());
 
   const kq::test::ToolRun as_text = explain("A", "text");
   ASSERT_EQ(as_text.status, 0) << as_text.err;
@@ -105,6 +106,63 @@ TEST_F(ExplainTest, UnscheduledDayIsNamedWithItsReason) {
     EXPECT_EQ(explanation["unscheduled_day"], (json{{"date", c.date}, {"reason", c.reason}}));
     const kq::test::ToolRun as_text = explain(c.employee, "text");
     EXPECT_NE(as_text.out.find("  " + c.date + "  no shift: " + c.reason + "\n"), std::string::npos) << as_text.out;
+  }
+}
+
+// The days a clerk looks at first: each missing punch named by its category, remark and expected
+// time when the day's punches tell which it is, each late or early punch with how far off it was.
+TEST_F(ExplainTest, DaysThatMatterNameMissingPunchesAndMinutesOff) {
+  database.punch("A", "2007-01-08 12:00:00", "S1", "9");  // no category the shift expects
+  const kq::test::ToolRun as_json = explain("A", "json");
+  ASSERT_EQ(as_json.status, 0) << as_json.err;
+  const json explanation = json::parse(as_json.out);
+  const std::string in = kq::to_utf8("上班"), out = kq::to_utf8("下班");
+  json days;
+  for (const json& day : explanation["days_that_matter"]) days[day["date"].get<std::string>()] = day["notes"];
+  EXPECT_EQ(days["2007-01-02"], (json{in + " 08:30 missing (category 1)", out + " 17:30 missing (category 2)"}));
+  EXPECT_EQ(days["2007-01-04"], (json{out + " 17:30 missing (category 2)"}));
+  EXPECT_EQ(days["2007-01-05"], (json{in + " 08:40 late by 10 min (expected 08:30)"}));
+  EXPECT_EQ(days["2007-01-08"], (json{"1 punch missing: 2 expected, 1 punched (the day's punches do not tell which)"}));
+  EXPECT_FALSE(days.contains("2007-01-01"));  // a holiday
+  EXPECT_EQ(explanation["punches"][1]["seconds_off"], 600);
+  EXPECT_TRUE(explanation["punches"][0]["seconds_off"].is_null());
+
+  const std::string text = explain("A", "text").out;
+  EXPECT_EQ(text.rfind("Employee A, 2007-01-01 to 2007-01-31\nAnswer: ", 0), 0u) << text;
+  EXPECT_NE(text.find("Days that matter:\n  2007-01-02  " + in + " 08:30 missing (category 1)\n              " + out +
+                      " 17:30 missing (category 2)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_LT(text.find("Rules:"), text.find("Days that matter:"));
+  EXPECT_LT(text.find("Days that matter:"), text.find("Punches, by time:"));
+}
+
+// Every answer that is not a score says why, in JSON and in text; a score's reason is its rules.
+TEST_F(ExplainTest, EveryAnswerThatIsNoScoreSaysWhy) {
+  database.exempt("X");
+  database.assign("R", "S1");
+  database.punch("R", "2007-01-04 08:40:00", "S1", "1");
+  database.rule("早退", "N>=)", "-", "1");  // a condition the server cannot parse
+  struct Case {
+    std::string employee;
+    int status;
+    json reason;
+  };
+  const std::vector<Case> cases{
+      {"X", 3, kq::to_utf8("exempt from clocking: listed in kqgl_mqry (免签人员编号)")},
+      {"U", 4,
+       "no shift on 2007-01-01: no punch that day, no standing assignment (kqgl_pdyy), and no earlier day in the "
+       "period to take a shift from"},
+      {"R", 5,
+       kq::to_utf8("the server refused a statement after the rules of 迟到: the attendance tables can all be read, "
+                   "so it may be a rule expression of kqgl_fsgz")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.employee);
+    const kq::test::ToolRun as_json = explain(c.employee, "json");
+    EXPECT_EQ(as_json.status, c.status) << as_json.err;
+    EXPECT_EQ(json::parse(as_json.out)["reason"], c.reason);
+    EXPECT_NE(explain(c.employee, "text").out.find("\nWhy: " + c.reason.get<std::string>() + "\n"), std::string::npos);
   }
 }
 

@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "host/demo/demo_data.h"
 #include "report/legend.h"
@@ -99,6 +101,21 @@ TEST_F(MonthReportTest, WorkbookReadBackHasTheMonthsCellsFillsAndNumbers) {
   EXPECT_NE(check.out.find("22 employees, 31 days: 0 failures"), std::string::npos) << check.out;
 }
 
+// The workbook as LibreOffice Calc prints it: the grid's first page holds the head, the first
+// employees and the whole legend, for more employees than a page holds.
+TEST_F(MonthReportTest, WorkbookPrintsWithTheLegendOnTheGridsFirstPage) {
+  demo::write_demo_database({100, 2, 2007, 2007, 1}, [this](std::string_view statement) { database.exec(statement); });
+  const TempFile workbook;
+  const RemovedAtEnd xlsx{workbook.path + ".xlsx"};
+  ASSERT_EQ(month({"--output", xlsx.path}).status, 0);
+  const ToolRun printed = run_command(std::string(KQ_WORKBOOK_FIRST_PAGE) + " " + xlsx.path);
+  ASSERT_EQ(printed.status, 0) << printed.out;
+  for (const char* part : {"days 2007-01-01 to 2007-01-31", "Page 1 of", "employee", "answer", "legend", "E0001",
+                                  "every expected punch", "holiday", "not a working day", "not walked"}) {
+    EXPECT_NE(printed.out.find(part), std::string::npos) << part << " not on the first page:\n" << printed.out;
+  }
+}
+
 // The page keeps no list of states of its own: it reads the legend's table and colours that the
 // tool puts into it.
 TEST_F(MonthReportTest, PageCarriesTheLegendTable) {
@@ -122,6 +139,13 @@ TEST_F(MonthReportTest, OptionsChooseWhatIsWrittenWhere) {
   EXPECT_EQ(to_file.status, 0) << to_file.err;
   EXPECT_EQ(to_file.out, "");
   EXPECT_EQ(read_file(file.path), csv.out);
+
+  // Without --format the file's extension chooses.
+  const RemovedAtEnd named_csv{file.path + ".CSV"}, named_xlsx{file.path + ".xlsx"};
+  EXPECT_EQ(month({"--output", named_csv.path}).status, 0);
+  EXPECT_EQ(read_file(named_csv.path), csv.out);
+  EXPECT_EQ(month({"--output", named_xlsx.path}).status, 0);
+  EXPECT_EQ(read_file(named_xlsx.path).substr(0, 4), std::string("PK\x03\x04", 4));
 
   const ToolRun some = month({"--format", "csv", "--employee", "E9999", "--employee", "E0002", "--employee", "E0001"});
   EXPECT_EQ(some.status, 0) << some.err;
@@ -147,6 +171,8 @@ TEST_F(MonthReportTest, OptionsChooseWhatIsWrittenWhere) {
       {{"--format", "json", "--bom"}, "--bom"},
       {{"--format", "xlsx", "--output", "/nonexistent/kq035/month.xlsx"}, "/nonexistent/kq035/month.xlsx"},
       {{"--format", "csv", "--output", "/nonexistent/kq035/month.csv"}, "/nonexistent/kq035/month.csv"},
+      {{"--format", "table", "--output", "month.xlsx"}, "--format table contradicts --output month.xlsx"},
+      {{"--format", "xlsx", "--output", "month.json"}, "--format xlsx contradicts --output month.json"},
   };
   for (const Refused& r : refused) {
     SCOPED_TRACE(r.says);
@@ -156,6 +182,62 @@ TEST_F(MonthReportTest, OptionsChooseWhatIsWrittenWhere) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
   }
+}
+
+// kq035 year: each cell is the answer kq035 month gives for that calendar month, the totals are
+// the months' counts added up, and CSV says the same as JSON.
+TEST_F(MonthReportTest, YearIsEachMonthAsAHostScoresIt) {
+  const auto run_year = [this](std::vector<std::string> options) {
+    options.insert(options.begin(), {"year", "--year", "2007", "--jobs", "2"});
+    return run_tool(with_server(std::move(options), database.name()));
+  };
+  const ToolRun as_json = run_year({"--format", "json"});
+  ASSERT_EQ(as_json.status, 0) << as_json.err;
+  const nlohmann::json year = nlohmann::json::parse(as_json.out);
+  EXPECT_EQ(year["year"], 2007);
+  ASSERT_EQ(year["employees"].size(), static_cast<std::size_t>(demo_employees));
+  for (int number = 1; number <= 12; ++number) {
+    const std::string name = std::string(number < 10 ? "2007-0" : "2007-") + std::to_string(number);
+    const ToolRun month_run = run_tool(with_server({"month", "--month", name, "--format", "json"}, database.name()));
+    std::map<std::string, nlohmann::json> by_employee;
+    for (const nlohmann::json& row : nlohmann::json::parse(month_run.out)) by_employee[row["employee"]] = row;
+    for (const nlohmann::json& row : year["employees"]) {
+      SCOPED_TRACE(row["employee"].get<std::string>() + " " + name);
+      const nlohmann::json& cell = row["months"][number - 1];
+      EXPECT_EQ(cell["month"], name);
+      // An employee the month does not list is not scored that month.
+      const auto listed = by_employee.find(row["employee"]);
+      if (listed == by_employee.end()) {
+        EXPECT_TRUE(cell["answer"].is_null());
+        continue;
+      }
+      const nlohmann::json& scored = listed->second;
+      EXPECT_EQ(cell["answer"], scored["answer"]);
+      EXPECT_EQ(cell["status"], scored["status"]);
+      for (const char* count : {"late", "early", "missed"}) EXPECT_EQ(cell[count], scored[count]) << count;
+    }
+  }
+  for (const nlohmann::json& row : year["employees"]) {
+    for (const char* count : {"late", "early", "missed"}) {
+      int64_t total = 0;
+      for (const nlohmann::json& cell : row["months"]) total += cell.value(count, 0);
+      EXPECT_EQ(row[count], total) << row["employee"] << " " << count;
+    }
+  }
+  const ToolRun as_csv = run_year({"--format", "csv"});
+  EXPECT_EQ(as_csv.out.substr(0, as_csv.out.find('\n')),
+            "employee,2007-01,2007-02,2007-03,2007-04,2007-05,2007-06,2007-07,2007-08,2007-09,2007-10,2007-11,2007-12,"
+            "late,early,missed");
+  const nlohmann::json& first = year["employees"][0];
+  std::string line = first["employee"];
+  for (const nlohmann::json& cell : first["months"]) line += "," + cell.value("answer", std::string());
+  for (const char* count : {"late", "early", "missed"}) line += "," + std::to_string(first[count].get<int64_t>());
+  line += "\n";
+  EXPECT_NE(as_csv.out.find("\n" + line), std::string::npos) << line;
+  const TempFile file;
+  const RemovedAtEnd workbook{file.path + ".xlsx"};
+  EXPECT_EQ(run_year({"--output", workbook.path}).status, 0);
+  EXPECT_EQ(read_file(workbook.path).substr(0, 2), "PK");
 }
 
 }  // namespace

@@ -95,14 +95,21 @@ TEST(WorkerPoolTest, WorkerThatLosesItsConnectionIsReplaced) {
 TEST(ProgressBarTest, LineFitsTheTerminal) {
   for (const std::size_t columns : {1u, 5u, 20u, 40u, 80u, 300u}) {
     SCOPED_TRACE(columns);
-    const std::string line = kq::tool::progress_line(12, 48, 3.0, columns);
+    const std::string line = kq::tool::progress_line(256, 1000, 64.0, columns);
     EXPECT_LT(line.size(), columns);
-    if (columns >= 40) {
+    if (columns >= 60) {
       EXPECT_EQ(line.front(), '[');
-      EXPECT_NE(line.find("] 12/48  4.0/s  0:09 left"), std::string::npos) << line;
+      EXPECT_NE(line.find("] 256 of 1,000 employees  4.0/s  3:06 left"), std::string::npos) << line;
     }
   }
-  EXPECT_EQ(kq::tool::progress_line(0, 48, 0, 30), "[" + std::string(15, ' ') + "] 0/48  0.0/s");
+  EXPECT_EQ(kq::tool::progress_line(0, 48, 0, 40), "[" + std::string(12, ' ') + "] 0 of 48 employees  0.0/s");
+}
+
+TEST(ProgressBarTest, GroupsThousands) {
+  for (const auto& [number, text] : std::vector<std::pair<std::size_t, std::string>>{
+           {0, "0"}, {999, "999"}, {1000, "1,000"}, {65536, "65,536"}, {1234567, "1,234,567"}}) {
+    EXPECT_EQ(kq::tool::grouped_number(number), text);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
   const LOOKS = JSON.parse(document.getElementById('kq-looks').textContent);
   const DAY_LOOKS = new Map(LOOKS.days.map((look) => [look.name, look]));
   const WEEKDAYS = ['Su', 'Mo', 'Tu', 'We', 'Th', 'Fr', 'Sa'];
+  const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
   const ROW_COLUMNS = ['answer', 'kind', 'missed', 'late', 'early'];
 
   const state = {
@@ -108,7 +109,7 @@
 
   function cell(className, text) {
     const node = element('span', className, text);
-    node.setAttribute('role', 'cell');
+    node.setAttribute('role', 'gridcell');
     return node;
   }
 
@@ -121,6 +122,7 @@
     const id = element('span', 'c-id', row.employee);
     id.setAttribute('role', 'rowheader');
     id.title = row.employee;
+    if (state.rows.length === 0 && state.pending[0] === row) id.tabIndex = 0;
     line.append(id, cell('c-answer', row.answer), cell('c-kind', kind), cell('c-missed', numberOrBlank(row.missed)),
       cell('c-late', numberOrBlank(row.late)), cell('c-early', numberOrBlank(row.early)));
     if (row.failure) line.title = 'could not be scored: ' + row.failure;
@@ -182,10 +184,16 @@
     const head = byId('grid-head');
     head.replaceChildren(headCell('id', 'employee'));
     for (const column of ROW_COLUMNS) head.append(headCell(column, column));
-    for (const date of state.dates) {
+    // Over more than one month, each month's name heads its first day.
+    const months = new Set(state.dates.map((date) => date.slice(0, 7))).size;
+    for (const [index, date] of state.dates.entries()) {
       const weekday = utcDate(date).getUTCDay();
-      const node = headCell('day', date.slice(8) + '\n' + WEEKDAYS[weekday], weekday === 0 || weekday === 6 ? 'weekend' : '');
+      const first = months > 1 && (index === 0 || date.endsWith('-01'));
+      const number = first ? MONTHS[Number(date.slice(5, 7)) - 1] : date.slice(8);
+      const node = headCell('day', number + '\n' + WEEKDAYS[weekday],
+        (weekday === 0 || weekday === 6 ? 'weekend' : '') + (first ? ' month-start' : ''));
       node.title = date;
+      node.setAttribute('aria-label', WEEKDAYS[weekday] + ' ' + date);
       head.append(node);
     }
     let total = COLUMN_WIDTHS.id + state.dates.length * COLUMN_WIDTHS.day;
@@ -316,6 +324,7 @@
       document.body.dataset.completeMs = String(Math.round(performance.now()));
       document.body.dataset.state = 'complete';
     });
+    showAddressedEmployee();
   }
 
   // ---- downloads ----
@@ -327,10 +336,19 @@
     link.removeAttribute('aria-disabled');
   }
 
+  // The CSV opens in Excel with its Chinese intact: it starts with the UTF-8 byte-order mark.
   function enableServerDownloads() {
     const name = 'kq035-' + state.from + '-' + state.to;
-    enableDownload('download-csv', '/api/month.csv?' + periodQuery(), name + '.csv');
+    enableDownload('download-csv', '/api/month.csv?bom=1&' + periodQuery(), name + '.csv');
+    enableDownload('download-xlsx', '/api/month.xlsx?' + periodQuery(), name + '.xlsx');
     enableDownload('download-json', '/api/month?' + periodQuery(), name + '.json');
+  }
+
+  function showComputedAt(seconds) {
+    const when = new Date(seconds * 1000);
+    const node = byId('computed-at');
+    node.textContent = 'Computed at ' + when.toLocaleString();
+    node.title = when.toISOString();
   }
 
   // ---- explanations ----
@@ -355,40 +373,109 @@
     return flag ? 'yes' : 'no';
   }
 
-  function explanationView(explanation) {
+  // A rule block as both sources give it: the served explanation names the applied rule by its
+  // number among the trials (from 1), the saved month names it and its condition directly.
+  function ruleBlockOf(block) {
+    const served = Array.isArray(block.trials);
+    const number = served ? block.applied : block.rule;
+    const applied = number !== null && number !== undefined;
+    const condition = !applied ? '' : served ? (block.trials.find((trial) => trial.number === number) || {}).condition : block.condition;
+    const points = !applied ? 0 : block.sign === '加' ? block.amount : -block.amount;
+    return {
+      kind: block.kind, count: block.count, rule: applied ? String(number) : 'none held', condition: condition || '',
+      sign: applied ? block.sign : '', amount: applied ? block.amount_expression + ' = ' + block.amount : '',
+      points: applied ? (points > 0 ? '+' : '') + points : '0', before: block.score_before, after: block.score_after,
+    };
+  }
+
+  const RULE_HEADINGS = ['kind', 'count', 'rule', 'condition', 'sign', 'amount', 'points', 'score before', 'score after'];
+
+  function rulesTable(blocks) {
+    const node = table(RULE_HEADINGS, blocks.map(ruleBlockOf).map((block) => [block.kind, block.count, block.rule,
+      block.condition, block.sign, block.amount, block.points, block.before, block.after]));
+    node.className = 'rules';
+    return node;
+  }
+
+  function answerText(answer) {
+    return answer === '' ? '""' : answer;
+  }
+
+  // The answer and why first: the reason of an answer that is not a score, else the rule blocks.
+  function explanationHead(employee, answer, kind, reason, fullScore, rules) {
     const body = document.createDocumentFragment();
-    body.append(element('h2', '', 'Employee ' + explanation.employee + ': ' + explanation.answer + ' (' + explanation.status + ')'));
-    body.append(element('h3', '', 'Days'));
-    body.append(table(['date', 'shift', 'working day', 'holiday', 'expected', 'actual', 'missed'],
+    const title = element('h2', '', 'Employee ' + employee + ': ' + answerText(answer) + ' (' + kind + ')');
+    title.id = 'explanation-title';
+    body.append(title);
+    if (reason) body.append(element('p', 'reason', reason));
+    if (rules.length > 0) {
+      body.append(element('h3', '', 'Rules (full score ' + (fullScore ?? '-') + ')'));
+      body.append(rulesTable(rules));
+    }
+    return body;
+  }
+
+  function folded(title, content) {
+    const details = element('details');
+    details.append(element('summary', '', title), content);
+    return details;
+  }
+
+  // The days a clerk looks at first, each with what is wrong with it, one line per finding.
+  function daysThatMatter(days) {
+    const body = document.createDocumentFragment();
+    body.append(element('h3', '', 'Days that matter'));
+    if (days.length === 0) {
+      body.append(element('p', '', 'None: every counted day has its punches, on time.'));
+      return body;
+    }
+    const node = table(['date', 'what'], days.map((day) => [day.date, day.notes.join('\n')]));
+    node.className = 'days-that-matter';
+    body.append(node);
+    return body;
+  }
+
+  // The saved month's days that matter, from its day counts.
+  function sheetDaysThatMatter(row) {
+    return (row.days || []).map((day) => {
+      const notes = [];
+      if (day.missing > 0) notes.push(day.missing + (day.missing === 1 ? ' punch' : ' punches') + ' missing');
+      if (day.late > 0) notes.push(day.late + ' late');
+      if (day.early > 0) notes.push(day.early + ' early');
+      if (day.status === 'no_shift') notes.push('no shift');
+      return { date: day.date, notes };
+    }).filter((day) => day.notes.length > 0);
+  }
+
+  function offBy(punch) {
+    if (typeof punch.seconds_off !== 'number') return '';
+    const minutes = Math.floor(punch.seconds_off / 60);
+    const seconds = punch.seconds_off % 60;
+    return seconds === 0 ? minutes + ' min' : minutes > 0 ? minutes + ' min ' + seconds + ' s' : seconds + ' s';
+  }
+
+  function explanationView(explanation) {
+    const body = explanationHead(explanation.employee, explanation.answer, explanation.status, explanation.reason,
+      explanation.full_score, explanation.rules || []);
+    body.append(daysThatMatter(explanation.days_that_matter || []));
+    body.append(folded('Every day', table(['date', 'shift', 'working day', 'holiday', 'expected', 'actual', 'missed'],
       (explanation.days || []).map((day) => [day.date, day.shift, yesNo(day.working_day), yesNo(day.holiday),
-        day.expected, day.actual, day.missed_added])));
-    body.append(element('h3', '', 'Punches'));
-    body.append(table(['time', 'category', 'remark', 'shift', 'expected', 'verdict'],
+        day.expected, day.actual, day.missed_added]))));
+    body.append(folded('Every punch', table(['time', 'category', 'remark', 'shift', 'expected', 'verdict', 'off by'],
       (explanation.punches || []).map((punch) => [punch.time, punch.category, punch.remark, punch.shift,
-        punch.expected, { text: punch.verdict, className: 'verdict-' + String(punch.verdict).replace(/\s/g, '-') }])));
-    body.append(element('h3', '', 'Rules (full score ' + (explanation.full_score ?? '-') + ')'));
-    body.append(table(['kind', 'count', 'rule applied', 'sign', 'amount', 'score before', 'score after'],
-      (explanation.rules || []).map((block) => {
-        const applied = block.applied === null || block.applied === undefined ? null : (block.trials || [])[block.applied];
-        return [block.kind, block.count, applied ? applied.condition : 'none held', block.sign,
-          applied ? block.amount_expression + ' = ' + block.amount : '', block.score_before, block.score_after];
-      })));
-    body.append(element('p', 'final', 'Final answer: ' + (explanation.answer === '' ? '""' : explanation.answer)));
+        punch.expected, { text: punch.verdict, className: 'verdict-' + String(punch.verdict).replace(/\s/g, '-') },
+        offBy(punch)]))));
+    body.append(element('p', 'final', 'Final answer: ' + answerText(explanation.answer)));
     return body;
   }
 
   function sheetView(row) {
-    const body = document.createDocumentFragment();
-    body.append(element('h2', '', 'Employee ' + row.employee + ': ' + row.answer + ' (' + kindOf(row) + ')'));
-    body.append(element('p', '', 'The explanation of each rule needs kq035 serve; the days of the month:'));
-    body.append(table(['date', 'day', 'shift', 'expected', 'actual', 'missing', 'late', 'early'],
-      (row.days || []).map((day) => [day.date, DAY_LOOKS.get(dayStatus(day, kindOf(row))).meaning, day.shift, day.expected, day.actual,
-        day.missing, day.late, day.early])));
-    if (row.full_score !== undefined) body.append(element('p', '', 'Full score ' + row.full_score));
-    body.append(table(['kind', 'count', 'rule applied', 'sign', 'amount', 'score before', 'score after'],
-      (row.rules || []).map((block) => [block.kind, block.count, block.rule === null ? 'none held' : block.condition,
-        block.sign, block.rule === null ? '' : block.amount_expression + ' = ' + block.amount, block.score_before,
-        block.score_after])));
+    const body = explanationHead(row.employee, row.answer, kindOf(row), row.reason || row.failure, row.full_score, row.rules || []);
+    body.append(daysThatMatter(sheetDaysThatMatter(row)));
+    body.append(folded('Every day', table(['date', 'day', 'shift', 'expected', 'actual', 'missing', 'late', 'early'],
+      (row.days || []).map((day) => [day.date, DAY_LOOKS.get(dayStatus(day, kindOf(row))).meaning, day.shift, day.expected,
+        day.actual, day.missing, day.late, day.early]))));
+    body.append(element('p', 'final', 'Final answer: ' + answerText(row.answer)));
     return body;
   }
 
@@ -398,8 +485,23 @@
     if (!dialog.open) dialog.showModal();
   }
 
-  async function showExplanation(row) {
-    if (state.embedded) {
+  // The address names the employee explained, so that it can be sent to someone as a link.
+  function addressWithEmployee(employee) {
+    const query = new URLSearchParams(window.location.search);
+    if (employee === null) query.delete('employee');
+    else query.set('employee', employee);
+    const search = query.toString();
+    try {
+      window.history.replaceState(null, '', window.location.pathname + (search ? '?' + search : '') + window.location.hash);
+    } catch {
+      // a page opened where its address cannot change keeps the one it has
+    }
+  }
+
+  async function showExplanation(row, returnTo) {
+    state.returnFocus = returnTo || null;
+    addressWithEmployee(row.employee);
+    if (state.embedded || kindOf(row) === 'failed') {
       openDialog(sheetView(row));
       return;
     }
@@ -414,11 +516,132 @@
     }
   }
 
+  // The employee the address names, explained once the month is on screen.
+  function showAddressedEmployee() {
+    const employee = new URLSearchParams(window.location.search).get('employee');
+    if (employee === null) return;
+    const row = state.rows.find((candidate) => candidate.employee === employee);
+    if (row) showExplanation(row);
+    else showMessage('No employee ' + employee + ' in this period.');
+  }
+
+  // ---- the grid from the keyboard ----
+
+  // One cell of the grid takes Tab (the roving tabindex); arrow keys, Home and End move it among
+  // the rows shown, Enter or Space opens the row's explanation.
+  function visibleRows() {
+    return Array.from(byId('grid-body').children).filter((line) => !line.hidden);
+  }
+
+  function describeCell(node) {
+    const row = state.rowOf.get(node.parentElement);
+    if (!row || !node.dataset.day || node.getAttribute('aria-label')) return;
+    const day = row.dayOf.get(node.dataset.day);
+    node.setAttribute('aria-label', day ? dayTooltip(day, node.dataset.status).replace(/\n/g, ', ')
+      : node.dataset.day + ': ' + DAY_LOOKS.get(node.dataset.status === 'none' ? 'not_walked' : node.dataset.status).meaning);
+  }
+
+  function moveFocus(from, to) {
+    if (!to) return;
+    from.tabIndex = -1;
+    to.tabIndex = 0;
+    describeCell(to);
+    to.focus();
+  }
+
+  function gridKey(event) {
+    const node = event.target.closest('[role="gridcell"], [role="rowheader"]');
+    if (!node) return;
+    const line = node.parentElement;
+    const column = Array.prototype.indexOf.call(line.children, node);
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      if (state.rowOf.has(line)) showExplanation(state.rowOf.get(line), node);
+      return;
+    }
+    const rows = visibleRows();
+    const at = rows.indexOf(line);
+    const target = {
+      ArrowRight: () => line.children[column + 1],
+      ArrowLeft: () => line.children[column - 1],
+      ArrowDown: () => rows[at + 1] && rows[at + 1].children[column],
+      ArrowUp: () => rows[at - 1] && rows[at - 1].children[column],
+      Home: () => (event.ctrlKey ? rows[0] : line).children[0],
+      End: () => (event.ctrlKey ? rows[rows.length - 1] : line).children[line.children.length - 1],
+      PageDown: () => rows[Math.min(rows.length - 1, at + 20)].children[column],
+      PageUp: () => rows[Math.max(0, at - 20)].children[column],
+    }[event.key];
+    if (!target) return;
+    event.preventDefault();
+    moveFocus(node, target());
+  }
+
+  // ---- the year ----
+
+  function yearCellTitle(month) {
+    if (month.answer === null) return month.month + ': not scored (no record that month)';
+    const lines = [month.month + ': ' + answerText(month.answer) + ' (' + month.status + ')'];
+    if (typeof month.late === 'number') lines.push('late ' + month.late + ', early ' + month.early + ', missed ' + month.missed);
+    return lines.join('\n');
+  }
+
+  // One row per employee, one column per month with its answer (its counts in the tooltip), and
+  // the year's totals.
+  function showYearRows(document) {
+    const head = byId('grid-head');
+    head.replaceChildren(headCell('id', 'employee'));
+    for (let number = 1; number <= 12; number += 1) head.append(headCell('month', MONTHS[number - 1]));
+    for (const name of ['late', 'early', 'missed']) head.append(headCell(name, name));
+    byId('grid').style.width = (COLUMN_WIDTHS.id + 12 * 64 + 3 * 56) + 'px';
+    const fragment = window.document.createDocumentFragment();
+    for (const [index, row] of document.employees.entries()) {
+      const line = element('div', 'grid-row');
+      line.setAttribute('role', 'row');
+      line.dataset.employee = row.employee;
+      const id = element('span', 'c-id', row.employee);
+      id.setAttribute('role', 'rowheader');
+      if (index === 0) id.tabIndex = 0;
+      line.append(id);
+      for (const month of row.months) {
+        const node = cell('c-month kind-' + (month.status || 'none'), month.answer === null ? '' : month.answer);
+        node.title = yearCellTitle(month);
+        node.setAttribute('aria-label', node.title.replace(/\n/g, ', '));
+        line.append(node);
+      }
+      for (const name of ['late', 'early', 'missed']) line.append(cell('c-total', row[name]));
+      fragment.append(line);
+    }
+    byId('grid-body').replaceChildren(fragment);
+  }
+
+  async function showServedYear(year, again) {
+    document.body.dataset.state = 'computing';
+    document.body.classList.add('year-view');
+    byId('period-title').textContent = String(year);
+    document.title = 'kq035 ' + year;
+    byId('progress-text').textContent = 'Computing the year ' + year + '…';
+    const response = await fetch('/api/year?year=' + year + (again ? '&again=1' : ''));
+    const body = await response.json();
+    if (!response.ok) throw new Error(body.error || response.statusText);
+    const modified = response.headers.get('last-modified');
+    if (modified) showComputedAt(Date.parse(modified) / 1000);
+    showYearRows(body);
+    byId('progress-line').hidden = true;
+    byId('compute-again').disabled = false;
+    window.requestAnimationFrame(() => {
+      document.body.dataset.completeMs = String(Math.round(performance.now()));
+      document.body.dataset.state = 'complete';
+    });
+  }
+
   // ---- sources of the month ----
 
   function takeMessage(message) {
-    if ('total' in message) {
+    if ('warning' in message) {
+      showMessage(message.warning);
+    } else if ('total' in message) {
       state.total = message.total;
+      if (typeof message.computed_at === 'number') showComputedAt(message.computed_at);
       showProgress();
     } else if ('row' in message) {
       queueRows([message.row]);
@@ -428,9 +651,11 @@
     return message.done === true;
   }
 
-  async function streamMonth() {
+  // The month's rows as the server computes them; `again` asks for a new computation.
+  async function streamMonth(again) {
     document.body.dataset.state = 'computing';
-    const response = await fetch('/api/month/rows?' + periodQuery());
+    byId('compute-again').disabled = true;
+    const response = await fetch('/api/month/rows?' + (again ? 'again=1&' : '') + periodQuery());
     if (!response.ok) {
       const body = await response.json().catch(() => ({}));
       throw new Error(body.error || response.statusText);
@@ -453,6 +678,27 @@
     if (!done) throw new Error('the server ended the month early');
     enableServerDownloads();
     finish();
+    byId('compute-again').disabled = false;
+  }
+
+  function clearMonth() {
+    state.rows = [];
+    state.pending = [];
+    state.total = 0;
+    state.sorted = false;
+    state.rowOf = new WeakMap();
+    byId('grid-body').replaceChildren();
+    byId('message').hidden = true;
+    byId('progress-line').hidden = false;
+  }
+
+  function showServedMonth(again) {
+    streamMonth(again).catch((error) => {
+      showMessage('The month could not be shown: ' + error.message);
+      byId('progress-line').hidden = true;
+      document.body.dataset.state = 'failed';
+      byId('compute-again').disabled = false;
+    });
   }
 
   function embeddedBytes(id) {
@@ -473,7 +719,10 @@
     const rows = Array.isArray(month) ? month : month.employees || [];
     state.total = rows.length;
     const name = 'kq035-' + from + '-' + to;
-    enableDownload('download-csv', URL.createObjectURL(new Blob([embeddedBytes('kq-month-csv')], { type: 'text/csv' })), name + '.csv');
+    const bom = new Uint8Array([0xef, 0xbb, 0xbf]);
+    enableDownload('download-csv', URL.createObjectURL(new Blob([bom, embeddedBytes('kq-month-csv')], { type: 'text/csv' })), name + '.csv');
+    byId('freshness').hidden = true;
+    byId('download-xlsx').hidden = true;
     enableDownload('download-json', URL.createObjectURL(new Blob([json], { type: 'application/json' })), name + '.json');
     queueRows(rows);
     finish();
@@ -512,17 +761,35 @@
       if (line && state.rowOf.has(line)) showExplanation(state.rowOf.get(line));
     });
     byId('filter').addEventListener('input', filterRows);
+    byId('grid-body').addEventListener('keydown', gridKey);
+    byId('grid-body').addEventListener('focusin', (event) => describeCell(event.target));
+    // Escape closes the explanation (the dialog's own), and the focus goes back to its cell.
+    byId('explanation').addEventListener('close', () => {
+      addressWithEmployee(null);
+      if (state.returnFocus) state.returnFocus.focus();
+    });
     if (byId('kq-month-json')) {
       showEmbeddedMonth();
       return;
     }
+    const year = new URLSearchParams(window.location.search).get('year');
+    if (/^\d{4}$/.test(year || '')) {
+      const show = (again) => showServedYear(Number(year), again).catch((error) => {
+        showMessage('The year could not be shown: ' + error.message);
+        byId('progress-line').hidden = true;
+        document.body.dataset.state = 'failed';
+      });
+      byId('compute-again').addEventListener('click', () => show(true));
+      show(false);
+      return;
+    }
     const period = periodOfAddress();
     setPeriod(period.from, period.to, period.month);
-    streamMonth().catch((error) => {
-      showMessage('The month could not be shown: ' + error.message);
-      byId('progress-line').hidden = true;
-      document.body.dataset.state = 'failed';
+    byId('compute-again').addEventListener('click', () => {
+      clearMonth();
+      showServedMonth(true);
     });
+    showServedMonth(false);
   }
 
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', main);

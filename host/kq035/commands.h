@@ -32,6 +32,13 @@ struct MonthOptions {
   std::vector<std::string> employees;  // only these, when given
 };
 
+struct YearOptions {
+  int jobs = 0;  // 0: the number of cores
+  std::string format = "table";  // table, csv, json or xlsx
+  std::string output;            // a file in place of stdout; needed for xlsx
+  bool byte_order_mark = false;  // csv only
+};
+
 struct ServeOptions {
   std::string listen = "127.0.0.1:8035", token_file;
   int jobs = 0;
@@ -47,6 +54,8 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
 // Scores the period with both engines and lists every employee whose answer or explanation
 // differs; 0 when none does.
 int verify_command(const CommonOptions& options, const Period& period, const MonthOptions& month);
+// Every employee's answer for each calendar month of the year, scored one month at a time.
+int year_command(const CommonOptions& options, int year, const YearOptions& year_options);
 // Fills a database with demo data; one that kq035 did not fill only with `replace`.
 int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_options, bool replace);
 int db_command(const std::string& action);

@@ -66,6 +66,38 @@ std::optional<bool> period_has_punches(const Connection& connection, const Perio
                               literal(connection, datetime_to_text(period.end + 1)) + ")");
 }
 
+std::optional<std::string> latest_punch_month(const Connection& connection) {
+  const auto month = first_value(connection, "SELECT LEFT(MAX(`打卡时间`), 7) FROM kqgl_sxb");
+  if (!month || month->size() != 7 || (*month)[4] != '-') return std::nullopt;
+  for (const std::size_t at : {0, 1, 2, 3, 5, 6}) {
+    if ((*month)[at] < '0' || (*month)[at] > '9') return std::nullopt;
+  }
+  const int number = std::stoi(month->substr(5));
+  if (number < 1 || number > 12) return std::nullopt;
+  return month;
+}
+
+std::optional<std::string> attendance_checksums(const Connection& connection) {
+  std::string statement = "CHECKSUM TABLE ";
+  for (const TableColumns& table : module_tables()) {
+    statement += std::string(statement.back() == ' ' ? "" : ", ") + table.table;
+  }
+  const std::string gbk = to_gbk(statement);
+  if (mysql_real_query(connection.get(), gbk.data(), gbk.size()) != 0) return std::nullopt;
+  const StoredResult result(mysql_store_result(connection.get()));
+  if (result == nullptr || mysql_num_fields(result.get()) < 2) return std::nullopt;
+  std::string checksums;
+  while (const MYSQL_ROW row = mysql_fetch_row(result.get())) {
+    checksums += std::string(row[1] == nullptr ? "none" : row[1]) + " ";
+  }
+  return checksums;
+}
+
+std::optional<std::string> category_remark(const Connection& connection, const std::string& category) {
+  return first_value(connection, "SELECT `类别备注` FROM personmanage_sort WHERE `分类项` = 'bxlb' AND `类别编号` = " +
+                                     literal(connection, category) + " LIMIT 1");
+}
+
 std::optional<std::string> refused_table(const Connection& connection) {
   const auto refusal = [&connection](const std::string& statement) -> std::optional<std::string> {
     if (!query(connection.get(), to_gbk(statement))) return to_utf8(mysql_error(connection.get()));
@@ -111,11 +143,14 @@ void hint_unknown_employee(const Connection& connection, const std::string& empl
   }
 }
 
+std::optional<std::string> no_punches_warning(const Connection& connection, const Period& period) {
+  if (period_has_punches(connection, period) != false) return std::nullopt;
+  return "the period " + datetime_to_text(period.start).substr(0, 10) + " to " +
+         datetime_to_text(period.end).substr(0, 10) + " holds no punch records";
+}
+
 void warn_period_without_punches(const Connection& connection, const Period& period) {
-  if (period_has_punches(connection, period) == false) {
-    warn("the period " + datetime_to_text(period.start).substr(0, 10) + " to " +
-         datetime_to_text(period.end).substr(0, 10) + " holds no punch records");
-  }
+  if (const auto warning = no_punches_warning(connection, period)) warn(*warning);
 }
 
 void explain_empty_answer(const Connection& connection) {

@@ -40,12 +40,26 @@ struct DayShiftSources {
 std::optional<DayShiftSources> day_shift_sources(const Connection& connection, const std::string& employee,
                                                  const std::string& date_key);
 
+// The month of the latest punch record ("2007-12"); nothing when there is none or the server
+// refused to say.
+std::optional<std::string> latest_punch_month(const Connection& connection);
+
+// The server's checksums of the attendance tables the module reads, one after another; a table
+// that is missing has none. Nothing when the statement is refused or the connection is lost.
+std::optional<std::string> attendance_checksums(const Connection& connection);
+
+// The remark of a punch category (上班), as the punch checks read it; nothing when there is none
+// or the server refused to say. UTF-8.
+std::optional<std::string> category_remark(const Connection& connection, const std::string& category);
+
 // How many more connections the server admits for this user beside those it has.
 std::optional<long> free_connections(const Connection& connection);
 
 // One line of hint on stderr: "no record of E9999 in this database: is the id right?".
 void hint_unknown_employee(const Connection& connection, const std::string& employee);
-// One line of warning on stderr when the period holds no punch records.
+// "the period 2007-01-01 to 2007-01-31 holds no punch records", when it holds none.
+std::optional<std::string> no_punches_warning(const Connection& connection, const Period& period);
+// That warning as one line on stderr.
 void warn_period_without_punches(const Connection& connection, const Period& period);
 // One line on stderr saying what the server refused, after the module answered "".
 void explain_empty_answer(const Connection& connection);

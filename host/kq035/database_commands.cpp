@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include <fmt/format.h>
@@ -17,15 +18,20 @@
 #include "host/kq035/demo_server.h"
 #include "host/kq035/month_record_stream.h"
 #include "host/kq035/month_report.h"
+#include "host/kq035/month_workers.h"
 #include "host/kq035/month_verify.h"
 #include "report/replacing_file.h"
 #include "host/kq035/terminal_columns.h"
 #include "host/kq035/tool_error.h"
 #include "host/kq035/web_assets.h"
+#include "report/employee_record.h"
+#include "report/sheet_builder.h"
 #include "report/sheet_html.h"
 #include "report/sheet_json.h"
 #include "report/sheet_text.h"
 #include "report/sheet_xlsx.h"
+#include "report/visible_text.h"
+#include "report/year_sheet.h"
 
 namespace kq::tool {
 namespace {
@@ -135,7 +141,10 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
   check_month_options(month);
   const ConnectionTarget target = resolve_target(options.connection);
   const Connection checks(target);
-  warn_period_without_punches(checks, period);
+  if (const auto warning = no_punches_warning(checks, period)) {
+    warn(*warning);
+    if (month.format == MonthFormat::record_stream) print(warning_frame(*warning));
+  }
   for (const std::string& employee : month.employees) hint_unknown_employee(checks, employee);
   const MonthRequest request = month_request(target, options, period, month, workers_for(checks, month.jobs));
   const report::MonthSheet sheet = score_every_employee(
@@ -144,6 +153,62 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
   if (sheet.count(report::AnswerKind::empty) != 0) explain_empty_answer(checks);
   const std::size_t failed = sheet.count(report::AnswerKind::failed);
   if (failed != 0) warn(fmt::format("{} of {} employees could not be scored", failed, sheet.size()));
+  return failed == 0 ? 0 : 1;
+}
+
+int year_command(const CommonOptions& options, int year, const YearOptions& year_options) {
+  if (year_options.format == "xlsx" && year_options.output.empty()) {
+    throw ToolError("--format xlsx writes a file: give it with --output FILE.xlsx");
+  }
+  if (year_options.byte_order_mark && year_options.format != "csv") throw ToolError("--bom is for --format csv");
+  const ConnectionTarget target = resolve_target(options.connection);
+  const Connection checks(target);
+  const Period whole = date_period(fmt::format("{:04}-01-01", year), fmt::format("{:04}-12-31", year));
+  warn_period_without_punches(checks, whole);
+  MonthOptions month;
+  month.jobs = year_options.jobs;
+  MonthRequest request = month_request(target, options, whole, month, workers_for(checks, year_options.jobs));
+  // Each month lists its own employees, as a host scoring that month would; the year's rows are
+  // every employee of any month, in the report's order.
+  report::YearSheet sheet{year, {}};
+  std::map<std::string, std::size_t> row_of;
+  for (const std::string& employee : requested_employees(request)) {
+    row_of.emplace(report::visible_gbk(employee), sheet.rows.size());
+    sheet.rows.push_back({report::visible_gbk(employee), {}});
+  }
+  std::size_t failed = 0;
+  for (int number = 1; number <= 12 && !sheet.rows.empty(); ++number) {
+    request.period = month_period(report::month_name(year, number));
+    const report::SheetPeriod period{request.period.start, request.period.end};
+    const auto take = [&](std::string_view record) {
+      const auto employee = report::take_record(record);
+      if (!employee) return;
+      const report::EmployeeSheet scored = report::sheet_of(*employee, period);
+      const auto row = row_of.find(scored.employee);
+      if (row != row_of.end()) sheet.take(row->second, number, scored);
+    };
+    failed += score_every_employee(request, {nullptr, take}).count(report::AnswerKind::failed);
+  }
+  const std::string& format = year_options.format;
+  if (format == "xlsx") {
+    report::write_year_xlsx(sheet, year_options.output);
+  } else {
+    std::ofstream file;
+    if (!year_options.output.empty()) file.open(year_options.output, std::ios::binary | std::ios::trunc);
+    BufferedSink out([&](std::string_view text) {
+      if (year_options.output.empty()) return print(text);
+      file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    });
+    if (format == "csv") report::write_year_csv(sheet, year_options.byte_order_mark, std::ref(out));
+    else if (format == "json") report::write_year_json(sheet, std::ref(out));
+    else report::write_year_table(sheet, std::ref(out));
+    out.flush();
+    if (file.is_open()) {
+      file.close();
+      if (!file) throw ToolError("cannot write " + year_options.output + ": " + std::strerror(errno));
+    }
+  }
+  if (failed != 0) warn(fmt::format("{} monthly answers could not be computed", failed));
   return failed == 0 ? 0 : 1;
 }
 

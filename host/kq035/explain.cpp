@@ -67,6 +67,15 @@ std::string readable_moment(const std::string& gbk) {
   return text.substr(17) == "00" ? text.substr(0, 16) : text;
 }
 
+// How many seconds a late punch came after, or an early one before, its expected moment.
+json seconds_off(const CheckedPunch& punch) {
+  if (punch.verdict != PunchVerdict::late && punch.verdict != PunchVerdict::early) return nullptr;
+  const auto punched = parse_datetime(punch.punch_time);
+  const auto expected = parse_datetime(punch.expected_moment);
+  if (!punched || !expected) return nullptr;
+  return static_cast<long long>(std::llround(std::fabs(*punched - *expected) * 24 * 60 * 60));
+}
+
 // Records each finding of the run, its texts in their visible form.
 class RecordingObserver : public RunObserver {
  public:
@@ -97,6 +106,7 @@ class RecordingObserver : public RunObserver {
                        {"walked_category", cut(punch.walked_category)},
                        {"expected", punch.expected_moment.empty() ? json(nullptr) : json(readable_moment(punch.expected_moment))},
                        {"expected_module_form", cut(punch.expected_moment)}, {"verdict", verdict_word(punch.verdict)},
+                       {"seconds_off", seconds_off(punch)},
                        {"sort_key", parse_datetime(punch.punch_time).value_or(0.0)}});
   }
   void unscheduled_day(const std::string& date_key) override { unscheduled_date = to_utf8(date_key); }
@@ -144,6 +154,123 @@ json unscheduled_day(const Connection& connection, const std::string& employee, 
   return {{"date", date}, {"reason", unscheduled_reason(connection, to_utf8(employee), date, first_day)}};
 }
 
+// "8时30分" as "08:30"; other texts as they are.
+std::string clock_time(const std::string& utf8) {
+  static const std::regex hour_minute(R"(^([0-9]{1,2})时(([0-9]{1,2})分)?$)");
+  std::smatch parts;
+  if (!std::regex_match(utf8, parts, hour_minute)) return utf8;
+  return fmt::format("{:02}:{:02}", std::stoi(parts[1]), parts[3].matched ? std::stoi(parts[3]) : 0);
+}
+
+// A text for a note of a line: at most `limit` bytes, cut on a UTF-8 character boundary.
+std::string note_text(const std::string& utf8, std::size_t limit = 24) {
+  if (utf8.size() <= limit) return utf8;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+  return utf8.substr(0, end) + "…";
+}
+
+std::string time_of_day(const std::string& datetime) { return datetime.size() >= 16 ? datetime.substr(11, 5) : datetime; }
+
+// The shift's expected punches ("1,8时30分:2,17时30分") as category and time.
+std::vector<std::pair<std::string, std::string>> expected_punches(const std::string& shift_content) {
+  std::vector<std::pair<std::string, std::string>> punches;
+  for (std::size_t at = 0; at <= shift_content.size();) {
+    const std::size_t end = std::min(shift_content.find(':', at), shift_content.size());
+    const std::string entry = shift_content.substr(at, end - at);
+    const std::size_t comma = entry.find(',');
+    punches.emplace_back(entry.substr(0, comma), comma == std::string::npos ? "" : clock_time(entry.substr(comma + 1)));
+    at = end + 1;
+  }
+  return punches;
+}
+
+// The missing punches of a counted day named, when the day's punches tell which they are: the
+// shift's entries whose category has no punch that day, as many as the walk counted missing.
+std::vector<std::string> missing_punches(Connection& connection, const json& day, const json& punches) {
+  std::vector<std::string> notes;
+  const std::string date = day["date"].get<std::string>();
+  const int missed = day["missed_added"].get<int>();
+  for (const auto& [category, time] : expected_punches(day["shift_content"].get<std::string>())) {
+    const bool punched = std::any_of(punches.begin(), punches.end(), [&](const json& punch) {
+      return punch["date"] == date && punch["category"] == category;
+    });
+    if (punched) continue;
+    const std::string remark = category_remark(connection, category).value_or("");
+    notes.push_back(fmt::format("{}{} missing (category {})", remark.empty() ? "" : note_text(remark) + " ",
+                                time.empty() ? "?" : note_text(time), note_text(category)));
+  }
+  if (static_cast<int>(notes.size()) == missed) return notes;
+  return {fmt::format("{} punch{} missing: {} expected, {} punched (the day's punches do not tell which)", missed,
+                      missed == 1 ? "" : "es", day["expected"].get<int>(), day["actual"].get<int>())};
+}
+
+// 822 seconds as "13 min 42 s", 840 as "14 min".
+std::string spelled_duration(long long seconds) {
+  if (seconds % 60 == 0) return fmt::format("{} min", seconds / 60);
+  return seconds < 60 ? fmt::format("{} s", seconds) : fmt::format("{} min {} s", seconds / 60, seconds % 60);
+}
+
+std::string off_by(const json& punch) {
+  const std::string remark = punch["remark"].get<std::string>();
+  const bool late = punch["verdict"] == "late";
+  std::string note = fmt::format("{}{} {}", remark.empty() ? "" : note_text(remark) + " ",
+                                 note_text(time_of_day(punch["time"].get<std::string>())),
+                                 late ? "late" : "early");
+  if (!punch["seconds_off"].is_null()) note += " by " + spelled_duration(punch["seconds_off"].get<long long>());
+  if (!punch["expected"].is_null()) note += " (expected " + note_text(time_of_day(punch["expected"].get<std::string>())) + ")";
+  return note;
+}
+
+// The days a clerk looks at first: punches missing, late or early, and the day without a shift.
+json days_that_matter(Connection& connection, const RecordingObserver& observer, const json& punches,
+                      const json& unscheduled) {
+  json days = json::array();
+  for (const json& day : observer.days) {
+    std::vector<std::string> notes;
+    if (day["missed_added"].get<int>() > 0) notes = missing_punches(connection, day, punches);
+    for (const json& punch : punches) {
+      if (punch["date"] == day["date"] && (punch["verdict"] == "late" || punch["verdict"] == "early")) {
+        notes.push_back(off_by(punch));
+      }
+    }
+    if (!notes.empty()) days.push_back({{"date", day["date"]}, {"notes", notes}});
+  }
+  if (!unscheduled.is_null()) {
+    days.push_back({{"date", unscheduled["date"]}, {"notes", {"no shift: " + unscheduled["reason"].get<std::string>()}}});
+  }
+  return days;
+}
+
+// The last phase whose findings the run recorded, for a run the server stopped.
+std::string last_finding(const RecordingObserver& observer) {
+  if (!observer.rules.empty()) return "after the rules of " + observer.rules.back()["kind"].get<std::string>();
+  if (!observer.full.is_null()) return "after the full score, reading the rules";
+  if (!observer.punches.empty()) return "after the punch checks, reading the full score";
+  if (!observer.days.empty()) return "after the walk of the days, checking the punches";
+  if (!observer.holidays.empty()) return "after the holidays, walking the days";
+  return "before any finding, reading the holidays";
+}
+
+// Why the answer is what it is, for the answers that are not a score; null for a score.
+json reason_of(AnswerKind kind, Connection& connection, const RecordingObserver& observer, const json& unscheduled) {
+  switch (kind) {
+    case AnswerKind::exempt: return "exempt from clocking: listed in kqgl_mqry (免签人员编号)";
+    case AnswerKind::unscheduled:
+      if (unscheduled.is_null()) return "a day of the period has no shift";
+      return fmt::format("no shift on {}: {}", unscheduled["date"].get<std::string>(), unscheduled["reason"].get<std::string>());
+    case AnswerKind::empty: {
+      const std::string why = "the server refused a statement " + last_finding(observer);
+      if (mysql_ping(connection.get()) != 0) return why + ": the connection to the server was lost";
+      if (const auto refusal = refused_table(connection)) return why + ": " + *refusal;
+      return why + ": the attendance tables can all be read, so it may be a rule expression of kqgl_fsgz";
+    }
+    case AnswerKind::score:
+    case AnswerKind::failed: break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string spelled_weekdays(const std::string& workdays) {
@@ -181,18 +308,23 @@ json explain_score(Connection& connection, report::EngineKind engine, const std:
   score.findings.replay(observer);
   const std::string answer = report::visible_gbk(score.answer);
   const AnswerKind kind = classify_answer(answer);
+  const json unscheduled = observer.unscheduled_date.empty()
+                               ? json(nullptr)
+                               : unscheduled_day(connection, employee, observer.unscheduled_date, period);
+  const json reason = reason_of(kind, connection, observer, unscheduled);
+  const json punches = observer.punches_by_time();
   return {{"employee", observer.cut(employee)},
           {"period", {{"start", datetime_to_text(period.start)}, {"end", datetime_to_text(period.end)}}},
           {"holidays", observer.holidays},
           {"days", observer.days},
-          {"unscheduled_day", observer.unscheduled_date.empty()
-                                  ? json(nullptr)
-                                  : unscheduled_day(connection, employee, observer.unscheduled_date, period)},
-          {"punches", observer.punches_by_time()},
+          {"unscheduled_day", unscheduled},
+          {"punches", punches},
+          {"days_that_matter", days_that_matter(connection, observer, punches, unscheduled)},
           {"full_score", observer.full},
           {"rules", observer.rules},
           {"answer", answer},
           {"status", report::kind_word(kind)},
+          {"reason", reason},
           {"cut_texts", observer.cut.note()}};
 }
 

@@ -1,5 +1,6 @@
-// The explanation laid out for people: the holidays of the period, the shifts and days walked,
-// the day without a shift, the punches by time, the rule blocks, the answer.
+// The explanation laid out for people: the answer and why, the rule blocks, the days that
+// matter, then the holidays of the period, the shifts and days walked, the day without a shift,
+// the punches by time, and the answer again at the end.
 #include <fmt/format.h>
 
 #include <map>
@@ -77,8 +78,29 @@ void append_punches(const json& explanation, std::string& text) {
   }
 }
 
+void append_days_that_matter(const json& explanation, std::string& text) {
+  text += "Days that matter:\n";
+  if (explanation["days_that_matter"].empty()) text += "  none: every counted day has its punches, on time\n";
+  for (const json& day : explanation["days_that_matter"]) {
+    const std::string date = day["date"].get<std::string>();
+    bool first = true;
+    for (const json& note : day["notes"]) {
+      text += fmt::format("  {:<10}  {}\n", first ? date : "", note.get<std::string>());
+      first = false;
+    }
+  }
+}
+
+std::string answer_line(const json& explanation) {
+  const std::string answer = explanation["answer"].get<std::string>();
+  std::string line = fmt::format("Answer: {} ({})\n", answer.empty() ? "\"\"" : answer, explanation["status"].get<std::string>());
+  if (explanation["reason"].is_string()) line += "Why: " + explanation["reason"].get<std::string>() + "\n";
+  return line;
+}
+
 void append_rules(const json& explanation, std::string& text) {
   text += "Rules:\n";
+  if (explanation["rules"].empty()) text += "  none: the run ended before the rules\n";
   for (const json& block : explanation["rules"]) {
     text += fmt::format("  {} (count {}), score {}:\n", block["kind"].get<std::string>(), block["count"].get<int>(),
                         text_of(block["score_before"]));
@@ -102,14 +124,16 @@ std::string explanation_text(const json& explanation) {
   std::string text = fmt::format("Employee {}, {} to {}\n", explanation["employee"].get<std::string>(),
                                  explanation["period"]["start"].get<std::string>().substr(0, 10),
                                  explanation["period"]["end"].get<std::string>().substr(0, 10));
+  // The answer and why first, then the days that matter, then every finding of the run.
+  text += answer_line(explanation);
+  if (!explanation["full_score"].is_null()) text += "Full score: " + text_of(explanation["full_score"]) + "\n";
+  append_rules(explanation, text);
+  append_days_that_matter(explanation, text);
   append_holidays(explanation, text);
   append_shifts(explanation, text);
   append_days(explanation, text);
   append_punches(explanation, text);
-  if (!explanation["full_score"].is_null()) text += "Full score: " + text_of(explanation["full_score"]) + "\n";
-  append_rules(explanation, text);
-  const std::string answer = explanation["answer"].get<std::string>();
-  text += fmt::format("Answer: {} ({})\n", answer.empty() ? "\"\"" : answer, explanation["status"].get<std::string>());
+  text += answer_line(explanation);
   const json& cut = explanation["cut_texts"];
   if (cut["count"].get<std::size_t>() != 0) {
     text += fmt::format("Note: {} texts longer than {} bytes were cut (the longest {} bytes)\n",

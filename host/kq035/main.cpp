@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 
 #include "host/kq035/commands.h"
@@ -14,7 +15,34 @@
 
 namespace {
 
+// The month format a file name's extension names ("table" for .txt), "" for any other.
+std::string format_of_extension(const std::string& file) {
+  const std::size_t dot = file.rfind('.');
+  if (dot == std::string::npos || file.find('/', dot) != std::string::npos) return "";
+  std::string extension = file.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "txt") return "table";
+  if (extension == "htm") return "html";
+  for (const char* format : {"csv", "json", "xlsx", "html"}) {
+    if (extension == format) return format;
+  }
+  return "";
+}
+
 using namespace kq::tool;
+
+// --format, else the format the --output file's extension names, else the option's default; a
+// --format that contradicts the extension is refused rather than written under a misleading name.
+std::string chosen_format(const CLI::Option& option, const std::string& format, const std::string& output) {
+  const std::string by_extension = format_of_extension(output);
+  if (by_extension.empty()) return format;
+  if (option.count() == 0) return by_extension;
+  if (by_extension != format) {
+    throw ToolError("--format " + format + " contradicts --output " + output + " (a ." + by_extension +
+                    " file): leave --format out or name the file for it");
+  }
+  return format;
+}
 
 constexpr char exit_codes[] =
     N_("Exit codes: 0 a score, 3 exempt (免签人员), 4 unscheduled (未排班), 5 no answer (the server refused a\n"
@@ -111,6 +139,10 @@ struct Cli {
   bool verify = false;
   std::string engine = kq::report::engine_name(kq::report::default_engine);
   CLI::Option* jobs_option = nullptr;
+  CLI::Option* month_format_option = nullptr;
+  CLI::Option* year_format_option = nullptr;
+  YearOptions year_options;
+  int year_number = 0;
   kq::demo::DemoOptions demo;
   ServeOptions serve;
   RulesTryOptions rules_try;
@@ -169,8 +201,9 @@ struct Cli {
     });
     period.add_to(*month);
     jobs_option = month->add_option("--jobs", month_options.jobs, "worker processes (default: the number of cores, at most the server's free connections)");
-    month->add_option("--format", month_format,
-                      "table, csv, json, xlsx (needs --output FILE.xlsx) or html (the page as one file)")
+    month_format_option = month->add_option("--format", month_format,
+                      "table, csv, json, xlsx (needs --output FILE.xlsx) or html (the page as one file); without it, "
+                      "the --output file's extension (.txt .csv .json .xlsx .html) chooses")
         ->capture_default_str()
         ->check(CLI::IsMember({"table", "csv", "json", "xlsx", "html"}));
     month->add_option("--output", month_options.output, "write the report to this file instead of stdout");
@@ -182,6 +215,21 @@ struct Cli {
     month->footer("Exit codes: 0 every employee scored, 1 an error, or employees that could not be scored.");
     // How kq035 serve reads a month from its child run: each employee's record as it is done.
     month->add_flag("--record-stream", record_stream)->group("");
+    CLI::App* year = command("year", "every employee's answer for each month of a year, with the year's totals", [this] {
+      year_options.format = chosen_format(*year_format_option, year_options.format, year_options.output);
+      options.engine = *kq::report::engine_named(engine);
+      return year_command(options, year_number, year_options);
+    });
+    year->add_option("--year", year_number, "the calendar year, e.g. 2007")->required()->check(CLI::Range(100, 9999));
+    year->add_option("--jobs", year_options.jobs, "worker processes (default: the number of cores)")->check(CLI::PositiveNumber);
+    year_format_option = year->add_option("--format", year_options.format,
+                                          "table, csv, json or xlsx (needs --output FILE.xlsx); without it, the --output "
+                                          "file's extension chooses")
+                             ->capture_default_str()
+                             ->check(CLI::IsMember({"table", "csv", "json", "xlsx"}));
+    year->add_option("--output", year_options.output, "write the report to this file instead of stdout");
+    year->add_flag("--bom", year_options.byte_order_mark, "csv: a UTF-8 byte-order mark first (for Excel on Windows)");
+    add_engine_option(*year);
     CLI::App* serve_line = command("serve", "the month page in a browser, from a local web server", [this] {
       serve.engine = *kq::report::engine_named(engine);
       return serve_command(options, serve);
@@ -262,7 +310,9 @@ struct Cli {
     return names;
   }
 
-  MonthFormat chosen_month_format() const {
+  // The month's format, from --format or the --output file's extension.
+  MonthFormat chosen_month_format() {
+    month_format = chosen_format(*month_format_option, month_format, month_options.output);
     if (month_format == "csv") return MonthFormat::csv;
     if (month_format == "json") return MonthFormat::json;
     if (month_format == "xlsx") return MonthFormat::xlsx;

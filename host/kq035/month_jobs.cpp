@@ -1,7 +1,15 @@
 #include "host/kq035/month_jobs.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -48,7 +56,32 @@ class Admission {
   std::atomic<std::size_t>& running_;
 };
 
-std::atomic<std::size_t> explanations_running{0};
+std::atomic<std::size_t> explanations_running{0}, workbooks_running{0};
+
+// A new empty file of the temporary folder, named to end in .xlsx, removed with its owner.
+class TemporaryWorkbook {
+ public:
+  TemporaryWorkbook() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/kq035-XXXXXX.xlsx";
+    const int descriptor = mkstemps(name.data(), 5);
+    if (descriptor < 0) throw ToolError("cannot make a temporary file for the workbook: " + std::string(std::strerror(errno)));
+    ::close(descriptor);
+    path_ = name;
+  }
+  ~TemporaryWorkbook() { std::remove(path_.c_str()); }
+  TemporaryWorkbook(const TemporaryWorkbook&) = delete;
+  TemporaryWorkbook& operator=(const TemporaryWorkbook&) = delete;
+
+  const std::string& path() const noexcept { return path_; }
+  std::string bytes() const {
+    std::ifstream file(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+
+ private:
+  std::string path_;
+};
 
 // What a writer writes, as one text.
 std::string written_by(const std::function<void(const report::TextSink&)>& write) {
@@ -59,7 +92,10 @@ std::string written_by(const std::function<void(const report::TextSink&)>& write
 
 }  // namespace
 
-MonthJob::MonthJob(const ComputationSettings& settings, PeriodDates period) : period_(std::move(period)) {
+MonthJob::MonthJob(const ComputationSettings& settings, PeriodDates period, std::string data_version)
+    : period_(std::move(period)),
+      data_version_(std::move(data_version)),
+      started_at_(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count()) {
   thread_ = std::thread([this, settings] { compute(settings); });
 }
 
@@ -80,7 +116,8 @@ void MonthJob::compute(const ComputationSettings& settings) {
     const Period dates = date_period(period_.from, period_.to);
     report::MonthSheet month({dates.start, dates.end});
     RecordStreamReader stream({[this](std::size_t total) { take_total(total); },
-                               [this, &month](std::string_view record) { take_record(month, record); }});
+                               [this, &month](std::string_view record) { take_record(month, record); },
+                               [this](std::string_view warning) { take_warning(warning); }});
     std::vector<std::string> command{"month",    "--from", period_.from,    "--to", period_.to,
                                      "--engine", settings.engine, "--record-stream"};
     if (settings.month_jobs > 0) command.insert(command.end(), {"--jobs", std::to_string(settings.month_jobs)});
@@ -114,6 +151,12 @@ void MonthJob::compute(const ComputationSettings& settings) {
   changed_.notify_all();
 }
 
+void MonthJob::take_warning(std::string_view warning) {
+  const std::lock_guard lock(mutex_);
+  warnings_.emplace_back(warning);
+  changed_.notify_all();
+}
+
 void MonthJob::take_total(std::size_t total) {
   const std::lock_guard lock(mutex_);
   total_ = total;
@@ -133,7 +176,7 @@ void MonthJob::take_record(report::MonthSheet& month, std::string_view bytes) {
 MonthJob::Progress MonthJob::rows_after(std::size_t known, std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
   changed_.wait_until(lock, deadline, [&] { return finished_ || rows_.size() > known; });
-  Progress progress{total_, {}, finished_, error_};
+  Progress progress{total_, warnings_, {}, finished_, error_};
   if (rows_.size() > known) progress.rows.assign(rows_.begin() + static_cast<std::ptrdiff_t>(known), rows_.end());
   return progress;
 }
@@ -160,10 +203,13 @@ MonthJobs::~MonthJobs() {
   for (auto& [period, job] : jobs_) job->cancel();
 }
 
-std::shared_ptr<MonthJob> MonthJobs::month(const PeriodDates& period) {
+std::shared_ptr<MonthJob> MonthJobs::month(const PeriodDates& period, const std::string& data_version, bool again) {
   const std::lock_guard lock(mutex_);
   const auto found = jobs_.find(period);
-  if (found != jobs_.end() && !found->second->failed()) return found->second;
+  if (found != jobs_.end() && !found->second->finished()) return found->second;
+  if (found != jobs_.end() && !found->second->failed() && !again && found->second->data_version() == data_version) {
+    return found->second;
+  }
   const auto running = std::count_if(jobs_.begin(), jobs_.end(), [](const auto& entry) { return !entry.second->finished(); });
   if (static_cast<std::size_t>(running) >= settings_.months_at_once) {
     throw ServerBusy(fmt::format("already computing {} months at once: try again when one is done", running));
@@ -172,7 +218,7 @@ std::shared_ptr<MonthJob> MonthJobs::month(const PeriodDates& period) {
     jobs_.erase(found);
     order_.erase(std::find(order_.begin(), order_.end(), period));
   }
-  auto job = std::make_shared<MonthJob>(settings_, period);
+  auto job = std::make_shared<MonthJob>(settings_, period, data_version);
   jobs_.emplace(period, job);
   order_.push_back(period);
   forget_old_months();
@@ -190,6 +236,35 @@ void MonthJobs::forget_old_months() {
       ++at;
     }
   }
+}
+
+std::string workbook_in_child(const ComputationSettings& settings, const PeriodDates& period) {
+  const Admission admission(workbooks_running, settings.months_at_once, "workbooks");
+  const TemporaryWorkbook workbook;
+  std::vector<std::string> command{"month", "--from", period.from, "--to", period.to, "--engine", settings.engine,
+                                   "--format", "xlsx", "--output", workbook.path()};
+  if (settings.month_jobs > 0) command.insert(command.end(), {"--jobs", std::to_string(settings.month_jobs)});
+  ToolProcess process(with_command(settings, command), settings.environment);
+  const ToolRunEnd end = process.run([](std::string_view) {}, std::chrono::steady_clock::now() + settings.month_limit);
+  std::string bytes = workbook.bytes();
+  // Status 1 with a workbook: some employees could not be scored, and the workbook says so.
+  const bool written = !end.timed_out && !end.cancelled && (end.status == 0 || end.status == 1) &&
+                       bytes.rfind("PK", 0) == 0;
+  if (!written) throw ToolError(ending_message(end, settings.month_limit, "the workbook"));
+  return bytes;
+}
+
+std::string year_in_child(const ComputationSettings& settings, int year) {
+  const Admission admission(workbooks_running, settings.months_at_once, "years");
+  std::vector<std::string> command{"year", "--year", std::to_string(year), "--engine", settings.engine, "--format", "json"};
+  if (settings.month_jobs > 0) command.insert(command.end(), {"--jobs", std::to_string(settings.month_jobs)});
+  ToolProcess process(with_command(settings, command), settings.environment);
+  std::string output;
+  const ToolRunEnd end = process.run(
+      [&output](std::string_view bytes) { output += bytes; }, std::chrono::steady_clock::now() + settings.month_limit);
+  const bool answered = !end.timed_out && !end.cancelled && (end.status == 0 || end.status == 1);
+  if (!answered || output.rfind("{\"year\":", 0) != 0) throw ToolError(ending_message(end, settings.month_limit, "the year"));
+  return output;
 }
 
 std::string explain_in_child(const ComputationSettings& settings, const std::string& employee,

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,7 @@ class MonthJob {
  public:
   struct Progress {
     std::optional<std::size_t> total;  // once the employees are listed
+    std::vector<std::string> warnings; // what the computation warned of
     std::vector<std::string> rows;     // each row's JSON text, from the asked index on
     bool finished = false;
     std::string error;                 // when the computation failed
@@ -56,7 +58,8 @@ class MonthJob {
     std::string error, json, csv;      // json and csv: what kq035 month prints
   };
 
-  MonthJob(const ComputationSettings& settings, PeriodDates period);
+  // `data_version`: the version of the data as the computation starts.
+  MonthJob(const ComputationSettings& settings, PeriodDates period, std::string data_version);
   ~MonthJob();
   MonthJob(const MonthJob&) = delete;
   MonthJob& operator=(const MonthJob&) = delete;
@@ -69,17 +72,23 @@ class MonthJob {
   bool finished() const;
   bool failed() const;
   void cancel();
+  const std::string& data_version() const noexcept { return data_version_; }
+  // When the computation started, as seconds since 1970 (UTC).
+  std::int64_t started_at() const noexcept { return started_at_; }
 
  private:
   void compute(const ComputationSettings& settings);
   void take_total(std::size_t total);
+  void take_warning(std::string_view warning);
   void take_record(report::MonthSheet& month, std::string_view record);
 
   PeriodDates period_;
+  std::string data_version_;
+  std::int64_t started_at_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<std::size_t> total_;
-  std::vector<std::string> rows_;
+  std::vector<std::string> warnings_, rows_;
   std::string json_, csv_, error_;
   bool finished_ = false, cancelled_ = false;
   class ToolProcess* process_ = nullptr;  // while the child runs
@@ -93,8 +102,9 @@ class MonthJobs {
   MonthJobs(const MonthJobs&) = delete;
   MonthJobs& operator=(const MonthJobs&) = delete;
 
-  // The period's computation: a running or kept one, or a new one (ServerBusy when too many run).
-  std::shared_ptr<MonthJob> month(const PeriodDates& period);
+  // The period's computation: a running one, a kept one computed from data of the same version,
+  // or a new one (ServerBusy when too many run). `again`: a kept one is not taken.
+  std::shared_ptr<MonthJob> month(const PeriodDates& period, const std::string& data_version, bool again = false);
 
   const ComputationSettings& settings() const noexcept { return settings_; }
 
@@ -106,6 +116,13 @@ class MonthJobs {
   std::map<PeriodDates, std::shared_ptr<MonthJob>> jobs_;
   std::vector<PeriodDates> order_;  // oldest first
 };
+
+// The bytes of `kq035 month --format xlsx` for the period; throws ServerBusy when too many run,
+// ToolError with the tool's message when it fails.
+std::string workbook_in_child(const ComputationSettings& settings, const PeriodDates& period);
+
+// What `kq035 year --format json` prints for the year; throws as workbook_in_child does.
+std::string year_in_child(const ComputationSettings& settings, int year);
 
 // What `kq035 explain --format json` prints for the employee (UTF-8) and period; throws
 // ServerBusy when too many run, ToolError with the tool's message when it fails.

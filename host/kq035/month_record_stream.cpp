@@ -6,7 +6,7 @@
 namespace kq::tool {
 namespace {
 
-constexpr char total_kind = 'T', record_kind = 'R', end_kind = 'E';
+constexpr char total_kind = 'T', record_kind = 'R', end_kind = 'E', warning_kind = 'W';
 constexpr std::size_t head_size = 1 + sizeof(uint32_t);
 
 // Lengths and numbers in the machine's own byte order: the child runs on the same machine.
@@ -28,6 +28,8 @@ std::string total_frame(std::size_t total) {
 std::string record_frame(std::string_view record) { return frame_of(record_kind, record); }
 
 std::string end_frame() { return frame_of(end_kind, {}); }
+
+std::string warning_frame(std::string_view warning) { return frame_of(warning_kind, warning); }
 
 void RecordStreamReader::take(std::string_view bytes) {
   pending_ += bytes;
@@ -51,6 +53,8 @@ void RecordStreamReader::frame(char kind, std::string_view payload) {
     if (handlers_.employees_listed) handlers_.employees_listed(static_cast<std::size_t>(total));
   } else if (kind == record_kind) {
     if (handlers_.employee_done) handlers_.employee_done(payload);
+  } else if (kind == warning_kind) {
+    if (handlers_.warned) handlers_.warned(payload);
   } else if (kind == end_kind && payload.empty()) {
     ended_ = true;
   } else {

@@ -1,5 +1,5 @@
-// How a child run of `kq035 month` hands a month to kq035 serve, on its stdout: the number of
-// employees once they are listed, each employee's record (report/employee_record.h) in the
+// How a child run of `kq035 month` hands a month to kq035 serve, on its stdout: what it warns of
+// before it starts (a period without punches), the number of employees once they are listed, each employee's record (report/employee_record.h) in the
 // report's order as soon as it is done, then an end mark once the month is whole. Each piece is
 // a frame: a kind byte, the length of what follows, and that many bytes.
 #pragma once
@@ -11,10 +11,11 @@
 
 namespace kq::tool {
 
-// The frames of the stream: the number of employees, one employee's record, the end mark.
+// The frames of the stream: the number of employees, one employee's record, the end mark, a warning.
 std::string total_frame(std::size_t total);
 std::string record_frame(std::string_view record);
 std::string end_frame();
+std::string warning_frame(std::string_view warning);
 
 // Reads the frames of a child's output as its bytes come, in pieces of any size.
 class RecordStreamReader {
@@ -22,6 +23,7 @@ class RecordStreamReader {
   struct Handlers {
     std::function<void(std::size_t total)> employees_listed;
     std::function<void(std::string_view record)> employee_done;
+    std::function<void(std::string_view warning)> warned;
   };
   explicit RecordStreamReader(Handlers handlers) : handlers_(std::move(handlers)) {}
 

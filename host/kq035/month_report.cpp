@@ -96,12 +96,16 @@ report::MonthSheet score_every_employee(const MonthRequest& request, const Month
     if (listener.employee_done) listener.employee_done(record.bytes);
   });
   const std::size_t tasks = task_count(employees.size(), request.engine);
-  ProgressBar bar(tasks, request.show_progress);
-  run_in_workers(
-      tasks, request.jobs, recording_worker(request, employees), [&bar](std::size_t done) { bar.update(done); },
-      [&](std::size_t task, const TaskResult& result) {
-        ordered.take(task * report::employees_at_once(request.engine), task_employees(employees, request.engine, task), result);
-      });
+  // The bar counts employees, whatever the size of a task.
+  ProgressBar bar(employees.size(), request.show_progress);
+  std::size_t scored = 0;
+  run_in_workers(tasks, request.jobs, recording_worker(request, employees), [](std::size_t) {},
+                 [&](std::size_t task, const TaskResult& result) {
+                   std::vector<std::string> done = task_employees(employees, request.engine, task);
+                   scored += done.size();
+                   ordered.take(task * report::employees_at_once(request.engine), std::move(done), result);
+                   bar.update(scored);
+                 });
   bar.finish();
   return month;
 }

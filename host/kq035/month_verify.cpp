@@ -80,11 +80,15 @@ std::vector<Difference> chunk_differences(const std::vector<std::string>& ids, c
 std::vector<Difference> verify_every_employee(const MonthRequest& request) {
   const std::vector<std::string> employees = requested_employees(request);
   const std::size_t chunks = report::chunk_count(employees.size());
-  ProgressBar bar(chunks, request.show_progress);
+  ProgressBar bar(employees.size(), request.show_progress);
   std::vector<std::vector<Difference>> by_chunk(chunks);
-  run_in_workers(chunks, request.jobs, verifying_worker(request, employees), [&bar](std::size_t done) { bar.update(done); },
+  std::size_t compared = 0;
+  run_in_workers(chunks, request.jobs, verifying_worker(request, employees), [](std::size_t) {},
                  [&](std::size_t chunk, const TaskResult& result) {
-                   by_chunk[chunk] = chunk_differences(report::chunk_of(employees, chunk), result);
+                   const std::vector<std::string> ids = report::chunk_of(employees, chunk);
+                   by_chunk[chunk] = chunk_differences(ids, result);
+                   compared += ids.size();
+                   bar.update(compared);
                  });
   bar.finish();
   std::vector<Difference> differences;

@@ -26,9 +26,15 @@ std::string time_left(std::size_t done, std::size_t total, double seconds) {
 
 }  // namespace
 
+std::string grouped_number(std::size_t number) {
+  std::string digits = std::to_string(number);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
 std::string progress_line(std::size_t done, std::size_t total, double seconds, std::size_t columns) {
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-  std::string figures = fmt::format(" {}/{}  {:.1f}/s{}", done, total, rate, time_left(done, total, seconds));
+  std::string figures = fmt::format(" {} of {} employees  {:.1f}/s{}", grouped_number(done), grouped_number(total), rate, time_left(done, total, seconds));
   // The last column stays free: writing into it makes some terminals wrap.
   const std::size_t room = columns > 1 ? columns - 1 : 0;
   if (figures.size() > room) return figures.substr(0, room);

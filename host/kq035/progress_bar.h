@@ -9,7 +9,10 @@
 
 namespace kq::tool {
 
-// The bar's line for a terminal `columns` wide: "[####    ] 12/48  8.1/s  0:04 left".
+// 1000 as "1,000".
+std::string grouped_number(std::size_t number);
+
+// The bar's line for a terminal `columns` wide: "[####  ] 256 of 1,000 employees  8.1/s  0:04 left".
 std::string progress_line(std::size_t done, std::size_t total, double seconds, std::size_t columns);
 
 class ProgressBar {

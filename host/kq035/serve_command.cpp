@@ -1,15 +1,21 @@
 // serve: the month page in a browser. The server computes in child runs of this tool, which it
 // starts with the same connection options (a password only through their environment).
 #include <cstdio>
+#include <ctime>
 
 #include <fmt/format.h>
 
 #include "host/kq035/access_token.h"
 #include "host/kq035/commands.h"
+#include "host/kq035/data_version.h"
+#include "host/kq035/database_checks.h"
 #include "host/kq035/web_server.h"
 
 namespace kq::tool {
 namespace {
+
+// How long a read of the data's version stands: a change of the data shows within this.
+constexpr std::chrono::seconds data_checked_every{10};
 
 // The options that make a child run of the tool reach the same server with the same module.
 std::vector<std::string> child_options(const CommonOptions& options) {
@@ -35,6 +41,14 @@ std::optional<std::string> access_token(const ServeOptions& serve, const ListenA
   return random_token();
 }
 
+// The calendar's month, for a database without punch records.
+std::string current_month() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return fmt::format("{:04}-{:02}", local.tm_year + 1900, local.tm_mon + 1);
+}
+
 }  // namespace
 
 int serve_command(const CommonOptions& options, const ServeOptions& serve) {
@@ -42,15 +56,20 @@ int serve_command(const CommonOptions& options, const ServeOptions& serve) {
   settings.address = parse_listen_address(serve.listen);
   settings.token = access_token(serve, settings.address);
   const ConnectionTarget target = resolve_target(options.connection);
-  { const Connection check(target); }
+  {
+    const Connection check(target);
+    settings.default_month = latest_punch_month(check).value_or(current_month());
+  }
   settings.computations.tool_arguments = child_options(options);
   if (target.password) settings.computations.environment.push_back("MYSQL_PWD=" + *target.password);
   settings.computations.month_jobs = serve.jobs;
   settings.computations.engine = report::engine_name(serve.engine);
+  DataVersion data_version(target, data_checked_every);
+  settings.data_version = [&data_version] { return data_version.current(); };
   serve_web(settings, [&settings, &serve](int port) {
-    const std::string url = url_of(settings.address, port) + "/";
+    const std::string url = url_of(settings.address, port) + "/?month=" + settings.default_month;
     const bool token_in_url = settings.token && serve.token_file.empty();
-    print((token_in_url ? url + "?token=" + *settings.token : url) + "\n");
+    print((token_in_url ? url + "&token=" + *settings.token : url) + "\n");
     std::fflush(stdout);
     fmt::print(stderr, "kq035: serving the month page at {}{} (Ctrl-C stops)\n", url,
                settings.token ? (token_in_url ? ": the token in this address is needed beyond loopback"

@@ -8,6 +8,9 @@
 
 #include <atomic>
 #include <cctype>
+#include <ctime>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -112,6 +115,11 @@ PeriodDates period_of(const Request& request) {
   return {date_of(period.start), date_of(period.end)};
 }
 
+bool names_no_period(const Request& request) {
+  return !request.has_param("month") && !request.has_param("from") && !request.has_param("to") &&
+         !request.has_param("year");
+}
+
 std::string employee_of(const Request& request) {
   const std::string employee = request.get_param_value("employee");
   if (employee.empty()) throw RequestError(400, "give the employee as ?employee=ID");
@@ -128,6 +136,18 @@ std::string refusal_message(int status) {
     case 414: return "the address is too long";
     default: return fmt::format("the request was refused ({})", status);
   }
+}
+
+// Seconds since 1970 as HTTP writes a date, in English whatever the locale: "Thu, 24 Dec 2026 14:02:20 GMT".
+std::string http_date(std::int64_t seconds) {
+  static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&time, &utc);
+  return fmt::format("{}, {:02} {} {} {:02}:{:02}:{:02} GMT", days[utc.tm_wday], utc.tm_mday, months[utc.tm_mon],
+                     utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
 }
 
 std::string download_name(const PeriodDates& period, const char* ending) {
@@ -159,7 +179,13 @@ class Routes {
       }
       add_safety_headers(response);
     });
-    server.Get("/", [](const Request&, Response& response) { send_asset(response, "index.html"); });
+    server.Get("/", [this](const Request& request, Response& response) {
+      if (names_no_period(request) && !settings_.default_month.empty()) {
+        response.set_redirect("/?month=" + settings_.default_month, 303);
+        return;
+      }
+      send_asset(response, "index.html");
+    });
     server.Get(R"(/(app\.js|style\.css))",
                [](const Request& request, Response& response) { send_asset(response, request.matches[1].str()); });
     server.Get("/api/health", [](const Request&, Response& response) {
@@ -167,7 +193,14 @@ class Routes {
     });
     server.Get("/api/month", [this](const Request& request, Response& response) { month_document(request, response, false); });
     server.Get("/api/month.csv", [this](const Request& request, Response& response) { month_document(request, response, true); });
+    server.Get("/api/month.xlsx", [this](const Request& request, Response& response) {
+      const PeriodDates period = period_of(request);
+      const std::string bytes = workbook_in_child(settings_.computations, period);
+      response.set_header("Content-Disposition", download_name(period, "xlsx"));
+      response.set_content(bytes, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    });
     server.Get("/api/month/rows", [this](const Request& request, Response& response) { month_rows(request, response); });
+    server.Get("/api/year", [this](const Request& request, Response& response) { year_document(request, response); });
     server.Get("/api/explain", [this](const Request& request, Response& response) {
       const std::string text = explain_in_child(settings_.computations, employee_of(request), period_of(request));
       response.set_content(text, "application/json; charset=utf-8");
@@ -194,7 +227,10 @@ class Routes {
     // The token of the printed address becomes a cookie, and the address bar loses it.
     if (settings_.token && request.path == "/" && request.has_param("token")) {
       response.set_header("Set-Cookie", fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", token_cookie, *settings_.token));
-      response.set_redirect("/", 303);
+      response.set_redirect(request.has_param("month") && has_shape(request.get_param_value("month"), "9999-99")
+                                ? "/?month=" + request.get_param_value("month")
+                                : "/",
+                            303);
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
@@ -215,15 +251,23 @@ class Routes {
     response.set_content(asset->bytes.data(), asset->bytes.size(), std::string(asset->content_type));
   }
 
+  // The period's computation for the request: ?again=1 asks for a new one.
+  std::shared_ptr<MonthJob> month_job(const Request& request, const PeriodDates& period) {
+    return jobs_.month(period, settings_.data_version(), request.get_param_value("again") == "1");
+  }
+
   void month_document(const Request& request, Response& response, bool csv) {
     const PeriodDates period = period_of(request);
-    const MonthJob::Documents documents =
-        jobs_.month(period)->documents(Clock::now() + settings_.computations.month_limit);
+    const std::shared_ptr<MonthJob> job = month_job(request, period);
+    const MonthJob::Documents documents = job->documents(Clock::now() + settings_.computations.month_limit);
     if (!documents.finished) throw RequestError(504, "the month is still being computed: try again shortly");
     if (!documents.error.empty()) throw RequestError(502, without_tool_prefix(documents.error));
+    response.set_header("Last-Modified", http_date(job->started_at()));
     if (csv) {
+      // ?bom=1: the UTF-8 byte-order mark first, as kq035 month --bom writes it for Excel.
+      const bool byte_order_mark = request.get_param_value("bom") == "1";
       response.set_header("Content-Disposition", download_name(period, "csv"));
-      response.set_content(documents.csv, "text/csv; charset=utf-8");
+      response.set_content((byte_order_mark ? "\xEF\xBB\xBF" : "") + documents.csv, "text/csv; charset=utf-8");
     } else {
       response.set_content(documents.json, "application/json; charset=utf-8");
     }
@@ -239,14 +283,16 @@ class Routes {
       bool total_sent = false;
       Clock::time_point deadline;
     };
-    auto stream = std::make_shared<Stream>(Stream{jobs_.month(period), 0, false,
+    auto stream = std::make_shared<Stream>(Stream{month_job(request, period), 0, false,
                                                   Clock::now() + settings_.computations.month_limit});
     response.set_chunked_content_provider("application/x-ndjson; charset=utf-8", [this, stream, period](std::size_t, httplib::DataSink& sink) {
       if (stopping_) return false;
       const MonthJob::Progress progress = stream->job->rows_after(stream->sent, std::min(stream->deadline, Clock::now() + std::chrono::seconds(1)));
       std::string text;
       if (!stream->total_sent && progress.total) {
-        text += json_text({{"total", *progress.total}, {"from", period.from}, {"to", period.to}}) + "\n";
+        for (const std::string& warning : progress.warnings) text += json_text({{"warning", warning}}) + "\n";
+        text += json_text({{"total", *progress.total}, {"from", period.from}, {"to", period.to},
+                           {"computed_at", stream->job->started_at()}}) + "\n";
         stream->total_sent = true;
       }
       for (const std::string& row : progress.rows) text += "{\"row\":" + row + "}\n";
@@ -262,8 +308,36 @@ class Routes {
     });
   }
 
+  // ?year=2007: what kq035 year --format json prints, kept while the data's version stands;
+  // ?again=1 computes it anew.
+  void year_document(const Request& request, Response& response) {
+    const std::string text = request.get_param_value("year");
+    if (!has_shape(text, "9999") || text < "0100") throw RequestError(400, "give the year as ?year=YYYY");
+    const int year = std::stoi(text);
+    const std::string version = settings_.data_version();
+    std::unique_lock lock(years_mutex_);
+    auto kept = years_.find(year);
+    if (kept == years_.end() || kept->second.version != version || request.get_param_value("again") == "1") {
+      lock.unlock();
+      const auto started = std::chrono::system_clock::now();
+      KeptYear computed{version, year_in_child(settings_.computations, year),
+                        std::chrono::duration_cast<std::chrono::seconds>(started.time_since_epoch()).count()};
+      lock.lock();
+      kept = years_.insert_or_assign(year, std::move(computed)).first;
+    }
+    response.set_header("Last-Modified", http_date(kept->second.computed_at));
+    response.set_content(kept->second.json, "application/json; charset=utf-8");
+  }
+
+  struct KeptYear {
+    std::string version, json;
+    std::int64_t computed_at;
+  };
+
   const WebServerSettings& settings_;
   MonthJobs& jobs_;
+  std::mutex years_mutex_;
+  std::map<int, KeptYear> years_;
   std::atomic<bool> stopping_{false};
 };
 

@@ -15,6 +15,9 @@ struct WebServerSettings {
   ListenAddress address;
   std::optional<std::string> token;  // required beyond loopback
   ComputationSettings computations;
+  std::string default_month;  // YYYY-MM: what the page opens without a period
+  // The version of the data now: a kept month of another version is computed again.
+  std::function<std::string()> data_version = [] { return std::string(); };
 };
 
 // Serves until SIGINT, SIGTERM or SIGHUP; `listening` is told the port once it is bound.

@@ -12,6 +12,7 @@ import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { AxePuppeteer } from '@axe-core/puppeteer';
 
 const tool = process.env.KQ_TOOL;
 const socket = fs.readFileSync(path.join(process.env.KQ_TEST_DB_DIR, 'socket'), 'utf8').trim();
@@ -79,14 +80,15 @@ class Server {
   constructor(database, listen) {
     this.process = spawn(tool, ['serve', '--listen', listen, '--jobs', String(Math.max(2, os.cpus().length)),
       ...connectionOptions(database)], { stdio: ['ignore', 'pipe', 'inherit'] });
-    this.address = new Promise((resolve, reject) => {
+    this.printed = new Promise((resolve, reject) => {
       createInterface({ input: this.process.stdout }).once('line', resolve);
       this.process.once('exit', (code) => reject(new Error('kq035 serve ended with ' + code)));
     });
   }
 
+  // The server's root, without the printed address's month and token.
   async url() {
-    return this.address;
+    return new URL(await this.printed).origin + '/';
   }
 
   stop() {
@@ -183,7 +185,7 @@ async function assertNothingRan(page) {
   assert.equal(await page.$$eval('#grid img, #grid svg, #grid script, dialog img, dialog svg', (nodes) => nodes.length), 0);
 }
 
-async function explanationOf(page, employee) {
+async function openExplanation(page, employee) {
   const rows = await page.$$('#grid-body [data-employee]');
   for (const row of rows) {
     if (await row.evaluate((tr, id) => tr.dataset.employee === id, employee)) {
@@ -192,9 +194,64 @@ async function explanationOf(page, employee) {
     }
   }
   await page.waitForSelector('dialog[open] .final', { timeout: 60000 });
+}
+
+async function explanationOf(page, employee) {
+  await openExplanation(page, employee);
   const text = await page.$eval('dialog .final', (node) => node.textContent);
   await page.click('#close-explanation');
   return text;
+}
+
+// The rule blocks the open explanation shows, cell by cell under their headings.
+function shownRuleBlocks(page) {
+  return page.$$eval('dialog[open] table.rules tr', (rows) => {
+    const headings = Array.from(rows[0].children, (cell) => cell.textContent);
+    return rows.slice(1).map((row) => Object.fromEntries(Array.from(row.children, (cell, i) => [headings[i], cell.textContent])));
+  }).catch(() => []);
+}
+
+// The same blocks as kq035 explain --format json gives them.
+function explainedRuleBlocks(explanation) {
+  return explanation.rules.map((block) => {
+    const applied = block.applied === null ? null : block.trials.find((trial) => trial.number === block.applied);
+    const points = applied ? (block.sign === '加' ? block.amount : -block.amount) : 0;
+    return {
+      kind: block.kind, count: String(block.count), rule: applied ? String(block.applied) : 'none held',
+      condition: applied ? applied.condition : '', sign: applied ? block.sign : '',
+      amount: applied ? block.amount_expression + ' = ' + block.amount : '', points: (points > 0 ? '+' : '') + points,
+      'score before': String(block.score_before), 'score after': String(block.score_after),
+    };
+  });
+}
+
+function explainJson(database, employee) {
+  return JSON.parse(toolAnswer(['explain', employee, '--month', month, '--format', 'json', ...connectionOptions(database)]));
+}
+
+// Every employee's rule blocks on the page are those of kq035 explain, and every answer that is
+// not a score says why.
+async function assertExplanationsMatch(page, database, served) {
+  const employees = monthEmployees(expectedRows(database));
+  for (const { employee, status, reason } of employees) {
+    await openExplanation(page, employee);
+    const explanation = explainJson(database, employee);
+    assert.deepEqual(await shownRuleBlocks(page), explainedRuleBlocks(explanation), employee);
+    if (served) {
+      // The days that matter come right after the rules, each finding on a line of its own.
+      const shownDays = await page.$$eval('dialog[open] table.days-that-matter tr', (rows) => rows.slice(1)
+        .map((row) => ({ date: row.children[0].textContent, notes: row.children[1].textContent.split('\n') })));
+      assert.deepEqual(shownDays, explanation.days_that_matter, employee);
+    }
+    const shownReason = await page.$eval('dialog[open]', (dialog) => dialog.querySelector('.reason')?.textContent ?? '');
+    if (status === 'score') assert.equal(shownReason, '', employee);
+    else assert.ok([reason, explanation.reason].includes(shownReason) && shownReason !== '', employee + ': ' + shownReason);
+    assert.equal(new URL(page.url()).searchParams.get('employee'), employee);
+    await page.click('#close-explanation');
+    // Closed, the address no longer names the employee.
+    await page.waitForFunction(() => !document.getElementById('explanation').open &&
+      !new URLSearchParams(window.location.search).has('employee'), { timeout: 5000 });
+  }
 }
 
 // The state each day cell should show, worked out from the employee's explanation: its walked
@@ -223,16 +280,38 @@ function dayStates(page, employee) {
   }, employee);
 }
 
+// The serious and critical violations axe-core finds on the page, each with a few of its nodes.
+async function seriousViolations(page) {
+  const results = await new AxePuppeteer(page).analyze();
+  return results.violations.filter((violation) => ['serious', 'critical'].includes(violation.impact))
+    .map((violation) => violation.id + ': ' + violation.nodes.slice(0, 3).map((node) => node.target.join(' ')).join(', '));
+}
+
+// A workbook's parts by name, each as text, but for the time it was written (docProps/core.xml).
+function workbookParts(bytes) {
+  const listing = execFileSync('python3', ['-c', `
+import json, sys, zipfile, io
+book = zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read()))
+print(json.dumps({name: book.read(name).decode("utf-8", "replace") for name in book.namelist() if name != "docProps/core.xml"}))
+`], { input: bytes, maxBuffer: 64 << 20 });
+  return JSON.parse(listing.toString('utf8'));
+}
+
 async function download(page, link, folder) {
   fs.rmSync(folder, { recursive: true, force: true });
   fs.mkdirSync(folder, { recursive: true });
   const session = await page.createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
   await page.click(link);
-  for (let waited = 0; waited < 30000; waited += 100) {
-    const files = fs.readdirSync(folder).filter((name) => !name.endsWith('.crdownload'));
-    if (files.length > 0) return fs.readFileSync(path.join(folder, files[0]));
-    await new Promise((resolve) => setTimeout(resolve, 100));
+  // Done when the folder holds one file, no partial one, and its size has stopped changing.
+  let size = -1;
+  for (let waited = 0; waited < 30000; waited += 200) {
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const names = fs.readdirSync(folder);
+    if (names.length !== 1 || names[0].endsWith('.crdownload')) continue;
+    const now = fs.statSync(path.join(folder, names[0])).size;
+    if (now > 0 && now === size) return fs.readFileSync(path.join(folder, names[0]));
+    size = now;
   }
   throw new Error('no download arrived');
 }
@@ -253,7 +332,7 @@ describe('the month page', () => {
   after(async () => {
     await Promise.all(servers.map((server) => server.stop()));
     if (browser) await browser.close();
-    sql('mysql', [demo, hostile, prefix + '_large'].map((name) => `DROP DATABASE IF EXISTS ${name}`).join(';'));
+    sql('mysql', [demo, hostile, prefix + '_large', prefix + '_two', prefix + '_changing'].map((name) => `DROP DATABASE IF EXISTS ${name}`).join(';'));
   });
 
   function serve(database, listen = '127.0.0.1:0') {
@@ -313,13 +392,188 @@ describe('the month page', () => {
     await page.close();
   });
 
-  test('the CSV download is what kq035 month --format csv prints', async () => {
+  test('every rule block the served page shows is the one kq035 explain gives, for every employee', async () => {
     const url = await serve(demo);
     const page = await watchedPage(browser);
     await openMonth(page, url + '?month=' + month);
-    const downloaded = await download(page, '#download-csv', path.join(out, 'downloads'));
-    const printed = runTool(['month', '--month', month, '--format', 'csv', ...connectionOptions(demo)]);
-    assert.equal(downloaded.toString('utf8'), printed);
+    await assertExplanationsMatch(page, demo, true);
+    assert.deepEqual(page.events, []);
+    await page.close();
+  });
+
+  test('an address with an employee opens the month with that explanation, served and saved', async () => {
+    const url = await serve(demo);
+    const file = path.join(out, demo + '-addressed.html');
+    fs.writeFileSync(file, monthOutput(['--format', 'html', ...connectionOptions(demo)]));
+    for (const base of [url, pathToFileURL(file).href]) {
+      const page = await watchedPage(browser);
+      await openMonth(page, base + '?month=' + month + '&employee=E0010');
+      await page.waitForSelector('dialog[open] .final', { timeout: 60000 });
+      assert.match(await page.$eval('dialog[open] h2', (node) => node.textContent), /^Employee E0010: /, base);
+      assert.deepEqual(await shownRuleBlocks(page), explainedRuleBlocks(explainJson(demo, 'E0010')), base);
+      await page.close();
+    }
+  });
+
+  test('the printed address opens the latest month with punches; a period without them is warned of', async () => {
+    const twoMonths = prefix + '_two';
+    runTool(['demo', '--employees', '4', '--months', '2', ...connectionOptions(twoMonths)]);
+    const server = new Server(twoMonths, '127.0.0.1:0');
+    servers.push(server);
+    const printed = new URL(await server.printed);
+    assert.equal(printed.search, '?month=2007-02');
+    const page = await watchedPage(browser);
+    await openMonth(page, printed.origin + '/');
+    assert.equal(new URL(page.url()).search, '?month=2007-02');
+    assert.equal(await page.$eval('#message', (node) => (node.hidden ? '' : node.textContent)), '');
+    await openMonth(page, printed.origin + '/?month=2009-05');
+    assert.equal(await page.$eval('#message', (node) => node.textContent), 'the period 2009-05-01 to 2009-05-31 holds no punch records');
+    await page.close();
+  });
+
+  test('the downloads are what kq035 month prints: CSV with its byte-order mark, the workbook', async () => {
+    const url = await serve(demo);
+    const file = path.join(out, demo + '-downloads.html');
+    fs.writeFileSync(file, monthOutput(['--format', 'html', ...connectionOptions(demo)]));
+    const printed = Buffer.from(runTool(['month', '--month', month, '--format', 'csv', '--bom', ...connectionOptions(demo)]));
+    for (const base of [url + '?month=' + month, pathToFileURL(file).href]) {
+      const page = await watchedPage(browser);
+      await openMonth(page, base);
+      const downloaded = await download(page, '#download-csv', path.join(out, 'downloads'));
+      assert.ok(downloaded.equals(printed), base);
+      await page.close();
+    }
+    const page = await watchedPage(browser);
+    await openMonth(page, url + '?month=' + month);
+    const workbook = await download(page, '#download-xlsx', path.join(out, 'downloads'));
+    const written = path.join(out, 'written.xlsx');
+    monthOutput(['--format', 'xlsx', '--output', written, ...connectionOptions(demo)]);
+    assert.deepEqual(workbookParts(workbook), workbookParts(fs.readFileSync(written)));
+    await page.close();
+  });
+
+  test('a changed punch shows within a minute, and at once when computed again', async () => {
+    const changing = prefix + '_changing';
+    makeDemo(changing, 6);
+    const base = await serve(changing);
+    const monthNow = async () => {
+      const response = await fetch(base + 'api/month?month=' + month);
+      assert.match(response.headers.get('last-modified'), /GMT$/);
+      return response.json();
+    };
+    const before = await monthNow();
+    sql(changing, "DELETE FROM kqgl_sxb WHERE 员工编号 = 'E0001'");
+    const changed = expectedRows(changing);
+    assert.notDeepEqual(changed, before);
+    const started = Date.now();
+    let seen = before;
+    while (Date.now() - started < 60000 && JSON.stringify(seen) !== JSON.stringify(changed)) {
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      seen = await monthNow();
+    }
+    assert.deepEqual(seen, changed);
+    console.log(`a changed punch shown after ${((Date.now() - started) / 1000).toFixed(1)} s`);
+
+    sql(changing, "DELETE FROM kqgl_sxb WHERE 员工编号 = 'E0002'");
+    const page = await watchedPage(browser);
+    await openMonth(page, base + '?month=' + month);
+    assert.match(await page.$eval('#computed-at', (node) => node.textContent), /^Computed at /);
+    await page.click('#compute-again');
+    await page.waitForSelector('body[data-state="complete"] #compute-again:not([disabled])', { timeout: 60000 });
+    assert.deepEqual((await gridRows(page)).map((row) => [row.employee, row.answer]),
+      monthEmployees(expectedRows(changing)).map((row) => [row.employee, row.answer]));
+    await page.close();
+  });
+
+  test('the page passes axe-core without a serious or critical violation, served and saved', async () => {
+    const url = await serve(demo);
+    const file = path.join(out, demo + '-axe.html');
+    fs.writeFileSync(file, monthOutput(['--format', 'html', ...connectionOptions(demo)]));
+    for (const base of [url + '?month=' + month, pathToFileURL(file).href]) {
+      const page = await watchedPage(browser);
+      await openMonth(page, base);
+      assert.deepEqual(await seriousViolations(page), [], base);
+      await openExplanation(page, 'E0010');
+      assert.deepEqual(await seriousViolations(page), [], base + ' with an explanation open');
+      await page.close();
+    }
+  });
+
+  test('the grid works from the keyboard: Tab reaches it, arrows move, Enter explains, Escape closes', async () => {
+    const url = await serve(demo);
+    const page = await watchedPage(browser);
+    await openMonth(page, url + '?month=' + month);
+    const focused = () => page.evaluate(() => {
+      const node = document.activeElement;
+      const line = node.closest('[data-employee]');
+      return { employee: line ? line.dataset.employee : null, day: node.dataset.day || null,
+        role: node.getAttribute('role'), label: node.getAttribute('aria-label') || node.textContent,
+        outline: getComputedStyle(node).outlineStyle };
+    });
+    let presses = 0;
+    for (; presses < 40 && (await focused()).employee === null; presses += 1) await page.keyboard.press('Tab');
+    assert.deepEqual(await focused(), { employee: 'E0001', day: null, role: 'rowheader', label: 'E0001', outline: 'solid' });
+    for (let i = 0; i < 6; i += 1) await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowDown');
+    const cell = await focused();
+    assert.equal(cell.employee, 'E0002');
+    assert.equal(cell.day, '2007-01-01');
+    assert.match(cell.label, /^2007-01-01: /);
+    assert.equal(cell.outline, 'solid');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('dialog[open] .final', { timeout: 60000 });
+    assert.match(await page.$eval('dialog[open] h2', (node) => node.textContent), /^Employee E0002: /);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('explanation').open, { timeout: 5000 });
+    assert.deepEqual(await focused(), cell);
+    await page.close();
+  });
+
+  test('printed, the grid is on A4 landscape with the legend and without the controls', async () => {
+    const url = await serve(demo);
+    const page = await watchedPage(browser);
+    await openMonth(page, url + '?month=' + month);
+    await page.emulateMediaType('print');
+    const shown = await page.evaluate(() => Object.fromEntries(['choosers', 'tools', 'freshness', 'legend', 'grid', 'totals']
+      .map((id) => [id, getComputedStyle(document.getElementById(id)).display !== 'none'])));
+    assert.deepEqual(shown, { choosers: false, tools: false, freshness: false, legend: true, grid: true, totals: true });
+    const printed = path.join(out, 'month-print.pdf');
+    fs.writeFileSync(printed, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
+    assert.match(execFileSync('pdfinfo', [printed], { encoding: 'utf8' }), /^Page size: +841\.\d+ x 59[45]\.\d+ pts \(A4\)$/m);
+    const firstPage = execFileSync('pdftotext', ['-f', '1', '-l', '1', '-layout', printed, '-'], { encoding: 'utf8' });
+    for (const part of ['E0001', 'every expected punch']) assert.ok(firstPage.includes(part), part);
+    for (const control of ['Compute again', 'Sort by', 'Workbook']) assert.ok(!firstPage.includes(control), control);
+    await page.close();
+  });
+
+  test('the year view shows each month of kq035 year, its counts in the tooltip, and the totals', async () => {
+    const url = await serve(demo);
+    const page = await watchedPage(browser);
+    await openMonth(page, url + '?year=2007');
+    const printed = JSON.parse(runTool(['year', '--year', '2007', '--format', 'json', ...connectionOptions(demo)]));
+    const shown = await page.$$eval('#grid-body [data-employee]', (rows) => rows.map((row) =>
+      Array.from(row.children, (cell) => [cell.textContent, cell.title || ''])));
+    assert.equal(shown.length, printed.employees.length);
+    for (const [index, row] of printed.employees.entries()) {
+      const cells = shown[index];
+      assert.equal(cells[0][0], row.employee);
+      for (const [m, month] of row.months.entries()) {
+        assert.equal(cells[1 + m][0], month.answer ?? '', row.employee + ' ' + month.month);
+        if (typeof month.late === 'number') {
+          assert.ok(cells[1 + m][1].includes(`late ${month.late}, early ${month.early}, missed ${month.missed}`), cells[1 + m][1]);
+        }
+      }
+      assert.deepEqual(cells.slice(13).map((cell) => cell[0]), [row.late, row.early, row.missed].map(String));
+    }
+    assert.deepEqual(await page.$$eval('#grid-head [role="columnheader"]', (nodes) => nodes.map((node) => node.textContent)),
+      ['employee', 'Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec', 'late', 'early', 'missed']);
+    await page.screenshot({ path: path.join(out, 'year-page.png') });
+    // A period of two months names each month over its first day.
+    await openMonth(page, url + '?from=2007-01-15&to=2007-02-14');
+    const heads = await page.$$eval('#grid-head .c-day', (nodes) => nodes.map((node) => node.textContent.split('\n')[0]));
+    assert.equal(heads[0], 'Jan');
+    assert.equal(heads[17], 'Feb');
+    assert.equal(heads[1], '16');
     await page.close();
   });
 
@@ -352,14 +606,18 @@ describe('the month page', () => {
       const page = await watchedPage(browser);
       await openMonth(page, pathToFileURL(file).href);
       await assertGridMatches(page, database);
+      if (database === demo) await assertExplanationsMatch(page, database, false);
       await assertNothingRan(page);
       await page.close();
     }
   });
 
   test('beyond loopback a request without the token gets 401, and the printed address opens the page', async () => {
-    const printed = new URL(await serve(demo, '0.0.0.0:0'));
+    const server = new Server(demo, '0.0.0.0:0');
+    servers.push(server);
+    const printed = new URL(await server.printed);
     const token = printed.searchParams.get('token');
+    assert.equal(printed.searchParams.get('month'), month);
     assert.match(token, /^[0-9a-f]{64}$/);
     const base = 'http://127.0.0.1:' + printed.port;
     for (const [where, headers] of [['/', {}], ['/api/health', {}], ['/api/month?month=' + month, {}],
@@ -371,8 +629,8 @@ describe('the month page', () => {
     }
     assert.equal((await fetch(base + '/api/health', { headers: { Authorization: 'Bearer ' + token } })).status, 200);
     const page = await watchedPage(browser);
-    await openMonth(page, base + '/?token=' + token);
-    assert.equal(new URL(page.url()).search, '');
+    await openMonth(page, base + printed.search);
+    assert.equal(new URL(page.url()).search, '?month=' + month);
     await page.close();
   });
 
@@ -419,6 +677,12 @@ describe('the month page', () => {
     console.log(`month page, 1,000 employees: complete on screen in ${computing.toFixed(2)} s while computed, ` +
       `${computed.toFixed(2)} s once computed`);
     if (!sanitized) assert.ok(computed <= 3, `${computed} s`);
+    // The year of the same employees: figures to read, not a limit to pass.
+    const yearComputing = await openMonth(page, url + '?year=2007');
+    const yearComputed = await openMonth(page, url + '?year=2007');
+    assert.equal(await page.$$eval('#grid-body [data-employee]', (nodes) => nodes.length), 1000);
+    console.log(`year page, 1,000 employees: complete on screen in ${yearComputing.toFixed(2)} s while computed, ` +
+      `${yearComputed.toFixed(2)} s once computed`);
     await page.close();
   });
 });

@@ -50,7 +50,8 @@ def answer_value(employee):
 
 def check_grid(grid, employees, looks):
     days = employees[0]["days"]
-    expect(grid.max_column == 2 + len(days), f"grid: {grid.max_column} columns, not {2 + len(days)}")
+    legend_column = 2 + len(days) + 2
+    expect(grid.max_column == legend_column + 1, f"grid: {grid.max_column} columns, not {legend_column + 1}")
     expect([c.value for c in grid[1][:2]] == ["employee", "answer"], "grid: head")
     for d, day in enumerate(days):
         year, month, number = map(int, day["date"].split("-"))
@@ -69,12 +70,13 @@ def check_grid(grid, employees, looks):
             expect((cell.value or "") == symbol, f"grid {employee['employee']} {day['date']}: {cell.value!r} not {symbol!r}")
             expect(cell.fill.fill_type == "solid" and cell.fill.fgColor.rgb == fill,
                    f"grid {employee['employee']} {day['date']}: fill {cell.fill.fgColor.rgb} not {fill}")
-    legend_row = len(employees) + 3
-    expect(grid.cell(legend_row, 1).value == "legend", "grid: the legend below the employees")
-    for i, look in enumerate(looks.values(), start=legend_row + 1):
-        got = ((grid.cell(i, 1).value or ""), grid.cell(i, 1).fill.fgColor.rgb, grid.cell(i, 2).value)
+    # The legend beside the first rows, so that it prints on the first page.
+    expect(grid.cell(1, legend_column).value == "legend", "grid: the legend beside the head")
+    for i, look in enumerate(looks.values(), start=2):
+        got = ((grid.cell(i, legend_column).value or ""), grid.cell(i, legend_column).fill.fgColor.rgb,
+               grid.cell(i, legend_column + 1).value)
         expect(got == (look["legend"], argb(look["colour"]), look["meaning"]), f"grid: legend row {i} {got} not {look}")
-    expect(grid.max_row == legend_row + len(looks), f"grid: {grid.max_row} rows")
+    expect(grid.max_row == max(1 + len(employees), 1 + len(looks)), f"grid: {grid.max_row} rows")
 
 
 def check_print_setup(sheet):
@@ -102,6 +104,9 @@ def check_summary(summary, values, employees):
         expect(summary.cell(row, 1).value == employee["employee"], f"summary row {row}: id")
         expect(summary.cell(row, 3).value == employee["status"], f"summary row {row}: status")
         numbers = [summary.cell(row, 4 + c).value for c in range(len(COUNTS) + len(POINTS))]
+        why = summary.cell(row, 4 + len(COUNTS) + len(POINTS)).value
+        expect((why or "") == employee["reason"], f"summary row {row}: why {why!r} not {employee['reason']!r}")
+        expect((why is None) == (employee["status"] == "score"), f"summary row {row}: a reason for every kind but a score")
         if employee["status"] == "failed":
             expect(numbers == [None] * len(numbers), f"summary row {row}: counts of a failed employee {numbers}")
             continue
@@ -110,13 +115,19 @@ def check_summary(summary, values, employees):
     total_row, average_row = len(employees) + 2, len(employees) + 3
     expect(values.cell(total_row, 1).value == "total", "summary: the total row")
     scored = [e for e in employees if e["status"] != "failed"]
-    totals = [sum(column) for column in zip(*map(counts_of, scored))]
+    # Totals of counts and points only: a total of days or working days means nothing.
+    totals = [sum(column) if name in ("late", "early", "missed") or name in POINTS else None
+              for name, column in zip(COUNTS + POINTS, zip(*map(counts_of, scored)))]
     got = [values.cell(total_row, 4 + c).value for c in range(len(totals))]
     expect(got == totals, f"summary totals {got} not {totals}")
+    heads = [summary.cell(1, 4 + c).value for c in range(len(COUNTS))]
+    expect(heads == [name.replace("_", " ") for name in COUNTS], f"summary: heads {heads}")
+    expect(summary.auto_filter.ref is not None and summary.auto_filter.ref.startswith("A1:"),
+           f"summary: autofilter {summary.auto_filter.ref}")
     expect(str(summary.cell(total_row, 4).value).startswith("=SUM("), "summary: the totals are formulas")
     scores = [float(e["answer"]) for e in employees if e["status"] == "score"]
     average = values.cell(average_row, 2).value
-    expect(values.cell(average_row, 1).value == "average score" and abs(average - sum(scores) / len(scores)) < 1e-9,
+    expect(values.cell(average_row, 1).value == "average score" and average == round(sum(scores) / len(scores), 2),
            f"summary: average {average}")
 
 
@@ -126,8 +137,10 @@ def check_rules(rules, employees):
     for row, (employee, block) in enumerate(blocks, start=2):
         got = [rules.cell(row, c).value for c in (1, 2, 3, 9)]
         expect(got == [employee, block["kind"], block["count"], block["points"]], f"rules row {row}: {got}")
-        rule = rules.cell(row, 4).value
-        expect(rule == (block["rule"] if block["rule"] is not None else "none held"), f"rules row {row}: rule {rule}")
+        rule, condition = rules.cell(row, 4).value, rules.cell(row, 5).value
+        expect(rule == block["rule"], f"rules row {row}: rule {rule}")
+        expect(condition == (block["condition"] if block["rule"] is not None else "none held"),
+               f"rules row {row}: condition {condition!r}")
 
 
 def main():

@@ -1,0 +1,150 @@
+#include "report/year_sheet.h"
+
+#include <xlsxwriter.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "report/sheet_text.h"
+#include "report/text_width.h"
+
+namespace kq::report {
+namespace {
+
+using Row = std::vector<std::string>;
+
+Row head_row(const YearSheet& year) {
+  Row head{"employee"};
+  for (int month = 1; month <= 12; ++month) head.push_back(month_name(year.year, month));
+  head.insert(head.end(), {"late", "early", "missed"});
+  return head;
+}
+
+std::string cell_text(const std::optional<YearCell>& cell) {
+  if (!cell) return "";
+  return cell->kind == AnswerKind::failed ? "failed" : cell->answer;
+}
+
+Row year_row(const YearRow& row) {
+  Row cells{row.employee};
+  for (const auto& month : row.months) cells.push_back(cell_text(month));
+  cells.insert(cells.end(), {std::to_string(row.late()), std::to_string(row.early()), std::to_string(row.missed())});
+  return cells;
+}
+
+template <typename Count>
+int64_t year_total(const YearRow& row, Count count) {
+  int64_t total = 0;
+  for (const auto& month : row.months) {
+    if (month && month->kind != AnswerKind::failed) total += count(*month);
+  }
+  return total;
+}
+
+}  // namespace
+
+int64_t YearRow::late() const { return year_total(*this, [](const YearCell& c) { return c.late; }); }
+int64_t YearRow::early() const { return year_total(*this, [](const YearCell& c) { return c.early; }); }
+int64_t YearRow::missed() const { return year_total(*this, [](const YearCell& c) { return c.missed; }); }
+
+void YearSheet::take(std::size_t row, int month, const EmployeeSheet& sheet) {
+  YearCell cell{sheet.kind == AnswerKind::failed ? sheet.failure : sheet.answer, sheet.kind, sheet.late, sheet.early,
+                sheet.missed};
+  rows.at(row).months.at(static_cast<std::size_t>(month - 1)) = std::move(cell);
+}
+
+std::string month_name(int year, int month) { return fmt::format("{:04}-{:02}", year, month); }
+
+void write_year_table(const YearSheet& year, const TextSink& out) {
+  std::vector<Row> lines{head_row(year)};
+  for (const YearRow& row : year.rows) lines.push_back(year_row(row));
+  std::vector<std::size_t> widths(lines.front().size(), 0);
+  for (const Row& line : lines) {
+    for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], display_width(line[i]));
+  }
+  for (const Row& line : lines) {
+    std::string text;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const std::string fill(widths[i] - display_width(line[i]), ' ');
+      text += (i == 0 ? "" : "  ") + (i == 0 ? line[i] + fill : fill + line[i]);
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    out(text + "\n");
+  }
+}
+
+void write_year_csv(const YearSheet& year, bool byte_order_mark, const TextSink& out) {
+  if (byte_order_mark) out("\xEF\xBB\xBF");
+  const auto write = [&out](const Row& row) {
+    std::string line;
+    for (std::size_t i = 0; i < row.size(); ++i) line += (i == 0 ? "" : ",") + csv_cell(row[i]);
+    out(line + "\n");
+  };
+  write(head_row(year));
+  for (const YearRow& row : year.rows) write(year_row(row));
+}
+
+void write_year_json(const YearSheet& year, const TextSink& out) {
+  using json = nlohmann::ordered_json;
+  out("{\"year\":" + std::to_string(year.year) + ",\"employees\":[");
+  for (std::size_t r = 0; r < year.rows.size(); ++r) {
+    const YearRow& row = year.rows[r];
+    json months = json::array();
+    for (int m = 1; m <= 12; ++m) {
+      const auto& cell = row.months[static_cast<std::size_t>(m - 1)];
+      if (!cell) {
+        months.push_back({{"month", month_name(year.year, m)}, {"answer", nullptr}});
+        continue;
+      }
+      json month{{"month", month_name(year.year, m)}, {"answer", cell->answer}, {"status", kind_word(cell->kind)}};
+      if (cell->kind != AnswerKind::failed) month.update({{"late", cell->late}, {"early", cell->early}, {"missed", cell->missed}});
+      months.push_back(std::move(month));
+    }
+    const json line{{"employee", row.employee}, {"months", months}, {"late", row.late()}, {"early", row.early()},
+                    {"missed", row.missed()}};
+    out((r == 0 ? "\n" : ",\n") + line.dump(-1, ' ', false, json::error_handler_t::replace));
+  }
+  out("\n]}\n");
+}
+
+void write_year_xlsx(const YearSheet& year, const std::string& path) {
+  lxw_workbook* workbook = workbook_new(path.c_str());
+  if (workbook == nullptr) throw std::runtime_error("cannot write " + path);
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "year");
+  lxw_format* head = workbook_add_format(workbook);
+  format_set_bold(head);
+  format_set_bottom(head, LXW_BORDER_THIN);
+  const Row heads = head_row(year);
+  worksheet_set_column(sheet, 0, 0, 14, nullptr);
+  worksheet_set_column(sheet, 1, static_cast<lxw_col_t>(heads.size() - 1), 9, nullptr);
+  for (std::size_t c = 0; c < heads.size(); ++c) worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), heads[c].c_str(), head);
+  lxw_row_t r = 1;
+  for (const YearRow& row : year.rows) {
+    const Row cells = year_row(row);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      const auto column = static_cast<lxw_col_t>(c);
+      if (cells[c].empty()) continue;
+      if (c > 0 && is_plain_number(cells[c])) {
+        worksheet_write_number(sheet, r, column, std::strtod(cells[c].c_str(), nullptr), nullptr);
+      } else {
+        worksheet_write_string(sheet, r, column, cells[c].c_str(), nullptr);
+      }
+    }
+    ++r;
+  }
+  worksheet_autofilter(sheet, 0, 0, r - 1, static_cast<lxw_col_t>(heads.size() - 1));
+  worksheet_freeze_panes(sheet, 1, 1);
+  worksheet_set_landscape(sheet);
+  worksheet_set_paper(sheet, 9);
+  worksheet_fit_to_pages(sheet, 1, 0);
+  worksheet_repeat_rows(sheet, 0, 0);
+  const lxw_error error = workbook_close(workbook);
+  if (error != LXW_NO_ERROR) throw std::runtime_error("cannot write " + path + ": " + lxw_strerror(error));
+}
+
+}  // namespace kq::report

@@ -50,8 +50,9 @@ class ResultRow {
   const unsigned long* lengths_;
 };
 
-// The fully fetched rows of one statement, read once, in the order in which the server sent
-// them: `for (const ResultRow& row : result)`. Released on every path by its destructor.
+// The rows of one statement (fully fetched, or read one at a time from the server), read once, in
+// the order in which the server sent them: `for (const ResultRow& row : result)`. Released on
+// every path by its destructor.
 class ResultSet {
  public:
   class iterator {
@@ -79,7 +80,7 @@ class ResultSet {
     ResultRow row_{nullptr, nullptr, nullptr};
   };
 
-  // Owns a stored result; a null one has no rows.
+  // Owns a result (stored, or read row by row); a null one has no rows.
   explicit ResultSet(MYSQL_RES* result) noexcept : result_(result) {}
 
   iterator begin() const noexcept { return iterator(result_.get()); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -119,6 +120,19 @@ TEST_F(RulesLabTest, ADifferenceIsTheNewScoreLessTheCurrent) {
   EXPECT_NE(json.out.find("\"current\": \"98\",\n      \"difference\": 2,\n      \"employee\": \"E0001\",\n      \"new\": \"100\""),
             std::string::npos)
       << json.out;
+}
+
+// The workbook holds what the CSV holds, numbers as numbers.
+TEST_F(RulesLabTest, TheWorkbookHoldsTheComparison) {
+  const TempText rules(kq::to_utf8("kind,condition,sign,amount\n迟到,N>0,减,N\n"));
+  const kq::test::TempFile workbook, csv;
+  const ToolRun xlsx = run({"rules", "try", rules.file.path, "--month", "2007-01", "--format", "xlsx", "--output",
+                            workbook.path});
+  ASSERT_EQ(xlsx.status, 0) << xlsx.err;
+  const ToolRun text = run({"rules", "try", rules.file.path, "--month", "2007-01", "--format", "csv", "--output", csv.path});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::string check = std::string(KQ_PYTHON) + " " + KQ_RULES_XLSX_CHECK + " " + workbook.path + " " + csv.path;
+  EXPECT_EQ(std::system(check.c_str()), 0) << check;
 }
 
 TEST_F(RulesLabTest, AFileThatIsNoRulesFileIsRefusedByLine) {

@@ -81,6 +81,7 @@ TEST(ToolLanguageTest, AnErrorInEachLanguageWithTheSameStatus) {
        "kq035: not a month (YYYY-MM, the month 01 to 12): 2007-13\n"},
       {too_long, "kq035: 2007年1月5日至2013年1月5日的期间超过 5 年（--max-years 可放宽限制）\n",
        "kq035: the period 2007-01-05 to 2013-01-05 is longer than 5 years (--max-years raises the limit)\n"},
+      {{"month", "--month", "2007-01", "--bom"}, "kq035: --bom 只用于 --format csv\n", "kq035: --bom is for --format csv\n"},
       {{"score", "E0001", "--nonsense"}, "kq035: The following argument was not expected: --nonsense（kq035 --help 列出所有选项）\n",
        "kq035: The following argument was not expected: --nonsense (kq035 --help lists the options)\n"},
   };

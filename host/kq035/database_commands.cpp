@@ -30,6 +30,7 @@
 #include "report/sheet_json.h"
 #include "report/sheet_text.h"
 #include "report/sheet_xlsx.h"
+#include "report/translation.h"
 #include "report/visible_text.h"
 #include "report/year_sheet.h"
 
@@ -75,9 +76,9 @@ class BufferedSink {
 
 void check_month_options(const MonthOptions& options) {
   if (options.format == MonthFormat::xlsx && options.output.empty()) {
-    throw ToolError("--format xlsx writes a file: give it with --output FILE.xlsx");
+    throw ToolError(report::tr("--format xlsx writes a file: give it with --output FILE.xlsx"));
   }
-  if (options.byte_order_mark && options.format != MonthFormat::csv) throw ToolError("--bom is for --format csv");
+  if (options.byte_order_mark && options.format != MonthFormat::csv) throw ToolError(report::tr("--bom is for --format csv"));
 }
 
 void write_report(const report::MonthSheet& month, const MonthOptions& options) {
@@ -88,8 +89,9 @@ void write_report(const report::MonthSheet& month, const MonthOptions& options) 
     const std::size_t left_out = write_formatted(month, options, width, std::ref(out));
     out.flush();
     if (left_out != 0) {
-      warn(fmt::format("{} of {} columns left out to fit the terminal ({} wide); --format csv shows them all", left_out,
-                       report::table_columns(), width));
+      warn(report::tr_format("{left_out} of {columns} columns left out to fit the terminal ({width} wide); --format csv shows them all",
+                             fmt::arg("left_out", left_out), fmt::arg("columns", report::table_columns()),
+                             fmt::arg("width", width)));
     }
     return;
   }
@@ -100,14 +102,41 @@ void write_report(const report::MonthSheet& month, const MonthOptions& options) 
   write_formatted(month, options, 0, std::ref(out));
   out.flush();
   file.close();
-  if (!file) throw ToolError("cannot write " + options.output + ": " + std::strerror(errno));
+  if (!file) throw ToolError(report::tr_format("cannot write {file}: {reason}", fmt::arg("file", options.output), fmt::arg("reason", std::strerror(errno))));
+  replacing.commit();
+}
+
+// The year in its format, to stdout or replacing the --output file whole, as the month does.
+void write_year_report(const report::YearSheet& year, const YearOptions& options) {
+  const auto write = [&](const report::TextSink& out) {
+    if (options.format == "csv") return report::write_year_csv(year, options.byte_order_mark, out);
+    if (options.format == "json") return report::write_year_json(year, out);
+    report::write_year_table(year, out);
+  };
+  if (options.output.empty()) {
+    BufferedSink out([](std::string_view text) { print(text); });
+    write(std::ref(out));
+    out.flush();
+    return;
+  }
+  report::ReplacingFile replacing(options.output);
+  if (options.format == "xlsx") {
+    report::write_year_xlsx(year, replacing.temporary_path());
+  } else {
+    std::ofstream file(replacing.temporary_path(), std::ios::binary | std::ios::trunc);
+    BufferedSink out([&file](std::string_view text) { file.write(text.data(), static_cast<std::streamsize>(text.size())); });
+    write(std::ref(out));
+    out.flush();
+    file.close();
+    if (!file) throw ToolError("cannot write " + options.output + ": " + std::strerror(errno));
+  }
   replacing.commit();
 }
 
 std::vector<std::string> gbk_ids(const std::vector<std::string>& employees) {
   std::vector<std::string> ids;
   for (const std::string& employee : employees) {
-    if (employee.empty()) throw ToolError("--employee needs an id");
+    if (employee.empty()) throw ToolError(report::tr("--employee needs an id"));
     ids.push_back(to_gbk(employee));
   }
   return ids;
@@ -119,7 +148,8 @@ int workers_for(const Connection& connection, int jobs) {
   const std::optional<long> free = free_connections(connection);
   if (!free || *free >= wanted) return wanted;
   const int capped = static_cast<int>(std::max(1L, *free));
-  warn(fmt::format("{} workers capped at {}: the server has {} free connections", wanted, capped, *free));
+  warn(report::tr_format("{wanted} workers capped at {capped}: the server has {free} free connections", fmt::arg("wanted", wanted),
+                 fmt::arg("capped", capped), fmt::arg("free", *free)));
   return capped;
 }
 
@@ -152,7 +182,7 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
   write_report(sheet, month);
   if (sheet.count(report::AnswerKind::empty) != 0) explain_empty_answer(checks);
   const std::size_t failed = sheet.count(report::AnswerKind::failed);
-  if (failed != 0) warn(fmt::format("{} of {} employees could not be scored", failed, sheet.size()));
+  if (failed != 0) warn(report::tr_format("{failed} of {employees} employees could not be scored", fmt::arg("failed", failed), fmt::arg("employees", sheet.size())));
   return failed == 0 ? 0 : 1;
 }
 
@@ -189,25 +219,7 @@ int year_command(const CommonOptions& options, int year, const YearOptions& year
     };
     failed += score_every_employee(request, {nullptr, take}).count(report::AnswerKind::failed);
   }
-  const std::string& format = year_options.format;
-  if (format == "xlsx") {
-    report::write_year_xlsx(sheet, year_options.output);
-  } else {
-    std::ofstream file;
-    if (!year_options.output.empty()) file.open(year_options.output, std::ios::binary | std::ios::trunc);
-    BufferedSink out([&](std::string_view text) {
-      if (year_options.output.empty()) return print(text);
-      file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    });
-    if (format == "csv") report::write_year_csv(sheet, year_options.byte_order_mark, std::ref(out));
-    else if (format == "json") report::write_year_json(sheet, std::ref(out));
-    else report::write_year_table(sheet, std::ref(out));
-    out.flush();
-    if (file.is_open()) {
-      file.close();
-      if (!file) throw ToolError("cannot write " + year_options.output + ": " + std::strerror(errno));
-    }
-  }
+  write_year_report(sheet, year_options);
   if (failed != 0) warn(fmt::format("{} monthly answers could not be computed", failed));
   return failed == 0 ? 0 : 1;
 }
@@ -222,8 +234,8 @@ int verify_command(const CommonOptions& options, const Period& period, const Mon
                         difference.module_answer, difference.snapshot_answer);
   }
   print(text);
-  warn(differences.empty() ? std::string("both engines agree on every employee, answer and explanation")
-                           : fmt::format("{} employees differ between the two engines", differences.size()));
+  warn(differences.empty() ? std::string(report::tr("both engines agree on every employee, answer and explanation"))
+                           : report::tr_format("{count} employees differ between the two engines", fmt::arg("count", differences.size())));
   return differences.empty() ? 0 : 1;
 }
 

@@ -238,6 +238,9 @@ TEST_F(MonthReportTest, YearIsEachMonthAsAHostScoresIt) {
   const RemovedAtEnd workbook{file.path + ".xlsx"};
   EXPECT_EQ(run_year({"--output", workbook.path}).status, 0);
   EXPECT_EQ(read_file(workbook.path).substr(0, 2), "PK");
+  const ToolRun unwritable = run_year({"--output", "/nonexistent/kq035/2007.csv"});
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.err.find("cannot write /nonexistent/kq035/2007.csv"), std::string::npos) << unwritable.err;
 }
 
 }  // namespace

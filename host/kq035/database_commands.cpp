@@ -106,6 +106,33 @@ void write_report(const report::MonthSheet& month, const MonthOptions& options) 
   replacing.commit();
 }
 
+// The year in its format, to stdout or replacing the --output file whole, as the month does.
+void write_year_report(const report::YearSheet& year, const YearOptions& options) {
+  const auto write = [&](const report::TextSink& out) {
+    if (options.format == "csv") return report::write_year_csv(year, options.byte_order_mark, out);
+    if (options.format == "json") return report::write_year_json(year, out);
+    report::write_year_table(year, out);
+  };
+  if (options.output.empty()) {
+    BufferedSink out([](std::string_view text) { print(text); });
+    write(std::ref(out));
+    out.flush();
+    return;
+  }
+  report::ReplacingFile replacing(options.output);
+  if (options.format == "xlsx") {
+    report::write_year_xlsx(year, replacing.temporary_path());
+  } else {
+    std::ofstream file(replacing.temporary_path(), std::ios::binary | std::ios::trunc);
+    BufferedSink out([&file](std::string_view text) { file.write(text.data(), static_cast<std::streamsize>(text.size())); });
+    write(std::ref(out));
+    out.flush();
+    file.close();
+    if (!file) throw ToolError("cannot write " + options.output + ": " + std::strerror(errno));
+  }
+  replacing.commit();
+}
+
 std::vector<std::string> gbk_ids(const std::vector<std::string>& employees) {
   std::vector<std::string> ids;
   for (const std::string& employee : employees) {
@@ -192,25 +219,7 @@ int year_command(const CommonOptions& options, int year, const YearOptions& year
     };
     failed += score_every_employee(request, {nullptr, take}).count(report::AnswerKind::failed);
   }
-  const std::string& format = year_options.format;
-  if (format == "xlsx") {
-    report::write_year_xlsx(sheet, year_options.output);
-  } else {
-    std::ofstream file;
-    if (!year_options.output.empty()) file.open(year_options.output, std::ios::binary | std::ios::trunc);
-    BufferedSink out([&](std::string_view text) {
-      if (year_options.output.empty()) return print(text);
-      file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    });
-    if (format == "csv") report::write_year_csv(sheet, year_options.byte_order_mark, std::ref(out));
-    else if (format == "json") report::write_year_json(sheet, std::ref(out));
-    else report::write_year_table(sheet, std::ref(out));
-    out.flush();
-    if (file.is_open()) {
-      file.close();
-      if (!file) throw ToolError("cannot write " + year_options.output + ": " + std::strerror(errno));
-    }
-  }
+  write_year_report(sheet, year_options);
   if (failed != 0) warn(fmt::format("{} monthly answers could not be computed", failed));
   return failed == 0 ? 0 : 1;
 }

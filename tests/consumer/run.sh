@@ -136,7 +136,11 @@ unset PKG_CONFIG_PATH
 
 say "Debian packages, and the previous release's package for the upgrade"
 previous_debs=$repo/build-previous/debs
-if ! compgen -G "$previous_debs/kq035_${previous_version}_amd64.deb" >/dev/null; then
+# A shallow clone may lack the previous release: it is fetched from the clone's origin, and where
+# that fails too the upgrade is reported as not tested rather than failing the run.
+has_previous_release() { git -C "$repo" cat-file -e "$previous_release^{commit}" 2>/dev/null; }
+has_previous_release || git -C "$repo" fetch -q origin "$previous_release" >/dev/null 2>&1 || true
+if ! compgen -G "$previous_debs/kq035_${previous_version}_amd64.deb" >/dev/null && has_previous_release; then
   rm -rf "$repo/build-previous" && mkdir -p "$repo/build-previous/src"
   git -C "$repo" archive "$previous_release" | tar -x -C "$repo/build-previous/src"
   quietly "$log" bash "$repo/build-previous/src/packaging/build-deb.sh" "$previous_debs"
@@ -201,12 +205,16 @@ apt_install "$(deb_of libkq035-2)" "$(deb_of libkq035-dev)" "$(deb_of kq035)"
 check_installed fresh
 purge_all fresh
 
-say "upgrade from the $previous_version package"
-quietly "$log" dpkg -i "$previous_debs/kq035_${previous_version}_amd64.deb"
-same "previous kq035 --version" "kq035 $previous_version" "$(kq035 --version)"
-apt_install "$(deb_of libkq035-2)" "$(deb_of libkq035-dev)" "$(deb_of kq035)"
-check_installed upgraded
-purge_all upgraded
+if compgen -G "$previous_debs/kq035_${previous_version}_amd64.deb" >/dev/null; then
+  say "upgrade from the $previous_version package"
+  quietly "$log" dpkg -i "$previous_debs/kq035_${previous_version}_amd64.deb"
+  same "previous kq035 --version" "kq035 $previous_version" "$(kq035 --version)"
+  apt_install "$(deb_of libkq035-2)" "$(deb_of libkq035-dev)" "$(deb_of kq035)"
+  check_installed upgraded
+  purge_all upgraded
+else
+  say "upgrade from the $previous_version package NOT TESTED: commit $previous_release is not in this clone"
+fi
 
 say "Windows archive (build-win)"
 quietly "$log" "$repo/.ci/windows-deps.sh" "$win_build/deps"

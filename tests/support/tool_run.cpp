@@ -33,8 +33,11 @@ ToolProcess::ToolProcess(std::vector<std::string> arguments, const std::vector<s
                          const std::string& stdout_path) {
   arguments.insert(arguments.begin(), KQ_TOOL_PATH);
   const support::OutputFile output{stdout_path.empty() ? out_.path : stdout_path};
-  // In a session of its own the tool has no terminal: a password prompt fails at once.
-  child_ = support::ChildProcess({std::move(arguments), support::inherited_environment(extra_environment, {"MYSQL_PWD"}),
+  // In a session of its own the tool has no terminal: a password prompt fails at once. The caller's
+  // language is not inherited, so the tool speaks English unless a test names a locale itself.
+  child_ = support::ChildProcess({std::move(arguments),
+                                  support::inherited_environment(
+                                      extra_environment, {"MYSQL_PWD", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}),
                                   output, support::OutputFile{err_.path}, support::ChildGroup::own_session, 0});
 }
 

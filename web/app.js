@@ -593,7 +593,7 @@
     const head = byId('grid-head');
     head.replaceChildren(headCell('id', 'employee'));
     for (let number = 1; number <= 12; number += 1) head.append(headCell('month', MONTHS[number - 1]));
-    for (const name of ['late', 'early', 'missed']) head.append(headCell(name, name));
+    for (const name of ['late', 'early', 'missed']) head.append(headCell('total', name));
     byId('grid').style.width = (COLUMN_WIDTHS.id + 12 * 64 + 3 * 56) + 'px';
     const fragment = window.document.createDocumentFragment();
     for (const [index, row] of document.employees.entries()) {

@@ -59,6 +59,7 @@ TEST(ToolOptionsTest, MistakesGiveOneLineBeforeAnyConnection) {
        "--defaults-file leaves the demo server for the default socket): is it running?"},
       {{"exempt", "E0001", "--socket", nowhere}, "no server answers at socket " + nowhere + ": is it running?"},
       {{"score", "E0001", "--month", "2007-01", "--format", "json"}, "(kq035 --help lists the options)"},
+      {{"mnth", "--month", "2007-01"}, "no command mnth (kq035 --help lists the commands)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front() + " " + c.message);

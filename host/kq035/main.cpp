@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <optional>
 
 #include "data/text_encoding.h"
 #include "host/kq035/commands.h"
@@ -342,12 +343,25 @@ struct Cli {
   }
 };
 
+// The first word when it names no command ("kq035 mnth"), which the parser would only report as
+// a missing command.
+std::optional<std::string> unknown_command(int argc, char** argv, const std::vector<std::string>& names) {
+  if (argc < 2 || argv[1][0] == '-') return std::nullopt;
+  if (std::find(names.begin(), names.end(), argv[1]) != names.end()) return std::nullopt;
+  return std::string(argv[1]);
+}
+
 // Help goes to stdout; a mistake on the command line is one line on stderr.
-int parse_error(const CLI::App& app, const CLI::ParseError& error) {
+int parse_error(const Cli& cli, const CLI::ParseError& error, int argc, char** argv) {
   if (error.get_exit_code() == 0) {
-    app.exit(error);
+    cli.app.exit(error);
     finish_output();
     return 0;
+  }
+  if (const auto word = unknown_command(argc, argv, cli.command_names())) {
+    warn(kq::report::tr_format("no command {word} (kq035 --help lists the commands)",
+                               fmt::arg("word", *word)));
+    return 1;
   }
   warn(kq::report::tr_format("{error} (kq035 --help lists the options)", fmt::arg("error", error.what())));
   return 1;
@@ -364,7 +378,7 @@ int main(int argc, char** argv) {
     try {
       cli.app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-      return parse_error(cli.app, error);
+      return parse_error(cli, error, argc, argv);
     }
     const int status = cli.run();
     finish_output();

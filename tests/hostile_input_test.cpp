@@ -21,40 +21,22 @@
 namespace kq::test {
 namespace {
 
-// The tables of the database, and the checksum of each of the eight.
-std::string tables_and_checksums(const TestDatabase& db) {
-  std::string state = db.value("SELECT GROUP_CONCAT(table_name ORDER BY table_name) FROM information_schema.tables "
-                               "WHERE table_schema=database()");
-  std::string statement = "CHECKSUM TABLE ";
-  const char* separator = "";
-  for (const char* table : schema::attendance_tables) {
-    statement.append(separator).append(table);
-    separator = ", ";
-  }
-  if (mysql_query(db.connection(), statement.c_str()) != 0) return "checksums refused: " + state;
-  const StoredResult result(mysql_store_result(db.connection()));
-  while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
-    state += std::string(" ") + row[0] + "=" + (row[1] ? row[1] : "NULL");
-  }
-  return state;
-}
-
 class HostileInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     week_with_every_statement(db);
     checksums_see_changes(db);
-    before = tables_and_checksums(db);
+    before = db.tables_and_checksums();
   }
-  void TearDown() override { EXPECT_EQ(tables_and_checksums(db), before); }
+  void TearDown() override { EXPECT_EQ(db.tables_and_checksums(), before); }
 
   // The checksums see a changed row.
   static void checksums_see_changes(const TestDatabase& db) {
-    const std::string now = tables_and_checksums(db);
+    const std::string now = db.tables_and_checksums();
     db.exec("UPDATE kqgl_sxb SET `班型类别`='9' WHERE `班型类别`='2'");
-    EXPECT_NE(tables_and_checksums(db), now);
+    EXPECT_NE(db.tables_and_checksums(), now);
     db.exec("UPDATE kqgl_sxb SET `班型类别`='2' WHERE `班型类别`='9'");
-    EXPECT_EQ(tables_and_checksums(db), now);
+    EXPECT_EQ(db.tables_and_checksums(), now);
   }
 
   std::string score(const std::string& employee, const std::string& operator_id = "OP") {
@@ -102,7 +84,7 @@ TEST_F(HostileInputTest, HostileIdsFindTheirOwnRows) {
     db.punch(employee, "2007-01-02 17:40:00", shift, out);
     EXPECT_EQ(score(employee), week_score);
   }
-  before = tables_and_checksums(db);
+  before = db.tables_and_checksums();
 }
 
 // Rules are expressions that the server evaluates: a second statement is refused (the run
@@ -127,9 +109,9 @@ TEST_F(HostileInputTest, RuleExpressionsCannotChangeTables) {
     SCOPED_TRACE(c.condition + std::string(" / ") + c.amount);
     db.exec("DELETE FROM kqgl_fsgz WHERE `类别名称`='迟到'");
     db.rule("迟到", c.condition, "减", c.amount);
-    before = tables_and_checksums(db);
+    before = db.tables_and_checksums();
     EXPECT_EQ(score("E1"), c.answer);
-    EXPECT_EQ(tables_and_checksums(db), before);
+    EXPECT_EQ(db.tables_and_checksums(), before);
   }
 }
 
@@ -141,7 +123,7 @@ TEST_F(HostileInputTest, RulesCannotWriteThroughStoredFunctions) {
   db.exec("CREATE SEQUENCE numbers");
   db.exec("CREATE FUNCTION purge_punches() RETURNS INT BEGIN DELETE FROM kqgl_sxb; RETURN 0; END");
   db.exec("CREATE FUNCTION purge_side() RETURNS INT BEGIN DELETE FROM side; RETURN 0; END");
-  before = tables_and_checksums(db);
+  before = db.tables_and_checksums();
   const struct {
     const char* condition;
     const char* amount;
@@ -155,9 +137,9 @@ TEST_F(HostileInputTest, RulesCannotWriteThroughStoredFunctions) {
     SCOPED_TRACE(c.condition + std::string(" / ") + c.amount);
     db.exec("DELETE FROM kqgl_fsgz WHERE `类别名称`='迟到'");
     db.rule("迟到", c.condition, "减", c.amount);
-    before = tables_and_checksums(db);
+    before = db.tables_and_checksums();
     EXPECT_EQ(score("E1"), "");
-    EXPECT_EQ(tables_and_checksums(db), before);
+    EXPECT_EQ(db.tables_and_checksums(), before);
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM side"), "1");
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM kqgl_sxb"), "2");
   }
@@ -170,7 +152,7 @@ TEST_F(HostileInputTest, RulesInsideAnOpenTransactionAreRefused) {
   db.exec("CREATE FUNCTION purge_punches() RETURNS INT BEGIN DELETE FROM kqgl_sxb; RETURN 0; END");
   db.exec("DELETE FROM kqgl_fsgz WHERE `类别名称`='迟到'");
   db.rule("迟到", "N=1 AND purge_punches()=0", "减", "N*2");
-  before = tables_and_checksums(db);
+  before = db.tables_and_checksums();
   db.exec("START TRANSACTION");
   db.exec("INSERT INTO kqgl_qqfs (`全勤分数`) VALUES ('7')");
   EXPECT_EQ(score("E1"), "");
@@ -185,7 +167,7 @@ TEST_F(HostileInputTest, RulesInsideAnOpenTransactionAreRefused) {
   db.exec("ROLLBACK");
   db.exec("SET autocommit=1");
   EXPECT_EQ(score("E1"), week_score);
-  before = tables_and_checksums(db);
+  before = db.tables_and_checksums();
 }
 
 // A rule that would run for long is ended by the server after the time limit: the run answers "",
@@ -203,7 +185,7 @@ TEST_F(HostileInputTest, RulesEndAfterTheTimeLimit) {
     SCOPED_TRACE(c.condition + std::string(" / ") + c.amount);
     db.exec("DELETE FROM kqgl_fsgz WHERE `类别名称`='迟到'");
     db.rule("迟到", c.condition, "减", c.amount);
-    before = tables_and_checksums(db);
+    before = db.tables_and_checksums();
     const std::time_t start = std::time(nullptr);
     EXPECT_EQ(score("E1"), "");
     EXPECT_LT(std::time(nullptr) - start, rule_time_limit_seconds + 5);
@@ -226,7 +208,7 @@ TEST_F(HostileInputTest, RuleStatementsWithoutAResultSetAreRefused) {
     SCOPED_TRACE(c.condition + " / " + c.amount);
     db.exec("DELETE FROM kqgl_fsgz WHERE `类别名称`='迟到'");
     db.rule("迟到", c.condition, "减", c.amount);
-    before = tables_and_checksums(db);
+    before = db.tables_and_checksums();
     EXPECT_EQ(score("E1"), "");
   }
 }
@@ -245,7 +227,7 @@ TEST_F(HostileInputTest, RulesOfManyRowsAreNotStored) {
   const long normal = peak_kib();
   db.exec("DELETE FROM kqgl_fsgz WHERE `类别名称`='迟到'");
   db.rule("迟到", "N>0", "减", "1 as a union all select repeat('x',1000000) from seq_1_to_100000000 -- ");
-  before = tables_and_checksums(db);
+  before = db.tables_and_checksums();
   EXPECT_EQ(score("E1"), "");
   EXPECT_LT(peak_kib() - normal, 8 * 1024);
 }

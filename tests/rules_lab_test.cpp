@@ -26,16 +26,6 @@ class RulesLabTest : public ::testing::Test {
   ToolRun run(std::vector<std::string> arguments) const {
     return run_tool(kq::test::with_server(std::move(arguments), database.name()));
   }
-  // Every attendance table's checksum, to tell that nothing was written.
-  std::string checksums() const {
-    std::string all;
-    for (const char* table : {"kqgl_xxrq", "kqgl_mqry", "kqgl_sxb", "kqgl_pdyy", "kqgl_bx", "personmanage_sort",
-                              "kqgl_qqfs", "kqgl_fsgz"}) {
-      all += database.value(std::string("SELECT COUNT(*) FROM ") + table) + "/" +
-             database.value(std::string("SELECT COALESCE(SUM(CRC32(CONCAT_WS('|', t.*))), 0) FROM ") + table + " t") + " ";
-    }
-    return all;
-  }
   kq::test::TestDatabase database;
 };
 
@@ -83,11 +73,11 @@ TEST_F(RulesLabTest, TriedRulesAnswerWhatTheModuleAnswersWithThemInTheTables) {
   const TempText rules(file_text);
   const std::vector<std::string> month{"month", "--month", "2007-01", "--format", "csv", "--engine", "module"};
   const std::map<std::string, std::string> before = month_answers(run(month));
-  const std::string unchanged = checksums();
+  const std::string unchanged = database.tables_and_checksums();
 
   const ToolRun tried = run({"rules", "try", rules.file.path, "--full-score", "90", "--month", "2007-01", "--format", "csv"});
   ASSERT_EQ(tried.status, 0) << tried.err;
-  EXPECT_EQ(checksums(), unchanged);
+  EXPECT_EQ(database.tables_and_checksums(), unchanged);
   const auto rows = csv_rows(tried.out);
   ASSERT_EQ(rows.front(), (std::vector<std::string>{"employee", "current", "new", "difference"}));
 

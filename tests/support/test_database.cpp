@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "data/schema.h"
+#include "data/stored_result.h"
 #include "data/text.h"
 #include "host/attendance_schema.h"
 #include "host/support/statements.h"
@@ -80,6 +81,23 @@ std::string TestDatabase::value(std::string_view sql) const {
   } catch (const support::StatementError&) {
     return "<error>";
   }
+}
+
+std::string TestDatabase::tables_and_checksums() const {
+  std::string state = value("SELECT GROUP_CONCAT(table_name ORDER BY table_name) FROM information_schema.tables "
+                            "WHERE table_schema=database()");
+  std::string statement = "CHECKSUM TABLE ";
+  const char* separator = "";
+  for (const char* table : schema::attendance_tables) {
+    statement.append(separator).append(table);
+    separator = ", ";
+  }
+  if (mysql_query(connection(), statement.c_str()) != 0) return "checksums refused: " + state;
+  const StoredResult result(mysql_store_result(connection()));
+  while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+    state += std::string(" ") + row[0] + "=" + (row[1] ? row[1] : "NULL");
+  }
+  return state;
 }
 
 std::string TestDatabase::quote(std::string_view text) const {

@@ -39,6 +39,9 @@ class TestDatabase {
   std::string value(std::string_view sql) const;
   // A quoted literal escaped for this connection.
   std::string quote(std::string_view text) const;
+  // The database's tables and the checksum of each attendance table: equal before and after
+  // exactly when nothing was created, dropped or written.
+  std::string tables_and_checksums() const;
 
   // Rows of the attendance tables.
   void holiday(std::string_view start, std::string_view end) const;

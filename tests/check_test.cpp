@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "data/schema.h"
 #include "data/stored_result.h"
 #include "data/text_encoding.h"
 #include "host/demo/demo_data.h"
@@ -32,11 +33,8 @@ class CheckTest : public ::testing::Test {
   kq::test::TestDatabase database;
 };
 
-constexpr const char* attendance_tables[] = {"kqgl_xxrq", "kqgl_mqry", "kqgl_sxb", "kqgl_pdyy",
-                                             "kqgl_bx",   "personmanage_sort", "kqgl_qqfs", "kqgl_fsgz"};
-
 void drop_attendance_tables(const kq::test::TestDatabase& database) {
-  for (const char* table : attendance_tables) database.exec(std::string("DROP TABLE ") + table);
+  for (const char* table : kq::schema::attendance_tables) database.exec(std::string("DROP TABLE ") + table);
 }
 
 std::string severity_of_status(int status) { return status == 3 ? "error" : status == 2 ? "warning" : "none"; }
@@ -156,7 +154,7 @@ TEST_F(CheckTest, EveryMissingTableIsNamedInOneRun) {
   for (const json& finding : report["findings"]) {
     if (finding["what"] == "the table is missing") missing.insert(finding["table"].get<std::string>());
   }
-  EXPECT_EQ(missing, std::set<std::string>(std::begin(attendance_tables), std::end(attendance_tables)));
+  EXPECT_EQ(missing, std::set<std::string>(std::begin(kq::schema::attendance_tables), std::end(kq::schema::attendance_tables)));
 }
 
 // schema.sql makes the tables that the module reads exactly as the tests and the demo make them.
@@ -178,7 +176,7 @@ TEST_F(CheckTest, ADatabaseFromSchemaSqlHoldsNoDataAndNothingElseIsFound) {
   EXPECT_EQ(report["findings"][0]["what"], "the attendance tables hold no data");
 
   const kq::test::TestDatabase made_here;  // with the tables of attendance_schema_statements()
-  for (const char* table : attendance_tables) {
+  for (const char* table : kq::schema::attendance_tables) {
     const std::string show = std::string("SHOW CREATE TABLE ") + table;
     const auto definition = [&show](const kq::test::TestDatabase& db) {
       MYSQL* connection = db.connection();

@@ -13,6 +13,7 @@
 #include "data/text.h"
 #include "data/text_encoding.h"
 #include "host/kq035/check_findings.h"
+#include "report/employee_key.h"
 #include "report/visible_text.h"
 
 namespace kq::tool {
@@ -222,12 +223,6 @@ void punches_of_unknown_categories(const CheckReads& reads, std::vector<Finding>
   }
 }
 
-std::string from_hex(std::string_view hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
-  return bytes;
-}
-
 void ids_told_apart_by_case(const CheckReads& reads, std::vector<Finding>& findings) {
   const auto rows = reads.rows(fmt::format(
       "SELECT GROUP_CONCAT(DISTINCT HEX(id) SEPARATOR ',') FROM (SELECT `员工编号` AS id FROM kqgl_sxb UNION ALL SELECT "
@@ -238,7 +233,7 @@ void ids_told_apart_by_case(const CheckReads& reads, std::vector<Finding>& findi
   for (const report::Row& row : rows->rows) {
     std::vector<std::string> spellings;
     for (const std::string& hex : split_text(row[0].value_or(""), ",")) {
-      spellings.push_back("\"" + report::visible_gbk(from_hex(hex)) + "\"");
+      spellings.push_back("\"" + report::visible_gbk(report::employee_of_key(hex).value_or("")) + "\"");
     }
     findings.push_back({Severity::warning, fmt::format("the ids {} differ only by case or trailing blanks", fmt::join(spellings, ", ")),
                         "kqgl_sxb", "员工编号", "员工编号 " + spellings.front(),

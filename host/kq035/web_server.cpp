@@ -84,12 +84,11 @@ bool has_shape(const std::string& text, std::string_view form) {
 
 // ?month=YYYY-MM, or ?from=YYYY-MM-DD&to=YYYY-MM-DD.
 PeriodDates period_of(const HttpRequest& request) {
-  constexpr std::string_view month_form = "9999-99", date_form = "9999-99-99";
+  constexpr std::string_view date_form = "9999-99-99";
   Period period;
   try {
     const auto month = request.query("month"), from = request.query("from"), to = request.query("to");
     if (month) {
-      if (!has_shape(*month, month_form)) throw ToolError("not a month (YYYY-MM): " + *month);
       period = month_period(*month);
     } else if (from && to) {
       if (!has_shape(*from, date_form) || !has_shape(*to, date_form)) {

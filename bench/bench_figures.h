@@ -36,6 +36,9 @@ struct Figures {
   double snapshot_server_cpu_ratio = 0;
   double snapshot_scale_ratio = 0;
   double snapshot_peak_rss_mib = 0;
+  double page_100k_first_rows_seconds = 0;
+  double page_100k_complete_seconds = 0;
+  double page_100k_browser_peak_mib = 0;
 };
 
 // A session of the module on its own connection: the host's connection, registered.

@@ -45,15 +45,6 @@ double process_cpu_seconds(int pid) {
   return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-std::string tool_path(const Options& options) {
-  if (!options.tool.empty()) return options.tool;
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return "kq035";
-  const std::string path(self, static_cast<std::size_t>(length));
-  return path.substr(0, path.rfind('/') + 1) + "kq035";
-}
-
 // Runs the tool once, its output discarded, and measures it.
 MonthSample run_month_report(const std::vector<std::string>& arguments, int server_pid) {
   const double server_before = process_cpu_seconds(server_pid);

@@ -8,6 +8,7 @@
 
 #include "bench/bench_figures.h"
 #include "bench/bench_options.h"
+#include "bench/bench_page.h"
 #include "bench/bench_server.h"
 #include "host/demo/demo_data.h"
 
@@ -17,6 +18,7 @@ using namespace kq::bench;
 
 constexpr char main_database[] = "kq_bench";
 constexpr char large_database[] = "kq_bench_large";
+constexpr char page_database[] = "kq_bench_page";
 
 void print_json(const Figures& figures) {
   std::printf("{\"statements_per_run\": %ld, \"floor_ratio\": %.4f, \"round_trip_ratio\": %.4f, "
@@ -29,10 +31,17 @@ void print_json(const Figures& figures) {
   }
   std::printf("}, \"peak_rss_mib\": %.3f, \"rss_growth_pct\": %.4f, \"snapshot_speedup\": %.3f, "
               "\"snapshot_statements_per_employee\": %.4f, \"snapshot_server_cpu_ratio\": %.3f, "
-              "\"snapshot_scale_ratio\": %.4f, \"snapshot_peak_rss_mib\": %.3f}\n",
+              "\"snapshot_scale_ratio\": %.4f, \"snapshot_peak_rss_mib\": %.3f",
               figures.peak_rss_mib, figures.rss_growth_pct, figures.snapshot_speedup,
               figures.snapshot_statements_per_employee, figures.snapshot_server_cpu_ratio, figures.snapshot_scale_ratio,
               figures.snapshot_peak_rss_mib);
+  if (figures.page_100k_complete_seconds > 0) {
+    std::printf(", \"page_100k_first_rows_seconds\": %.3f, \"page_100k_complete_seconds\": %.3f, "
+                "\"page_100k_browser_peak_mib\": %.1f",
+                figures.page_100k_first_rows_seconds, figures.page_100k_complete_seconds,
+                figures.page_100k_browser_peak_mib);
+  }
+  std::printf("}\n");
 }
 
 void run_benchmark(const Options& options) {
@@ -62,6 +71,16 @@ void run_benchmark(const Options& options) {
   build_demo_database(admin, socket, large_database, large);
   measure_snapshot_report(options, admin, socket, server_pid, main_database, large_database, figures);
   measure_memory(options, workload, figures);
+  // The saved page of 100,000 employees: only in the full run.
+  if (!options.quick) {
+    kq::demo::DemoOptions page = demo;
+    page.employees = 100'000;
+    page.months = 1;
+    build_demo_database(admin, socket, page_database, page);
+    measure_saved_pages(options, socket,
+                        {{main_database, demo.employees}, {large_database, large.employees}, {page_database, page.employees}},
+                        figures);
+  }
   if (options.json) print_json(figures);
 }
 

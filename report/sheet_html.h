@@ -1,5 +1,5 @@
 // The month page as one self-contained HTML file: the page's styles and script inline, the month
-// inside as the JSON and CSV texts that kq035 month prints, so that it works from file://.
+// inside in the compact form of report/page_data.h, so that it works from file://.
 #pragma once
 
 #include <string_view>
@@ -15,7 +15,7 @@ struct PageFiles {
   std::string_view html, style, script;
 };
 
-// Writes the page as it goes, the month's sheets read twice (for the JSON and for the CSV).
+// Writes the page as it goes, the month's sheets read three times (grid, JSON and CSV).
 // Throws std::runtime_error when the page's files do not fit together.
 void write_month_page(const MonthSheet& month, const PageFiles& files, const TextSink& out);
 

@@ -83,7 +83,7 @@
     const store = {
       dates, dayCount: dates.length, dateColumn: new Map(dates.map((date, column) => [date, column])),
       count: 0, capacity: 0, employee: [], key: [], answer: [], kind: [], failure: [], missed: [], late: [], early: [],
-      rows: [], words: [''], wordCode: new Map([['', 0]]), shifts: [''], shiftCode: new Map([['', 0]]),
+      rows: [], words: [], wordCode: new Map(), shifts: [''], shiftCode: new Map([['', 0]]),
       dayWord: new Uint8Array(0), dayShift: new Uint32Array(0), days: {},
     };
     for (const field of DAY_FIELDS) store.days[field] = new Uint16Array(0);
@@ -1019,33 +1019,134 @@
     });
   }
 
-  function embeddedBytes(id) {
-    const text = atob(byId(id).textContent.trim());
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; i += 1) bytes[i] = text.charCodeAt(i);
+  // ---- the saved month ----
+
+  function blockBytes(node) {
+    const text = node.textContent.trim();
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
     return bytes;
   }
 
-  function showEmbeddedMonth() {
+  // The blocks' bytes taken as one gzip stream, decompressed by the browser.
+  function gunzipped(nodes) {
+    return new Response(new Blob(nodes.map(blockBytes)).stream().pipeThrough(new DecompressionStream('gzip')));
+  }
+
+  // A grid block's employees, their days put into the store's typed arrays.
+  function addColumns(store, chunk) {
+    const words = chunk.words.map((word) => 1 + codeOf(store.words, store.wordCode, word));
+    const shifts = chunk.shifts.map((shift) => codeOf(store.shifts, store.shiftCode, shift));
+    const count = chunk.employee.length;
+    grow(store, store.count + count);
+    const sources = DAY_FIELDS.map((field) => chunk['day_' + field]);
+    const targets = DAY_FIELDS.map((field) => store.days[field]);
+    let day = 0;
+    for (let i = 0; i < count; i += 1) {
+      const index = store.count;
+      addFields(store, { employee: chunk.employee[i], key: chunk.key[i], answer: chunk.answer[i], status: chunk.status[i],
+        failure: chunk.failure[i], missed: chunk.missed[i], late: chunk.late[i], early: chunk.early[i] });
+      store.rows.push(null);
+      const first = day;
+      day += chunk.day_count[i];
+      for (let column = 0; column < Math.min(store.dayCount, day - first); column += 1) {
+        const at = index * store.dayCount + column;
+        store.dayWord[at] = words[chunk.day_word[first + column]];
+        store.dayShift[at] = shifts[chunk.day_shift[first + column]];
+        for (let field = 0; field < targets.length; field += 1) targets[field][at] = Math.min(65535, sources[field][first + column]);
+      }
+      store.count += 1;
+    }
+  }
+
+  function firstOf(node) {
+    return Number(node.dataset.first);
+  }
+
+  // The detail blocks decoded last, as lines of the month's JSON, one employee a line.
+  const detailLines = new Map();
+
+  async function linesOfDetail(node) {
+    if (!detailLines.has(node)) {
+      if (detailLines.size >= 4) detailLines.delete(detailLines.keys().next().value);
+      detailLines.set(node, gunzipped([node]).text().then((text) => text.split('\n').filter((line) => line.startsWith('{'))));
+    }
+    return detailLines.get(node);
+  }
+
+  // The employee's row of the month's JSON, from the detail block that holds it.
+  async function savedRow(index) {
+    const blocks = state.detailBlocks;
+    let at = blocks.length - 1;
+    while (at > 0 && firstOf(blocks[at]) > index) at -= 1;
+    const line = (await linesOfDetail(blocks[at]))[index - firstOf(blocks[at])];
+    if (line === undefined) throw new Error('the saved page does not hold this employee');
+    return JSON.parse(line.endsWith(',') ? line.slice(0, -1) : line);
+  }
+
+  // A download the saved page makes when it is first asked for: its text is decompressed then.
+  function enableSavedDownload(id, name, type, parts) {
+    const link = byId(id);
+    link.href = '#';
+    link.removeAttribute('aria-disabled');
+    link.addEventListener('click', async (event) => {
+      if (link.download) return;
+      event.preventDefault();
+      const blob = new Blob(await parts(), { type });
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.click();
+    });
+  }
+
+  function enableSavedDownloads(from, to) {
+    const name = 'kq035-' + from + '-' + to;
+    const bom = new Uint8Array([0xef, 0xbb, 0xbf]);
+    const csv = Array.from(document.querySelectorAll('script.kq-csv'));
+    enableSavedDownload('download-csv', name + '.csv', 'text/csv', async () => [bom, await gunzipped(csv).blob()]);
+    enableSavedDownload('download-json', name + '.json', 'application/json',
+      () => Promise.all(state.detailBlocks.map((node) => gunzipped([node]).blob())));
+  }
+
+  function nextTask() {
+    return new Promise((resolve) => setTimeout(resolve, 0));
+  }
+
+  // The saved month, block by block: the first rows are on screen once the first block is read.
+  async function showSavedMonth() {
     state.embedded = true;
     document.body.classList.add('saved');
     byId('choosers').hidden = true;
-    const [from, to] = new TextDecoder().decode(embeddedBytes('kq-period')).split(' ');
-    setPeriod(from, to, monthOfPeriod(from, to));
-    const json = embeddedBytes('kq-month-json');
-    const month = JSON.parse(new TextDecoder().decode(json));
-    const rows = Array.isArray(month) ? month : month.employees || [];
-    state.total = rows.length;
-    state.store = newStore(state.dates);
-    for (const row of rows) addRow(state.store, row, true);
-    const name = 'kq035-' + from + '-' + to;
-    const bom = new Uint8Array([0xef, 0xbb, 0xbf]);
-    enableDownload('download-csv', URL.createObjectURL(new Blob([bom, embeddedBytes('kq-month-csv')], { type: 'text/csv' })), name + '.csv');
     byId('freshness').hidden = true;
     byId('download-xlsx').hidden = true;
-    enableDownload('download-json', URL.createObjectURL(new Blob([json], { type: 'application/json' })), name + '.json');
+    const [from, to] = new TextDecoder().decode(blockBytes(byId('kq-period'))).split(' ');
+    setPeriod(from, to, monthOfPeriod(from, to));
+    state.store = newStore(state.dates);
+    state.savedRow = savedRow;
+    state.detailBlocks = Array.from(document.querySelectorAll('script.kq-detail'));
     showView(monthView(state.store));
+    const grids = Array.from(document.querySelectorAll('script.kq-grid'));
+    state.total = grids.reduce((sum, node) => sum + Number(node.dataset.count), 0);
+    for (const node of grids) {
+      addColumns(state.store, await gunzipped([node]).json());
+      // Read, the block's text is no longer needed.
+      node.remove();
+      reorder();
+      showProgress();
+      await nextTask();
+    }
+    enableSavedDownloads(from, to);
     finish();
+  }
+
+  function showSaved() {
+    showSavedMonth().catch((error) => {
+      showMessage('The saved month could not be shown: ' + error.message);
+      byId('progress-line').hidden = true;
+      document.body.dataset.state = 'failed';
+    });
   }
 
   // "2007-01" when the period is a whole month.
@@ -1096,8 +1197,8 @@
       addressWithEmployee(null);
       if (state.returnFocus) focusActive();
     });
-    if (byId('kq-month-json')) {
-      showEmbeddedMonth();
+    if (byId('kq-period')) {
+      showSaved();
       return;
     }
     const year = new URLSearchParams(window.location.search).get('year');

@@ -13,6 +13,7 @@ import { createInterface } from 'node:readline';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { AxePuppeteer } from '@axe-core/puppeteer';
+import { findChromium } from './chromium.mjs';
 
 const tool = process.env.KQ_TOOL;
 const socket = fs.readFileSync(path.join(process.env.KQ_TEST_DB_DIR, 'socket'), 'utf8').trim();
@@ -118,22 +119,6 @@ class Server {
     this.process.kill('SIGTERM');
     return new Promise((resolve) => (this.process.exitCode !== null ? resolve() : this.process.once('exit', resolve)));
   }
-}
-
-function findChromium() {
-  const names = ['chromium', 'chromium-browser', 'google-chrome'];
-  for (const folder of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of names) {
-      const candidate = path.join(folder || '.', name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch {
-        // not in this folder
-      }
-    }
-  }
-  throw new Error('no chromium on PATH (Debian: apt-get install chromium)');
 }
 
 async function launchBrowser() {
@@ -507,11 +492,13 @@ describe('the month page', () => {
     const file = path.join(out, demo + '-downloads.html');
     fs.writeFileSync(file, monthOutput(['--format', 'html', ...connectionOptions(demo)]));
     const printed = Buffer.from(runTool(['month', '--month', month, '--format', 'csv', '--bom', ...connectionOptions(demo)]));
+    const printedJson = Buffer.from(monthOutput(['--format', 'json', ...connectionOptions(demo)]));
     for (const base of [url + '?month=' + month, pathToFileURL(file).href]) {
       const page = await watchedPage(browser);
       await openMonth(page, base);
       const downloaded = await download(page, '#download-csv', path.join(out, 'downloads'));
       assert.ok(downloaded.equals(printed), base);
+      if (base.startsWith('file:')) assert.ok((await download(page, '#download-json', path.join(out, 'downloads'))).equals(printedJson));
       await page.close();
     }
     const page = await watchedPage(browser);
@@ -771,6 +758,18 @@ describe('the month page', () => {
     console.log(`month page, 1,000 employees: complete on screen in ${computing.toFixed(2)} s while computed, ` +
       `${computed.toFixed(2)} s once computed`);
     if (!sanitized) assert.ok(computed <= 3, `${computed} s`);
+    // Saved, the month comes in several blocks; an employee of a later block explains itself.
+    const saved = path.join(out, large + '.html');
+    const html = monthOutput(['--format', 'html', ...connectionOptions(large)]);
+    fs.writeFileSync(saved, html);
+    const savedSeconds = await openMonth(page, pathToFileURL(saved).href);
+    assert.deepEqual((await gridRows(page)).map((row) => [row.employee, row.answer]),
+      expected.map((row) => [row.employee, row.answer]));
+    await openExplanation(page, 'E0999');
+    assert.equal(await page.$eval('dialog .final', (node) => node.textContent), 'Final answer: ' + expected[998].answer);
+    assert.deepEqual(await shownRuleBlocks(page), explainedRuleBlocks(explainJson(large, 'E0999')));
+    await page.click('#close-explanation');
+    console.log(`saved month page, 1,000 employees: ${(Buffer.byteLength(html) / 1024).toFixed(0)} KiB, complete in ${savedSeconds.toFixed(2)} s`);
     // The year of the same employees: figures to read, not a limit to pass.
     const yearComputing = await openMonth(page, url + '?year=2007');
     const yearComputed = await openMonth(page, url + '?year=2007');

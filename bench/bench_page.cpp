@@ -1,7 +1,8 @@
 // The saved month page's figures: `kq035 month --format html` of each bench database written to
 // a file, then opened from file:// in headless Chromium by the browser test's driver
 // (tests/browser/page_figures.mjs): its size, the seconds to its first rows and to its whole
-// month, the largest memory of any browser process, its document nodes, filter and sort times.
+// month, the largest memory of any browser process, its document nodes, the longest frame while
+// it scrolls, filter and sort times.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,7 +48,8 @@ double json_number(const std::string& json, const std::string& name) {
 }
 
 struct PageFigures {
-  double file_mib = 0, first_rows = 0, complete = 0, peak_mib = 0, nodes = 0, filter_ms = 0, sort_ms = 0;
+  double file_mib = 0, first_rows = 0, complete = 0, peak_mib = 0, nodes = 0, scroll_frame_ms = 0, filter_ms = 0,
+         sort_ms = 0;
 };
 
 std::optional<PageFigures> measure_page(const std::string& tool, const std::string& socket, const std::string& database,
@@ -65,8 +67,8 @@ std::optional<PageFigures> measure_page(const std::string& tool, const std::stri
   if (!json || json->find("\"state\":\"complete\"") == std::string::npos) return std::nullopt;
   return PageFigures{json_number(*json, "file_mib"),      json_number(*json, "first_rows_seconds"),
                      json_number(*json, "complete_seconds"), json_number(*json, "browser_peak_mib"),
-                     json_number(*json, "document_nodes"), json_number(*json, "filter_ms"),
-                     json_number(*json, "sort_ms")};
+                     json_number(*json, "document_nodes"), json_number(*json, "scroll_longest_frame_ms"),
+                     json_number(*json, "filter_ms"), json_number(*json, "sort_ms")};
 }
 
 }  // namespace
@@ -77,23 +79,24 @@ void measure_saved_pages(const Options& options, const std::string& socket,
   const std::string tool = tool_path(options);
   const fs::path folder = fs::temp_directory_path() / ("kq035-bench-page-" + std::to_string(getpid()));
   fs::create_directories(folder);
-  report("  %9s %10s %12s %12s %14s %8s %10s %8s\n", "employees", "file MiB", "first rows s", "complete s",
-         "browser MiB", "nodes", "filter ms", "sort ms");
+  report("  %9s %10s %12s %12s %14s %8s %10s %10s %8s\n", "employees", "file MiB", "first rows s", "complete s",
+         "browser MiB", "nodes", "scroll ms", "filter ms", "sort ms");
   for (const auto& [database, employees] : databases) {
     const auto page = measure_page(tool, socket, database, folder);
     if (!page) {
       report("  %9d the page could not be written or opened\n", employees);
       continue;
     }
-    report("  %9d %10.1f %12.2f %12.2f %14.0f %8.0f %10.1f %8.1f\n", employees, page->file_mib, page->first_rows,
-           page->complete, page->peak_mib, page->nodes, page->filter_ms, page->sort_ms);
+    report("  %9d %10.1f %12.2f %12.2f %14.0f %8.0f %10.1f %10.1f %8.1f\n", employees, page->file_mib, page->first_rows,
+           page->complete, page->peak_mib, page->nodes, page->scroll_frame_ms, page->filter_ms, page->sort_ms);
     if (employees == 100'000) {
       figures.page_100k_first_rows_seconds = page->first_rows;
       figures.page_100k_complete_seconds = page->complete;
       figures.page_100k_browser_peak_mib = page->peak_mib;
     }
   }
-  report("  (browser MiB: the largest resident memory any one of the browser's processes reached)\n");
+  report("  (browser MiB: the largest resident memory any one of the browser's processes reached; scroll ms:\n"
+         "   the longest frame while the grid scrolls a screenful each frame)\n");
   fs::remove_all(folder);
 }
 

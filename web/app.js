@@ -1108,6 +1108,14 @@
     enableSavedDownload('download-csv', name + '.csv', 'text/csv', async () => [bom, await gunzipped(csv).blob()]);
     enableSavedDownload('download-json', name + '.json', 'application/json',
       () => Promise.all(state.detailBlocks.map((node) => gunzipped([node]).blob())));
+    // The workbook of a large month is not in the page: the tool writes it.
+    const workbook = Array.from(document.querySelectorAll('script.kq-xlsx'));
+    if (workbook.length === 0) {
+      byId('download-xlsx').replaceWith(element('span', 'download-missing', 'Workbook: not in this saved page (kq035 month --format xlsx)'));
+      return;
+    }
+    enableSavedDownload('download-xlsx', name + '.xlsx', 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
+      async () => workbook.map(blockBytes));
   }
 
   function nextTask() {
@@ -1120,7 +1128,6 @@
     document.body.classList.add('saved');
     byId('choosers').hidden = true;
     byId('freshness').hidden = true;
-    byId('download-xlsx').hidden = true;
     const [from, to] = new TextDecoder().decode(blockBytes(byId('kq-period'))).split(' ');
     setPeriod(from, to, monthOfPeriod(from, to));
     state.store = newStore(state.dates);

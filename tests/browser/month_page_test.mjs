@@ -487,7 +487,7 @@ describe('the month page', () => {
     await page.close();
   });
 
-  test('the downloads are what kq035 month prints: CSV with its byte-order mark, the workbook', async () => {
+  test('the downloads are what kq035 month prints: CSV with its byte-order mark, JSON, the workbook, served and saved', async () => {
     const url = await serve(demo);
     const file = path.join(out, demo + '-downloads.html');
     fs.writeFileSync(file, monthOutput(['--format', 'html', ...connectionOptions(demo)]));
@@ -501,13 +501,15 @@ describe('the month page', () => {
       if (base.startsWith('file:')) assert.ok((await download(page, '#download-json', path.join(out, 'downloads'))).equals(printedJson));
       await page.close();
     }
-    const page = await watchedPage(browser);
-    await openMonth(page, url + '?month=' + month);
-    const workbook = await download(page, '#download-xlsx', path.join(out, 'downloads'));
     const written = path.join(out, 'written.xlsx');
     monthOutput(['--format', 'xlsx', '--output', written, ...connectionOptions(demo)]);
-    assert.deepEqual(workbookParts(workbook), workbookParts(fs.readFileSync(written)));
-    await page.close();
+    for (const base of [url + '?month=' + month, pathToFileURL(file).href]) {
+      const page = await watchedPage(browser);
+      await openMonth(page, base);
+      const workbook = await download(page, '#download-xlsx', path.join(out, 'downloads'));
+      assert.deepEqual(workbookParts(workbook), workbookParts(fs.readFileSync(written)), base);
+      await page.close();
+    }
   });
 
   test('a changed punch shows within a minute, and at once when computed again', async () => {

@@ -1,6 +1,7 @@
 // The saved month page's figures in Debian's headless Chromium: opened from file://, the seconds
 // to its first rows and to its whole month, the largest resident memory of any of the browser's
-// processes, the document's nodes, and the milliseconds a filter and a sort take to answer.
+// processes, the document's nodes, the longest frame while it scrolls a screenful a frame, and the
+// milliseconds a filter and a sort take to answer.
 // Prints one JSON object. Usage: node page_figures.mjs PAGE.html
 import fs from 'node:fs';
 import os from 'node:os';
@@ -65,6 +66,25 @@ function timedChange(page, change) {
   }, change);
 }
 
+// The longest time between two frames while the grid scrolls down, a screenful each frame.
+function longestScrollFrame(page) {
+  return page.evaluate(async () => {
+    const frame = document.getElementById('grid-frame');
+    const frameDrawn = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    await frameDrawn();
+    let longest = 0;
+    let last = performance.now();
+    for (let step = 0; step < 120; step += 1) {
+      frame.scrollTop += frame.clientHeight;
+      await frameDrawn();
+      const now = performance.now();
+      longest = Math.max(longest, now - last);
+      last = now;
+    }
+    return longest;
+  });
+}
+
 const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'];
 if (process.getuid?.() === 0) args.push('--no-sandbox');
 const browser = await puppeteer.launch({
@@ -82,6 +102,7 @@ try {
     employees: Number(document.getElementById('grid').getAttribute('aria-rowcount')) - 1,
     document_nodes: document.getElementsByTagName('*').length,
   }));
+  figures.scroll_longest_frame_ms = await longestScrollFrame(page);
   figures.filter_ms = await timedChange(page, { filter: '99' });
   figures.unfilter_ms = await timedChange(page, { filter: '' });
   figures.sort_ms = await timedChange(page, { sort: 'answer' });

@@ -132,6 +132,8 @@ async function launchBrowser() {
     args,
     userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'kq035-chromium-')),
     defaultViewport: { width: 1400, height: 900 },
+    // axe-core's analysis of a page can take minutes on a machine that is busy with other work.
+    protocolTimeout: 600000,
   });
 }
 

@@ -1,7 +1,5 @@
 #include "bench/bench_options.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -79,15 +77,6 @@ Options parse_options(int argc, char** argv) {
     usage(2);
   }
   return options;
-}
-
-std::string tool_path(const Options& options) {
-  if (!options.tool.empty()) return options.tool;
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return "kq035";
-  const std::string path(self, static_cast<std::size_t>(length));
-  return path.substr(0, path.rfind('/') + 1) + "kq035";
 }
 
 }  // namespace kq::bench

@@ -28,7 +28,4 @@ struct Options {
 // The options of the command line; prints usage and exits on --help or an error.
 Options parse_options(int argc, char** argv);
 
-// The kq035 tool: --tool, or the one beside this program.
-std::string tool_path(const Options& options);
-
 }  // namespace kq::bench

@@ -15,6 +15,7 @@
 #include "bench/bench_figures.h"
 #include "bench/bench_options.h"
 #include "bench/bench_page.h"
+#include "bench/bench_process.h"
 
 namespace kq::bench {
 namespace {
@@ -89,7 +90,7 @@ void measure_saved_pages(const Options& options, const std::string& socket,
     }
     report("  %9d %10.1f %12.2f %12.2f %14.0f %8.0f %10.1f %10.1f %8.1f\n", employees, page->file_mib, page->first_rows,
            page->complete, page->peak_mib, page->nodes, page->scroll_frame_ms, page->filter_ms, page->sort_ms);
-    if (employees == 100'000) {
+    if (&database == &databases.back().first) {
       figures.page_100k_first_rows_seconds = page->first_rows;
       figures.page_100k_complete_seconds = page->complete;
       figures.page_100k_browser_peak_mib = page->peak_mib;

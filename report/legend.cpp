@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "report/translation.h"
+
 namespace kq::report {
 
 const std::vector<DayLook>& day_looks() {
@@ -25,11 +27,12 @@ const std::vector<DayLook>& day_looks() {
 
 const std::vector<AnswerLook>& answer_looks() {
   static const std::vector<AnswerLook> looks{
-      {AnswerKind::score, "score", 0x5B8ED6, "the attendance score"},
-      {AnswerKind::exempt, "exempt", 0x8BB174, "the employee is exempt from clocking: no score"},
-      {AnswerKind::unscheduled, "unscheduled", 0xA77FC9, "a day of the period has no shift: no score"},
-      {AnswerKind::empty, "empty", 0xC96464, "no score: the server refused a statement or the connection was lost"},
-      {AnswerKind::failed, "failed", 0xC96464, "no answer: the tool could not score the employee"},
+      // TRANSLATORS: the kinds of answer, as the table shows them (JSON keeps the English words).
+      {AnswerKind::score, N_("score"), 0x5B8ED6, "the attendance score"},
+      {AnswerKind::exempt, N_("exempt"), 0x8BB174, "the employee is exempt from clocking: no score"},
+      {AnswerKind::unscheduled, N_("unscheduled"), 0xA77FC9, "a day of the period has no shift: no score"},
+      {AnswerKind::empty, N_("empty"), 0xC96464, "no score: the server refused a statement or the connection was lost"},
+      {AnswerKind::failed, N_("failed"), 0xC96464, "no answer: the tool could not score the employee"},
   };
   return looks;
 }

@@ -65,8 +65,11 @@ TEST(ToolLanguageTest, HelpOfTheToolAndOfACommandInChinese) {
   const ToolRun month = run_in(chinese, {"month", "--help"});
   EXPECT_TRUE(contains(month.out, "期间内每位员工的得分，并行计算")) << month.out;
   EXPECT_TRUE(contains(month.out, "退出状态：0 每位员工都已计分")) << month.out;
-  // Option names, choices and defaults are what the reader types: never translated.
-  EXPECT_TRUE(contains(month.out, "--format TEXT:{table,csv,json,xlsx,html}=table")) << month.out;
+  // Option names, choices and defaults are what the reader types: only the type's word is translated.
+  EXPECT_TRUE(contains(month.out, "--format 文本:{table,csv,json,xlsx,html}=table")) << month.out;
+  // The descriptions start in one column, however many bytes the type's word takes.
+  const std::string year = run_in(chinese, {"year", "--help"}).out;
+  EXPECT_TRUE(contains(year, "\n  --output 文本               把报表写入此文件")) << year;
 }
 
 TEST(ToolLanguageTest, AnErrorInEachLanguageWithTheSameStatus) {
@@ -82,8 +85,22 @@ TEST(ToolLanguageTest, AnErrorInEachLanguageWithTheSameStatus) {
       {too_long, "kq035: 2007年1月5日至2013年1月5日的期间超过 5 年（--max-years 可放宽限制）\n",
        "kq035: the period 2007-01-05 to 2013-01-05 is longer than 5 years (--max-years raises the limit)\n"},
       {{"month", "--month", "2007-01", "--bom"}, "kq035: --bom 只用于 --format csv\n", "kq035: --bom is for --format csv\n"},
-      {{"score", "E0001", "--nonsense"}, "kq035: The following argument was not expected: --nonsense（kq035 --help 列出所有选项）\n",
+      {{"score", "E0001", "--nonsense"}, "kq035: 无法识别的参数：--nonsense（kq035 --help 列出所有选项）\n",
        "kq035: The following argument was not expected: --nonsense (kq035 --help lists the options)\n"},
+      // The command-line library's own messages, and the value checks of the options.
+      {{"year"}, "kq035: 必须给出 --year（kq035 --help 列出所有选项）\n",
+       "kq035: --year is required (kq035 --help lists the options)\n"},
+      {{"year", "--year", "20"}, "kq035: --year：20 不在 100 至 9999 的范围内（kq035 --help 列出所有选项）\n",
+       "kq035: --year: Value 20 not in range 100 to 9999 (kq035 --help lists the options)\n"},
+      {{"year", "--year", "2007", "--jobs", "0"}, "kq035: --jobs：0 不是不小于 1 的整数（kq035 --help 列出所有选项）\n",
+       "kq035: --jobs: 0 is not a whole number of at least 1 (kq035 --help lists the options)\n"},
+      {{"month", "--format", "pdf"},
+       "kq035: --format：pdf 不是可选的值 {table,csv,json,xlsx,html} 之一（kq035 --help 列出所有选项）\n",
+       "kq035: --format: pdf not in {table,csv,json,xlsx,html} (kq035 --help lists the options)\n"},
+      {{"month", "--month"}, "kq035: --month 后缺少 1 个文本值（kq035 --help 列出所有选项）\n",
+       "kq035: --month: 1 required TEXT missing (kq035 --help lists the options)\n"},
+      {{"month", "--from", "2007-01-01"}, "kq035: --from 须与 --to 一起给出（kq035 --help 列出所有选项）\n",
+       "kq035: --from requires --to (kq035 --help lists the options)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.english);
@@ -112,6 +129,9 @@ TEST_F(ToolLanguageOnDataTest, TheMonthTableAndCsvHeadInTheReadersLanguage) {
   ASSERT_EQ(in_chinese.status, 0) << in_chinese.err;
   EXPECT_EQ(in_chinese.out.substr(0, in_chinese.out.find('\n')).rfind("员工", 0), 0u) << in_chinese.out;
   EXPECT_TRUE(contains(in_chinese.out, "迟到")) << in_chinese.out;
+  // The kinds in the reader's words in the table; CSV keeps the words that scripts compare with.
+  EXPECT_TRUE(contains(in_chinese.out, "  计分  ")) << in_chinese.out;
+  EXPECT_FALSE(contains(in_chinese.out, "score")) << in_chinese.out;
   EXPECT_EQ(in_english.out.rfind("employee", 0), 0u) << in_english.out;
 
   std::vector<std::string> csv = table;
@@ -145,6 +165,9 @@ TEST_F(ToolLanguageOnDataTest, AWarningInChineseBesideTheModulesOwnAnswer) {
   EXPECT_EQ(in_chinese.out, "1899-12-30\n");
   EXPECT_EQ(in_chinese.out, in_english.out);
   EXPECT_EQ(in_chinese.status, in_english.status);
+
+  const std::vector<std::string> empty_month{"score", "E0001", "--month", "2009-01"};
+  EXPECT_TRUE(contains(run(chinese, empty_month).err, "kq035: 2009年1月1日至2009年1月31日的期间没有打卡记录\n"));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // (JSON, exit statuses) and the module's answers are the same bytes in both.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "host/demo/demo_data.h"
 #include "tests/support/test_database.h"
 #include "tests/support/tool_run.h"
@@ -10,6 +12,7 @@
 namespace {
 
 using kq::test::run_tool;
+using kq::test::TempFile;
 using kq::test::ToolRun;
 
 // The locale variables of a run, every one of them set so that the test's own environment has no say.
@@ -30,6 +33,18 @@ ToolRun run_in(const Locale& locale, std::vector<std::string> arguments) {
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Each sheet of a workbook as openpyxl reads it back: its name, its head row and its printed page's head.
+std::string sheets_of(const std::string& workbook) {
+  const std::string command = std::string(KQ_PYTHON) + " " + KQ_SHEET_HEADS + " " + workbook;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string text;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+  pclose(pipe);
+  return text;
+}
 
 TEST(ToolLanguageTest, TheLocaleChoosesTheLanguageAsInGnuPrograms) {
   struct Case {
@@ -140,6 +155,35 @@ TEST_F(ToolLanguageOnDataTest, TheMonthTableAndCsvHeadInTheReadersLanguage) {
   EXPECT_EQ(csv_chinese.out.rfind("员工,得分,状态,迟到,早退,未打卡,期间天数,应到天数,", 0), 0u) << csv_chinese.out;
   EXPECT_EQ(csv_english.out.rfind("employee,answer,status,late,early,missed,period_days,working_days,", 0), 0u);
   EXPECT_EQ(csv_chinese.out.substr(csv_chinese.out.find('\n')), csv_english.out.substr(csv_english.out.find('\n')));
+}
+
+// The workbooks read back with openpyxl: sheet names, head rows and printed page heads in the
+// reader's words, the days' heads with the weekday of a Chinese calendar.
+TEST_F(ToolLanguageOnDataTest, TheWorkbooksInTheReadersLanguage) {
+  const TempFile folder_name;
+  const std::string month_xlsx = folder_name.path + "-month.xlsx", year_xlsx = folder_name.path + "-year.xlsx";
+  ASSERT_EQ(run(chinese, {"month", "--month", "2007-01", "--jobs", "2", "--output", month_xlsx}).status, 0);
+  ASSERT_EQ(run(chinese, {"year", "--year", "2007", "--jobs", "2", "--output", year_xlsx}).status, 0);
+  const std::string month = sheets_of(month_xlsx), year = sheets_of(year_xlsx);
+  std::remove(month_xlsx.c_str());
+  std::remove(year_xlsx.c_str());
+  EXPECT_TRUE(contains(month, "每日考勤\t员工\t得分\t1 一\t2 二\t")) << month;
+  EXPECT_TRUE(contains(month, "\t31 三\t图例\t每日考勤 2007年1月1日至2007年1月31日\n")) << month;
+  EXPECT_TRUE(contains(month, "\n汇总\t员工\t得分\t类别\t迟到\t早退\t未打卡\t期间天数\t应到天数\t")) << month;
+  EXPECT_TRUE(contains(month, "\n规则\t员工\t类别\t次数\t规则\t条件\t")) << month;
+  EXPECT_TRUE(contains(year, "全年\t员工\t2007年1月\t2007年2月\t")) << year;
+}
+
+// The explanation's text in the reader's words, its sentences too; its JSON stays English.
+TEST_F(ToolLanguageOnDataTest, TheExplanationInTheReadersWords) {
+  const ToolRun exempt = run(chinese, {"explain", "E0003", "--month", "2007-01"});
+  EXPECT_EQ(exempt.out.substr(0, exempt.out.find("\n规则：")),
+            "员工 E0003，2007年1月1日至2007年1月31日\n答复：免签人员（免签）\n原因：免签：列在 kqgl_mqry（免签人员编号）中")
+      << exempt.out;
+  const ToolRun scored = run(chinese, {"explain", "E0001", "--month", "2007-01"});
+  EXPECT_TRUE(contains(scored.out, "\n班次：\n  B01  周一至周五  (23456)")) << scored.out;
+  EXPECT_TRUE(contains(scored.out, "\n答复：")) << scored.out;
+  EXPECT_FALSE(contains(scored.out, "Answer")) << scored.out;
 }
 
 TEST_F(ToolLanguageOnDataTest, WhatScriptsReadIsTheSameBytesInBothLanguages) {

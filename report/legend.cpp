@@ -9,6 +9,7 @@
 namespace kq::report {
 
 const std::vector<DayLook>& day_looks() {
+  // TRANSLATORS: the meanings of the day cells' symbols, as the workbook's legend shows them.
   static const std::vector<DayLook> looks{
       {CellState::complete, "complete", "✓", "✓", 0xC6EFCE, N_("every expected punch"), false, false},
       {CellState::late_or_early, "late_or_early", "", "L E", 0xFFEB9C,
@@ -27,11 +28,12 @@ const std::vector<DayLook>& day_looks() {
 
 const std::vector<AnswerLook>& answer_looks() {
   static const std::vector<AnswerLook> looks{
-      {AnswerKind::score, "score", 0x5B8ED6, N_("the attendance score")},
-      {AnswerKind::exempt, "exempt", 0x8BB174, N_("the employee is exempt from clocking: no score")},
-      {AnswerKind::unscheduled, "unscheduled", 0xA77FC9, N_("a day of the period has no shift: no score")},
-      {AnswerKind::empty, "empty", 0xC96464, N_("no score: the server refused a statement or the connection was lost")},
-      {AnswerKind::failed, "failed", 0xC96464, N_("no answer: the tool could not score the employee")},
+      // TRANSLATORS: the kinds of answer, as the table shows them (JSON keeps the English words).
+      {AnswerKind::score, N_("score"), 0x5B8ED6, N_("the attendance score")},
+      {AnswerKind::exempt, N_("exempt"), 0x8BB174, N_("the employee is exempt from clocking: no score")},
+      {AnswerKind::unscheduled, N_("unscheduled"), 0xA77FC9, N_("a day of the period has no shift: no score")},
+      {AnswerKind::empty, N_("empty"), 0xC96464, N_("no score: the server refused a statement or the connection was lost")},
+      {AnswerKind::failed, N_("failed"), 0xC96464, N_("no answer: the tool could not score the employee")},
   };
   return looks;
 }

@@ -675,7 +675,7 @@ describe('the month page', () => {
     await openMonth(page, url + '?month=' + month);
     assertWords(await shownWords(page), inChinese);
     assert.deepEqual(await explanationWords(page, 'E0010'),
-      { title: '员工 E0010：75（得分）', rules: ['类型', '次数', '规则', '条件'], final: '最终答复：75' });
+      { title: '员工 E0010：75（计分）', rules: ['类型', '次数', '规则', '条件'], final: '最终答复：75' });
     assert.deepEqual(await seriousViolations(page), []);
     await page.screenshot({ path: path.join(out, 'month-page-zh-CN.png') });
     await openExplanation(page, 'E0010');

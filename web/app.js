@@ -38,7 +38,7 @@
   }
 
   // TRANSLATORS: weekdays as the heads of a month's day columns, Sunday first.
-  const WEEKDAYS = [t('Su'), t('Mo'), t('Tu'), t('We'), t('Th'), t('Fr'), t('Sa')];
+  const WEEKDAYS = [t('Sun'), t('Mon'), t('Tue'), t('Wed'), t('Thu'), t('Fri'), t('Sat')];
   // TRANSLATORS: months as the heads of a year's columns.
   const MONTHS = [t('Jan'), t('Feb'), t('Mar'), t('Apr'), t('May'), t('Jun'), t('Jul'), t('Aug'), t('Sep'), t('Oct'),
     t('Nov'), t('Dec')];

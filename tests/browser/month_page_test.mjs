@@ -649,11 +649,11 @@ describe('the month page', () => {
 
   const CHINESE = /[\u4e00-\u9fff]/;
   const inChinese = {
-    language: 'zh-CN', title: '2007年1月', heads: ['员工', '得分', '类型', '未打卡', '迟到', '早退', '01\n周一'],
+    language: 'zh-CN', title: '2007年1月', heads: ['员工', '得分', '类别', '未打卡', '迟到', '早退', '01\n周一'],
     legend: '应打的卡全部已打',
   };
   const inEnglish = {
-    language: 'en', title: '2007-01', heads: ['employee', 'answer', 'kind', 'missed', 'late', 'early', '01\nMo'],
+    language: 'en', title: '2007-01', heads: ['employee', 'answer', 'kind', 'missed', 'late', 'early', '01\nMon'],
     legend: 'every expected punch',
   };
 
@@ -675,7 +675,7 @@ describe('the month page', () => {
     await openMonth(page, url + '?month=' + month);
     assertWords(await shownWords(page), inChinese);
     assert.deepEqual(await explanationWords(page, 'E0010'),
-      { title: '员工 E0010：75（计分）', rules: ['类型', '次数', '规则', '条件'], final: '最终答复：75' });
+      { title: '员工 E0010：75（计分）', rules: ['类别', '次数', '规则', '条件'], final: '最终答复：75' });
     assert.deepEqual(await seriousViolations(page), []);
     await page.screenshot({ path: path.join(out, 'month-page-zh-CN.png') });
     await openExplanation(page, 'E0010');

@@ -956,7 +956,7 @@
       try {
         openDialog(sheetView(await monthRowOf(index)));
       } catch (error) {
-        openDialog(element('p', 'error', 'No explanation of ' + row.employee + ': ' + error.message));
+        openDialog(element('p', 'error', tf('No explanation of {employee}: {reason}', { employee: row.employee, reason: error.message })));
       }
       return;
     }
@@ -1181,7 +1181,7 @@
     let at = blocks.length - 1;
     while (at > 0 && firstOf(blocks[at]) > index) at -= 1;
     const line = (await linesOfDetail(blocks[at]))[index - firstOf(blocks[at])];
-    if (line === undefined) throw new Error('the saved page does not hold this employee');
+    if (line === undefined) throw new Error(t('the saved page does not hold this employee'));
     return JSON.parse(line.endsWith(',') ? line.slice(0, -1) : line);
   }
 
@@ -1210,7 +1210,7 @@
     // The workbook of a large month is not in the page: the tool writes it.
     const workbook = Array.from(document.querySelectorAll('script.kq-xlsx'));
     if (workbook.length === 0) {
-      byId('download-xlsx').replaceWith(element('span', 'download-missing', 'Workbook: not in this saved page (kq035 month --format xlsx)'));
+      byId('download-xlsx').replaceWith(element('span', 'download-missing', t('Workbook: not in this saved page (kq035 month --format xlsx)')));
       return;
     }
     enableSavedDownload('download-xlsx', name + '.xlsx', 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
@@ -1249,7 +1249,7 @@
 
   function showSaved() {
     showSavedMonth().catch((error) => {
-      showMessage('The saved month could not be shown: ' + error.message);
+      showMessage(tf('The saved month could not be shown: {reason}', { reason: error.message }));
       byId('progress-line').hidden = true;
       document.body.dataset.state = 'failed';
     });

@@ -201,15 +201,22 @@ TEST_F(ToolLanguageOnDataTest, WhatScriptsReadIsTheSameBytesInBothLanguages) {
   }
 }
 
-// The saved page without its CSV for download, whose head is in the tool's language.
-std::string without_csv(const std::string& page) {
-  const std::size_t start = page.find("id=\"kq-month-csv\">");
-  const std::size_t end = page.find("</script>", start);
-  return start == std::string::npos || end == std::string::npos ? page : page.substr(0, start) + page.substr(end);
+// The saved page without its CSV and workbook for download, whose heads are in the tool's
+// language (and the workbook says when it was written).
+std::string without_downloads(std::string page) {
+  for (const std::string block : {"class=\"kq-csv\"", "class=\"kq-xlsx\""}) {
+    for (std::size_t start = page.find(block); start != std::string::npos; start = page.find(block, start)) {
+      const std::size_t end = page.find("</script>", start);
+      if (end == std::string::npos) break;
+      page.erase(start, end - start);
+      start += 1;
+    }
+  }
+  return page;
 }
 
 // The saved page opens in the tool's language and carries every language's words for its switch:
-// but for <html lang> (and the CSV's head), the same bytes.
+// but for <html lang> (and the downloads' heads), the same bytes.
 TEST_F(ToolLanguageOnDataTest, TheSavedPageOpensInTheToolsLanguage) {
   const std::vector<std::string> page{"month", "--month", "2007-01", "--format", "html", "--jobs", "2"};
   const ToolRun in_english = run(english, page);
@@ -229,7 +236,7 @@ TEST_F(ToolLanguageOnDataTest, TheSavedPageOpensInTheToolsLanguage) {
     const std::string opens_in = "<html lang=\"" + language + "\">";
     const std::size_t at = saved.find(opens_in);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(without_csv(saved.replace(at, opens_in.size(), opens_in_english)), without_csv(in_english.out));
+    EXPECT_EQ(without_downloads(saved.replace(at, opens_in.size(), opens_in_english)), without_downloads(in_english.out));
   }
 }
 

@@ -194,8 +194,9 @@ class Routes {
   HttpReply route(const HttpRequest& request) {
     const std::string& path = request.path();
     if (path == "/") {
-      if (names_no_period(request) && !settings_.default_month.empty()) {
-        return {303, "", "", {{"Location", "/?month=" + settings_.default_month}}, {}};
+      if (names_no_period(request)) {
+        const std::string month = settings_.default_month();
+        if (!month.empty()) return {303, "", "", {{"Location", "/?month=" + month}}, {}};
       }
       return asset("index.html");
     }

@@ -452,6 +452,17 @@ describe('the month page', () => {
     await openMonth(page, printed.origin + '/?month=2009-05');
     assert.equal(await page.$eval('#message', (node) => node.textContent), 'the period 2009-05-01 to 2009-05-31 holds no punch records');
     await page.close();
+
+    // Once the data holds a later month, the address without a period opens that one.
+    sql(twoMonths, "INSERT INTO kqgl_sxb (员工编号, 打卡时间, 班型编号, 班型类别) VALUES ('E0001', '2007-04-02 08:00:00', 'B01', '1')");
+    const opened = async () => (await fetch(printed.origin + '/', { redirect: 'manual' })).headers.get('location');
+    const started = Date.now();
+    let location = await opened();
+    while (Date.now() - started < 60000 && location !== '/?month=2007-04') {
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      location = await opened();
+    }
+    assert.equal(location, '/?month=2007-04');
   });
 
   test('the downloads are what kq035 month prints: CSV with its byte-order mark, the workbook', async () => {

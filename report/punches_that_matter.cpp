@@ -59,21 +59,35 @@ std::string note_text(const std::string& utf8, std::size_t limit = 24) {
   return utf8.substr(0, end) + "…";
 }
 
+// The words in English, or in the reader's language.
+class Words {
+ public:
+  explicit Words(NoteLanguage language) : language_(language) {}
+  const char* operator()(const char* english) const { return language_ == NoteLanguage::reader ? tr(english) : english; }
+  template <typename... Arguments>
+  std::string format(const char* english, Arguments&&... arguments) const {
+    return fmt::format(fmt::runtime((*this)(english)), std::forward<Arguments>(arguments)...);
+  }
+
+ private:
+  NoteLanguage language_;
+};
+
 // What a clerk calls the punch: the two remarks that the checks know by their meaning, any
 // other by itself.
-std::string punch_word(const std::optional<std::string>& remark) {
-  if (!remark || remark->empty()) return tr("punch");
-  if (*remark == "上班") return tr("clock-in");
-  if (*remark == "下班") return tr("clock-out");
+std::string punch_word(const std::optional<std::string>& remark, const Words& words) {
+  if (!remark || remark->empty()) return words(N_("punch"));
+  if (*remark == "上班") return words(N_("clock-in"));
+  if (*remark == "下班") return words(N_("clock-out"));
   return note_text(*remark);
 }
 
 // 822 seconds as "13 min 42 s", 840 as "14 min".
-std::string spelled_duration(std::optional<int64_t> seconds) {
+std::string spelled_duration(std::optional<int64_t> seconds, const Words& words) {
   if (!seconds) return "?";
-  if (*seconds % 60 == 0) return tr_format("{minutes} min", fmt::arg("minutes", *seconds / 60));
-  if (*seconds < 60) return tr_format("{seconds} s", fmt::arg("seconds", *seconds));
-  return tr_format("{minutes} min {seconds} s", fmt::arg("minutes", *seconds / 60), fmt::arg("seconds", *seconds % 60));
+  if (*seconds % 60 == 0) return words.format(N_("{minutes} min"), fmt::arg("minutes", *seconds / 60));
+  if (*seconds < 60) return words.format(N_("{seconds} s"), fmt::arg("seconds", *seconds));
+  return words.format(N_("{minutes} min {seconds} s"), fmt::arg("minutes", *seconds / 60), fmt::arg("seconds", *seconds % 60));
 }
 
 // A text from the database in its visible form, cut so that no table can blow up a sheet.
@@ -171,41 +185,65 @@ json punch_json(const SheetPunch& punch) {
           {"seconds_off", punch.seconds_off ? json(*punch.seconds_off) : json(nullptr)}};
 }
 
-std::string punch_note(const SheetPunch& punch) {
-  const std::string word = punch_word(punch.remark);
+SheetPunch punch_of_json(const nlohmann::json& punch) {
+  const auto text = [&punch](const char* key) -> std::optional<std::string> {
+    const auto found = punch.find(key);
+    if (found == punch.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+  };
+  SheetPunch read;
+  read.date = text("date").value_or("");
+  const std::string verdict = text("verdict").value_or("");
+  read.finding = verdict == "late" ? PunchFinding::late : verdict == "early" ? PunchFinding::early : PunchFinding::missing;
+  read.category = text("category");
+  read.remark = text("remark");
+  read.count = punch.value("count", 1);
+  read.expected = text("expected").value_or("");
+  read.time = text("time").value_or("");
+  if (const auto seconds = punch.find("seconds_off"); seconds != punch.end() && seconds->is_number_integer()) {
+    read.seconds_off = seconds->get<int64_t>();
+  }
+  return read;
+}
+
+std::string punch_note(const SheetPunch& punch, NoteLanguage language) {
+  const Words words(language);
+  const std::string word = punch_word(punch.remark, words);
   const std::string expected = punch.expected.empty() ? "?" : note_text(punch.expected);
   if (punch.finding == PunchFinding::missing) {
-    return tr_format("{punch} {expected} missing (category {category})", fmt::arg("punch", word),
+    return words.format(N_("{punch} {expected} missing (category {category})"), fmt::arg("punch", word),
                      fmt::arg("expected", expected), fmt::arg("category", note_text(punch.category.value_or(""))));
   }
   const std::string time = note_text(punch.time.substr(0, 5));
-  const std::string duration = spelled_duration(punch.seconds_off);
+  const std::string duration = spelled_duration(punch.seconds_off, words);
   if (punch.finding == PunchFinding::late) {
-    return tr_format("{punch} {time} late by {duration} (expected {expected})", fmt::arg("punch", word),
+    return words.format(N_("{punch} {time} late by {duration} (expected {expected})"), fmt::arg("punch", word),
                      fmt::arg("time", time), fmt::arg("duration", duration), fmt::arg("expected", expected));
   }
-  return tr_format("{punch} {time} early by {duration} (expected {expected})", fmt::arg("punch", word),
+  return words.format(N_("{punch} {time} early by {duration} (expected {expected})"), fmt::arg("punch", word),
                    fmt::arg("time", time), fmt::arg("duration", duration), fmt::arg("expected", expected));
 }
 
 namespace {
 
-std::string unnamed_missing_note(int32_t count, int32_t expected, int32_t actual) {
+std::string unnamed_missing_note(int32_t count, int32_t expected, int32_t actual, const Words& words) {
   if (count == 1) {
-    return tr_format("1 punch missing: {expected} expected, {actual} punched (the day's punches do not tell which)",
-                     fmt::arg("expected", expected), fmt::arg("actual", actual));
+    return words.format(N_("1 punch missing: {expected} expected, {actual} punched (the day's punches do not tell which)"),
+                        fmt::arg("expected", expected), fmt::arg("actual", actual));
   }
-  return tr_format("{count} punches missing: {expected} expected, {actual} punched (the day's punches do not tell which)",
-                   fmt::arg("count", count), fmt::arg("expected", expected), fmt::arg("actual", actual));
+  return words.format(N_("{count} punches missing: {expected} expected, {actual} punched (the day's punches do not tell which)"),
+                      fmt::arg("count", count), fmt::arg("expected", expected), fmt::arg("actual", actual));
 }
 
 }  // namespace
 
-std::vector<std::string> day_punch_notes(const std::vector<SheetPunch>& punches, int32_t expected, int32_t actual) {
+std::vector<std::string> day_punch_notes(const std::vector<SheetPunch>& punches, int32_t expected, int32_t actual,
+                                         NoteLanguage language) {
+  const Words words(language);
   std::vector<std::string> notes;
   for (const SheetPunch& punch : punches) {
     const bool unnamed = punch.finding == PunchFinding::missing && !punch.category;
-    notes.push_back(unnamed ? unnamed_missing_note(punch.count, expected, actual) : punch_note(punch));
+    notes.push_back(unnamed ? unnamed_missing_note(punch.count, expected, actual, words) : punch_note(punch, language));
   }
   return notes;
 }

@@ -45,14 +45,20 @@ class PunchesThatMatter : public RunObserver {
 std::string clock_time(const std::string& moment);
 
 nlohmann::ordered_json punch_json(const SheetPunch& punch);
+// A punch as punch_json wrote it.
+SheetPunch punch_of_json(const nlohmann::json& punch);
 // "missing", "late", "early".
 const char* finding_word(PunchFinding finding);
 
-// A named punch for people, in the reader's language: "clock-in 08:00 missing (category 1)",
-// "clock-in 08:13 late by 13 min 42 s (expected 08:00)".
-std::string punch_note(const SheetPunch& punch);
+// English for what scripts read (JSON is the same in every language), or the reader's language.
+enum class NoteLanguage { english, reader };
+
+// A named punch for people: "clock-in 08:00 missing (category 1)", "clock-in 08:13 late by 13 min
+// 42 s (expected 08:00)".
+std::string punch_note(const SheetPunch& punch, NoteLanguage language);
 // A day's punches for people, one note each; the missing ones that the day's punches do not name
 // as one note, with the day's expected and actual punches.
-std::vector<std::string> day_punch_notes(const std::vector<SheetPunch>& punches, int32_t expected, int32_t actual);
+std::vector<std::string> day_punch_notes(const std::vector<SheetPunch>& punches, int32_t expected, int32_t actual,
+                                         NoteLanguage language);
 
 }  // namespace kq::report

@@ -436,16 +436,59 @@
     return body;
   }
 
-  // The saved month's days that matter, from its day counts.
+  // A text from the database put in a note as kq035 explain puts it: at most 24 bytes of UTF-8.
+  function noteText(text) {
+    const bytes = new TextEncoder().encode(text);
+    if (bytes.length <= 24) return text;
+    let end = 24;
+    while (end > 0 && (bytes[end] & 0xC0) === 0x80) end -= 1;
+    return new TextDecoder().decode(bytes.slice(0, end)) + '…';
+  }
+
+  // What a clerk calls a punch: the two remarks that the checks know by their meaning, any other
+  // by itself.
+  function punchWord(remark) {
+    if (remark === null || remark === undefined || remark === '') return 'punch';
+    if (remark === '上班') return 'clock-in';
+    if (remark === '下班') return 'clock-out';
+    return noteText(remark);
+  }
+
+  function spelledDuration(seconds) {
+    if (typeof seconds !== 'number') return '?';
+    const minutes = Math.floor(seconds / 60);
+    if (seconds % 60 === 0) return minutes + ' min';
+    return seconds < 60 ? seconds + ' s' : minutes + ' min ' + (seconds % 60) + ' s';
+  }
+
+  // One punch that matters, in the words of kq035 explain; the missing punches that the day's
+  // punches do not name with the day's expected and actual punches.
+  function punchNote(punch, day) {
+    const expected = punch.expected ? noteText(punch.expected) : '?';
+    if (punch.verdict === 'missing') {
+      if (punch.category === null) {
+        return (punch.count === 1 ? '1 punch' : punch.count + ' punches') + ' missing: ' + day.expected + ' expected, ' +
+          day.actual + " punched (the day's punches do not tell which)";
+      }
+      return punchWord(punch.remark) + ' ' + expected + ' missing (category ' + noteText(punch.category) + ')';
+    }
+    return punchWord(punch.remark) + ' ' + noteText(punch.time.slice(0, 5)) + ' ' + punch.verdict + ' by ' +
+      spelledDuration(punch.seconds_off) + ' (expected ' + expected + ')';
+  }
+
+  // The saved month's days that matter: its punches missing, late or early, and the day without
+  // a shift.
   function sheetDaysThatMatter(row) {
-    return (row.days || []).map((day) => {
-      const notes = [];
-      if (day.missing > 0) notes.push(day.missing + (day.missing === 1 ? ' punch' : ' punches') + ' missing');
-      if (day.late > 0) notes.push(day.late + ' late');
-      if (day.early > 0) notes.push(day.early + ' early');
-      if (day.status === 'no_shift') notes.push('no shift');
-      return { date: day.date, notes };
-    }).filter((day) => day.notes.length > 0);
+    const days = new Map((row.days || []).map((day) => [day.date, day]));
+    const notes = new Map();
+    for (const punch of row.punches_that_matter || []) {
+      if (!notes.has(punch.date)) notes.set(punch.date, []);
+      notes.get(punch.date).push(punchNote(punch, days.get(punch.date) || {}));
+    }
+    const shown = Array.from(notes, ([date, lines]) => ({ date, notes: lines }));
+    const unscheduled = (row.days || []).find((day) => day.status === 'no_shift');
+    if (unscheduled) shown.push({ date: unscheduled.date, notes: ['no shift'] });
+    return shown;
   }
 
   function offBy(punch) {

@@ -177,7 +177,8 @@ json days_that_matter(const RecordingObserver& observer, const std::vector<repor
                  [&day](const report::SheetPunch& punch) { return punch.date == day["date"]; });
     if (of_day.empty()) continue;
     days.push_back({{"date", day["date"]},
-                    {"notes", report::day_punch_notes(of_day, day["expected"].get<int32_t>(), day["actual"].get<int32_t>())}});
+                    {"notes", report::day_punch_notes(of_day, day["expected"].get<int32_t>(), day["actual"].get<int32_t>(),
+                                                      report::NoteLanguage::english)}});
   }
   if (!unscheduled.is_null()) {
     days.push_back({{"date", unscheduled["date"]}, {"notes", {"no shift: " + unscheduled["reason"].get<std::string>()}}});

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "host/kq035/explain.h"
+#include "report/punches_that_matter.h"
 
 namespace kq::tool {
 namespace {
@@ -78,14 +79,31 @@ void append_punches(const json& explanation, std::string& text) {
   }
 }
 
+// A day's notes in the reader's language, from its punches; the notes as they are for a day
+// without punches (the day without a shift).
+std::vector<std::string> readable_notes(const json& explanation, const json& day_that_matters) {
+  std::vector<report::SheetPunch> punches;
+  for (const json& punch : explanation["punches_that_matter"]) {
+    if (punch["date"] == day_that_matters["date"]) punches.push_back(report::punch_of_json(punch));
+  }
+  if (punches.empty()) return day_that_matters["notes"].get<std::vector<std::string>>();
+  int32_t expected = 0, actual = 0;
+  for (const json& day : explanation["days"]) {
+    if (day["date"] != day_that_matters["date"]) continue;
+    expected = day["expected"].get<int32_t>();
+    actual = day["actual"].get<int32_t>();
+  }
+  return report::day_punch_notes(punches, expected, actual, report::NoteLanguage::reader);
+}
+
 void append_days_that_matter(const json& explanation, std::string& text) {
   text += "Days that matter:\n";
   if (explanation["days_that_matter"].empty()) text += "  none: every counted day has its punches, on time\n";
   for (const json& day : explanation["days_that_matter"]) {
     const std::string date = day["date"].get<std::string>();
     bool first = true;
-    for (const json& note : day["notes"]) {
-      text += fmt::format("  {:<10}  {}\n", first ? date : "", note.get<std::string>());
+    for (const std::string& note : readable_notes(explanation, day)) {
+      text += fmt::format("  {:<10}  {}\n", first ? date : "", note);
       first = false;
     }
   }

@@ -260,12 +260,14 @@ async function assertExplanationsMatch(page, database, served) {
     await openExplanation(page, employee);
     const explanation = explainJson(database, employee);
     assert.deepEqual(await shownRuleBlocks(page), explainedRuleBlocks(explanation), employee);
-    if (served) {
-      // The days that matter come right after the rules, each finding on a line of its own.
-      const shownDays = await page.$$eval('dialog[open] table.days-that-matter tr', (rows) => rows.slice(1)
-        .map((row) => ({ date: row.children[0].textContent, notes: row.children[1].textContent.split('\n') })));
-      assert.deepEqual(shownDays, explanation.days_that_matter, employee);
-    }
+    // The days that matter come right after the rules, each finding on a line of its own: each
+    // missing punch named, each late or early one with how far off it was. The saved page says of
+    // the day without a shift only that it has none.
+    const shownDays = await page.$$eval('dialog[open] table.days-that-matter tr', (rows) => rows.slice(1)
+      .map((row) => ({ date: row.children[0].textContent, notes: row.children[1].textContent.split('\n') })));
+    const withShift = (days) => days.filter((day) => !day.notes[0].startsWith('no shift'));
+    assert.deepEqual(served ? shownDays : withShift(shownDays), served ? explanation.days_that_matter
+      : withShift(explanation.days_that_matter), employee);
     const shownReason = await page.$eval('dialog[open]', (dialog) => dialog.querySelector('.reason')?.textContent ?? '');
     if (status === 'score') assert.equal(shownReason, '', employee);
     else assert.ok([reason, explanation.reason].includes(shownReason) && shownReason !== '', employee + ': ' + shownReason);

@@ -44,8 +44,9 @@ struct SheetDay {
   bool operator==(const SheetDay&) const = default;
 };
 
-// A punch a clerk looks at first: one missing on a counted day, or one judged late or early.
-enum class PunchFinding { missing, late, early };
+// A punch of the run: one missing on a counted day, or one checked with its verdict. The sheet
+// holds those a clerk looks at first: the missing ones and those judged late or early.
+enum class PunchFinding { missing, late, early, on_time, not_checked };
 
 struct SheetPunch {
   std::string date;  // YYYY-MM-DD
@@ -116,6 +117,8 @@ class MonthSheet {
 
   // Each employee's sheet in order.
   void for_each(const std::function<void(const EmployeeSheet& sheet)>& visit) const;
+  // Each employee's record in order, for a writer that reads the run's findings themselves.
+  void for_each_record(const std::function<void(const EmployeeRecord& record)>& visit) const;
 
  private:
   SheetPeriod period_;

@@ -93,6 +93,27 @@ std::string spelled_duration(std::optional<int64_t> seconds, const Words& words)
 // A text from the database in its visible form, cut so that no table can blow up a sheet.
 std::string kept_text(const std::string& gbk) { return note_text(visible_gbk(gbk), 64); }
 
+PunchFinding finding_of(PunchVerdict verdict) {
+  switch (verdict) {
+    case PunchVerdict::late: return PunchFinding::late;
+    case PunchVerdict::early: return PunchFinding::early;
+    case PunchVerdict::on_time: return PunchFinding::on_time;
+    case PunchVerdict::not_checked: break;
+  }
+  return PunchFinding::not_checked;
+}
+
+bool is_off(const SheetPunch& punch) { return punch.finding == PunchFinding::late || punch.finding == PunchFinding::early; }
+
+// Day by day: a day's missing punches in the shift's order, then its punches by time (the run
+// checks them category by category).
+void in_order(std::vector<SheetPunch>& punches) {
+  std::stable_sort(punches.begin(), punches.end(), [](const SheetPunch& a, const SheetPunch& b) {
+    return std::tuple(a.date, a.finding != PunchFinding::missing, a.time) <
+           std::tuple(b.date, b.finding != PunchFinding::missing, b.time);
+  });
+}
+
 json text_or_null(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 json text_or_null(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
@@ -107,19 +128,38 @@ void PunchesThatMatter::checked_punch(const CheckedPunch& punch) {
   const std::string date = time.substr(0, 10);
   punched_.emplace_back(date, punch.punch_category);
   remarks_.try_emplace(punch.punch_category, kept_text(punch.remark));
-  if (punch.verdict != PunchVerdict::late && punch.verdict != PunchVerdict::early) return;
-  SheetPunch off;
-  off.date = date;
-  off.finding = punch.verdict == PunchVerdict::late ? PunchFinding::late : PunchFinding::early;
-  off.category = kept_text(punch.punch_category);
-  off.remark = kept_text(punch.remark);
-  off.expected = punch.expected_moment.empty() ? "" : note_text(expected_time(punch.expected_moment), 64);
-  off.time = time.size() > 11 ? time.substr(11) : time;
-  off.seconds_off = seconds_between(punch.punch_time, punch.expected_moment);
-  off_.push_back(std::move(off));
+  SheetPunch checked;
+  checked.date = date;
+  checked.finding = finding_of(punch.verdict);
+  checked.category = kept_text(punch.punch_category);
+  checked.remark = kept_text(punch.remark);
+  checked.expected = punch.expected_moment.empty() ? "" : note_text(expected_time(punch.expected_moment), 64);
+  checked.time = time.size() > 11 ? time.substr(11) : time;
+  if (is_off(checked)) checked.seconds_off = seconds_between(punch.punch_time, punch.expected_moment);
+  checked_.push_back(std::move(checked));
 }
 
 std::vector<SheetPunch> PunchesThatMatter::found(const RemarkLookup& remark_of) const {
+  std::vector<SheetPunch> punches = missing(remark_of);
+  std::copy_if(checked_.begin(), checked_.end(), std::back_inserter(punches), is_off);
+  in_order(punches);
+  return punches;
+}
+
+std::vector<SheetPunch> PunchesThatMatter::every_punch() const {
+  std::vector<SheetPunch> punches = missing({});
+  punches.insert(punches.end(), checked_.begin(), checked_.end());
+  in_order(punches);
+  return punches;
+}
+
+std::vector<SheetPunch> every_punch_of(const EmployeeRecord& record) {
+  PunchesThatMatter punches;
+  if (record.scored) replay_findings(record.findings, punches);
+  return punches.every_punch();
+}
+
+std::vector<SheetPunch> PunchesThatMatter::missing(const RemarkLookup& remark_of) const {
   const auto remark = [&](const std::string& category) -> std::optional<std::string> {
     if (const auto known = remarks_.find(category); known != remarks_.end()) return known->second;
     return remark_of ? remark_of(category) : std::nullopt;
@@ -146,11 +186,6 @@ std::vector<SheetPunch> PunchesThatMatter::found(const RemarkLookup& remark_of) 
     }
     punches.insert(punches.end(), named.begin(), named.end());
   }
-  punches.insert(punches.end(), off_.begin(), off_.end());
-  std::stable_sort(punches.begin(), punches.end(), [](const SheetPunch& a, const SheetPunch& b) {
-    return std::tuple(a.date, a.finding != PunchFinding::missing, a.time) <
-           std::tuple(b.date, b.finding != PunchFinding::missing, b.time);
-  });
   return punches;
 }
 
@@ -167,6 +202,8 @@ const char* finding_word(PunchFinding finding) {
     case PunchFinding::missing: return "missing";
     case PunchFinding::late: return "late";
     case PunchFinding::early: return "early";
+    case PunchFinding::on_time: return "on time";
+    case PunchFinding::not_checked: return "not checked";
   }
   return "";
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "report/employee_record.h"
 #include "report/month_sheet.h"
 #include "scoring/run_observer.h"
 
@@ -29,6 +30,8 @@ class PunchesThatMatter : public RunObserver {
   // The punches, day by day: a day's missing ones in the shift's order, then its late and early
   // ones by time. Once the run's findings have all been told.
   std::vector<SheetPunch> found(const RemarkLookup& remark_of = {}) const;
+  // Every punch checked, with its verdict, and the missing ones, in the same order.
+  std::vector<SheetPunch> every_punch() const;
 
  private:
   struct CountedDay {
@@ -38,8 +41,13 @@ class PunchesThatMatter : public RunObserver {
   std::vector<CountedDay> days_missing_;
   std::vector<std::pair<std::string, std::string>> punched_;  // date and category (GBK) of every punch checked
   std::map<std::string, std::string> remarks_;                // by category (GBK), visible
-  std::vector<SheetPunch> off_;                               // late and early, as told
+  std::vector<SheetPunch> checked_;                           // as told
+
+  std::vector<SheetPunch> missing(const RemarkLookup& remark_of) const;
 };
+
+// Every punch of the run of a record (PunchesThatMatter::every_punch).
+std::vector<SheetPunch> every_punch_of(const EmployeeRecord& record);
 
 // The shift's moment ("8时30分") as a clock time ("08:30"); other texts as they are.
 std::string clock_time(const std::string& moment);
@@ -47,7 +55,7 @@ std::string clock_time(const std::string& moment);
 nlohmann::ordered_json punch_json(const SheetPunch& punch);
 // A punch as punch_json wrote it.
 SheetPunch punch_of_json(const nlohmann::json& punch);
-// "missing", "late", "early".
+// "missing", "late", "early", "on time", "not checked".
 const char* finding_word(PunchFinding finding);
 
 // English for what scripts read (JSON is the same in every language), or the reader's language.

@@ -114,6 +114,14 @@ TEST_F(MonthReportTest, WorkbookPrintsWithTheLegendOnTheGridsFirstPage) {
                                   "every expected punch", "holiday", "not a working day", "not walked"}) {
     EXPECT_NE(printed.out.find(part), std::string::npos) << part << " not on the first page:\n" << printed.out;
   }
+  // The punches print with their heads on a page of their own, filtered to those not on time.
+  const ToolRun punches = run_command(std::string(KQ_WORKBOOK_FIRST_PAGE) + " " + xlsx.path + " 'punches 2007-01-01'");
+  ASSERT_EQ(punches.status, 0) << punches.out;
+  for (const char* part : {"punches 2007-01-01 to 2007-01-31", "employee", "expected", "verdict", "minutes late or early",
+                           "E0001", "missing"}) {
+    EXPECT_NE(punches.out.find(part), std::string::npos) << part << " not on the punches' first page:\n" << punches.out;
+  }
+  EXPECT_EQ(punches.out.find("on time"), std::string::npos) << punches.out;
 }
 
 // The page keeps no list of states of its own: it reads the legend's table and colours that the

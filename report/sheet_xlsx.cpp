@@ -15,51 +15,18 @@
 #include "report/answer_reason.h"
 #include "report/legend.h"
 #include "report/punches_that_matter.h"
-#include "report/replacing_file.h"
 #include "report/sheet_builder.h"
 #include "report/sheet_columns.h"
 #include "report/sheet_text.h"
 #include "report/translation.h"
 #include "report/visible_text.h"
+#include "report/xlsx_workbook.h"
 
 namespace kq::report {
 namespace {
 
 constexpr lxw_row_t head_row = 0, first_row = 1;
 constexpr lxw_col_t first_day_column = 2;
-constexpr std::uint8_t a4_paper = 9;
-constexpr std::size_t longest_cell = 32000;  // bytes; a cell holds at most 32,767 characters
-
-// The workbook being written at a temporary path beside its own (ReplacingFile); it replaces
-// the file at its path when finish() succeeds.
-class Workbook {
- public:
-  explicit Workbook(const std::string& path) : file_(path) {
-    // Rows go to temporary files as they are written: the workbook of any month takes little memory.
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    workbook_ = workbook_new_opt(file_.temporary_path().c_str(), &options);
-    if (workbook_ == nullptr) throw std::runtime_error("cannot create the workbook " + path);
-  }
-  ~Workbook() {
-    if (workbook_ != nullptr) workbook_close(workbook_);
-  }
-  Workbook(const Workbook&) = delete;
-  Workbook& operator=(const Workbook&) = delete;
-
-  lxw_workbook* get() const noexcept { return workbook_; }
-
-  void finish() {
-    const lxw_error error = workbook_close(workbook_);
-    workbook_ = nullptr;
-    if (error != LXW_NO_ERROR) throw std::runtime_error("cannot write " + file_.path() + ": " + lxw_strerror(error));
-    file_.commit();
-  }
-
- private:
-  ReplacingFile file_;
-  lxw_workbook* workbook_ = nullptr;
-};
 
 struct Formats {
   lxw_format* head;
@@ -98,23 +65,6 @@ Formats make_formats(lxw_workbook* workbook) {
   return formats;
 }
 
-// A text cut to what a cell holds, on a character boundary.
-std::string cell_text(const std::string& text) {
-  if (text.size() <= longest_cell) return text;
-  std::size_t end = longest_cell;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end) + "…";
-}
-
-void write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std::string& text,
-                lxw_format* format = nullptr) {
-  if (text.empty()) {
-    worksheet_write_blank(sheet, row, column, format);
-  } else {
-    worksheet_write_string(sheet, row, column, cell_text(text).c_str(), format);
-  }
-}
-
 // A plain number is stored as a number, anything else as text.
 void write_value(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std::string& text) {
   if (is_plain_number(text)) {
@@ -136,14 +86,7 @@ std::string range(lxw_row_t first, lxw_col_t column, lxw_row_t last) {
 
 // Landscape A4, one page wide, the head row and the id column on every page.
 void set_up_printing(lxw_worksheet* sheet, const MonthSheet& month, const char* title) {
-  worksheet_set_landscape(sheet);
-  worksheet_set_paper(sheet, a4_paper);
-  worksheet_fit_to_pages(sheet, 1, 0);
-  worksheet_repeat_rows(sheet, head_row, head_row);
-  worksheet_repeat_columns(sheet, 0, 0);
-  worksheet_set_margins(sheet, 0.4, 0.4, 0.6, 0.6);
-  worksheet_set_header(sheet, fmt::format("&L{} {} to {}&RPage &P of &N", title, month.first_day(), month.last_day()).c_str());
-  worksheet_freeze_panes(sheet, first_row, 1);
+  print_on_a4(sheet, fmt::format("{} {} to {}", title, month.first_day(), month.last_day()));
 }
 
 const char* weekday_of(const std::string& date) {

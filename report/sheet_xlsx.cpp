@@ -84,9 +84,10 @@ std::string range(lxw_row_t first, lxw_col_t column, lxw_row_t last) {
   return text;
 }
 
-// Landscape A4, one page wide, the head row and the id column on every page.
-void set_up_printing(lxw_worksheet* sheet, const MonthSheet& month, const char* title) {
-  print_on_a4(sheet, fmt::format("{} {} to {}", title, month.first_day(), month.last_day()));
+// A4, one page wide, the head row and the id column on every page.
+void set_up_printing(lxw_worksheet* sheet, const MonthSheet& month, const char* title,
+                     PageOrientation orientation = PageOrientation::landscape) {
+  print_on_a4(sheet, fmt::format("{} {} to {}", title, month.first_day(), month.last_day()), orientation);
 }
 
 const char* weekday_of(const std::string& date) {
@@ -345,7 +346,7 @@ void write_punches(lxw_workbook* workbook, const MonthSheet& month, const Format
     write_text(sheet, row, 0, tr_format("{count} more punches than a sheet has rows: kq035 explain lists them",
                                         fmt::arg("count", left_out)));
   }
-  set_up_printing(sheet, month, "punches");
+  set_up_printing(sheet, month, "punches", PageOrientation::portrait);
 }
 
 }  // namespace

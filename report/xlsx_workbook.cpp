@@ -45,8 +45,12 @@ void write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std
   }
 }
 
-void print_on_a4(lxw_worksheet* sheet, const std::string& header) {
-  worksheet_set_landscape(sheet);
+void print_on_a4(lxw_worksheet* sheet, const std::string& header, PageOrientation orientation) {
+  if (orientation == PageOrientation::landscape) {
+    worksheet_set_landscape(sheet);
+  } else {
+    worksheet_set_portrait(sheet);
+  }
   worksheet_set_paper(sheet, a4_paper);
   worksheet_fit_to_pages(sheet, 1, 0);
   worksheet_repeat_rows(sheet, 0, 0);

@@ -34,8 +34,12 @@ class Workbook {
 void write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std::string& text,
                 lxw_format* format = nullptr);
 
-// Landscape A4, one page wide, the head row and the first column on every page, frozen beside
-// them, `header` on every page with its page number.
-void print_on_a4(lxw_worksheet* sheet, const std::string& header);
+// Grids print across the page; lists of a few columns down it, more rows a page.
+enum class PageOrientation { landscape, portrait };
+
+// A4, one page wide, the head row and the first column on every page, frozen beside them,
+// `header` on every page with its page number.
+void print_on_a4(lxw_worksheet* sheet, const std::string& header,
+                 PageOrientation orientation = PageOrientation::landscape);
 
 }  // namespace kq::report

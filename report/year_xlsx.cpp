@@ -186,7 +186,7 @@ void write_months(lxw_workbook* workbook, const YearSheet& year, const YearForma
     }
   }
   worksheet_autofilter(sheet, head_row, 0, row - 1, 6);
-  print_on_a4(sheet, tr_format("months of {year}", fmt::arg("year", year.year)));
+  print_on_a4(sheet, tr_format("months of {year}", fmt::arg("year", year.year)), PageOrientation::portrait);
 }
 
 }  // namespace

@@ -82,7 +82,9 @@ def check_grid(grid, employees, looks):
 
 def check_print_setup(sheet):
     expect(sheet.freeze_panes == "B2", f"{sheet.title}: frozen at {sheet.freeze_panes}")
-    expect(sheet.page_setup.orientation == "landscape", f"{sheet.title}: {sheet.page_setup.orientation}")
+    # The punches, a list of a few columns, print down the page.
+    orientation = "portrait" if sheet.title == "punches" else "landscape"
+    expect(sheet.page_setup.orientation == orientation, f"{sheet.title}: {sheet.page_setup.orientation}")
     expect(str(sheet.page_setup.paperSize) == "9", f"{sheet.title}: paper {sheet.page_setup.paperSize} (A4 is 9)")
     # fitToWidth is left out when it is 1, its default.
     setup = sheet.page_setup

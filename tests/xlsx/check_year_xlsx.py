@@ -30,9 +30,9 @@ def shown_answer(cell):
     return cell["answer"] or None
 
 
-def check_print_setup(sheet):
+def check_print_setup(sheet, orientation):
     expect(sheet.freeze_panes == "B2", f"{sheet.title}: frozen at {sheet.freeze_panes}")
-    expect(sheet.page_setup.orientation == "landscape", f"{sheet.title}: {sheet.page_setup.orientation}")
+    expect(sheet.page_setup.orientation == orientation, f"{sheet.title}: {sheet.page_setup.orientation}")
     expect(str(sheet.page_setup.paperSize) == "9", f"{sheet.title}: paper {sheet.page_setup.paperSize}")
     expect(sheet.sheet_properties.pageSetUpPr.fitToPage and sheet.page_setup.fitToHeight == 0,
            f"{sheet.title}: not one page wide")
@@ -88,8 +88,8 @@ def main():
     expect(workbook.sheetnames == ["year", "months"], f"sheets {workbook.sheetnames}")
     check_grid(workbook["year"], values["year"], year, looks)
     check_months(workbook["months"], year)
-    for name in workbook.sheetnames:
-        check_print_setup(workbook[name])
+    check_print_setup(workbook["year"], "landscape")
+    check_print_setup(workbook["months"], "portrait")
     for failure in failures[:40]:
         print(failure)
     print(f"{len(year['employees'])} employees: {len(failures)} failures")

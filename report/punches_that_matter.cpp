@@ -162,7 +162,8 @@ std::vector<SheetPunch> every_punch_of(const EmployeeRecord& record) {
 std::vector<SheetPunch> PunchesThatMatter::missing(const RemarkLookup& remark_of) const {
   const auto remark = [&](const std::string& category) -> std::optional<std::string> {
     if (const auto known = remarks_.find(category); known != remarks_.end()) return known->second;
-    return remark_of ? remark_of(category) : std::nullopt;
+    const std::optional<std::string> looked_up = remark_of ? remark_of(category) : std::nullopt;
+    return looked_up ? std::optional(note_text(*looked_up, 64)) : std::nullopt;
   };
   std::vector<SheetPunch> punches;
   for (const CountedDay& day : days_missing_) {

@@ -223,27 +223,6 @@ json punch_json(const SheetPunch& punch) {
           {"seconds_off", punch.seconds_off ? json(*punch.seconds_off) : json(nullptr)}};
 }
 
-SheetPunch punch_of_json(const nlohmann::json& punch) {
-  const auto text = [&punch](const char* key) -> std::optional<std::string> {
-    const auto found = punch.find(key);
-    if (found == punch.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-  };
-  SheetPunch read;
-  read.date = text("date").value_or("");
-  const std::string verdict = text("verdict").value_or("");
-  read.finding = verdict == "late" ? PunchFinding::late : verdict == "early" ? PunchFinding::early : PunchFinding::missing;
-  read.category = text("category");
-  read.remark = text("remark");
-  read.count = punch.value("count", 1);
-  read.expected = text("expected").value_or("");
-  read.time = text("time").value_or("");
-  if (const auto seconds = punch.find("seconds_off"); seconds != punch.end() && seconds->is_number_integer()) {
-    read.seconds_off = seconds->get<int64_t>();
-  }
-  return read;
-}
-
 std::string punch_note(const SheetPunch& punch, NoteLanguage language) {
   const Words words(language);
   const std::string word = punch_word(punch.remark, words);

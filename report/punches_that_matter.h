@@ -53,8 +53,6 @@ std::vector<SheetPunch> every_punch_of(const EmployeeRecord& record);
 std::string clock_time(const std::string& moment);
 
 nlohmann::ordered_json punch_json(const SheetPunch& punch);
-// A punch as punch_json wrote it.
-SheetPunch punch_of_json(const nlohmann::json& punch);
 // "missing", "late", "early", "on time", "not checked".
 const char* finding_word(PunchFinding finding);
 

@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include <fmt/format.h>
-
 namespace kq::report {
 namespace {
 
@@ -56,10 +54,7 @@ void print_on_a4(lxw_worksheet* sheet, const std::string& header, PageOrientatio
   worksheet_repeat_rows(sheet, 0, 0);
   worksheet_repeat_columns(sheet, 0, 0);
   worksheet_set_margins(sheet, 0.4, 0.4, 0.6, 0.6);
-  // An & in the text would be read as a code of the header.
-  std::string escaped;
-  for (const char c : header) escaped += c == '&' ? "&&" : std::string(1, c);
-  worksheet_set_header(sheet, fmt::format("&L{}&RPage &P of &N", escaped).c_str());
+  worksheet_set_header(sheet, header.c_str());
   worksheet_freeze_panes(sheet, 1, 1);
 }
 

@@ -38,7 +38,7 @@ void write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std
 enum class PageOrientation { landscape, portrait };
 
 // A4, one page wide, the head row and the first column on every page, frozen beside them,
-// `header` on every page with its page number.
+// `header` on every page, in a spreadsheet's header codes ("&Lrules&RPage &P of &N").
 void print_on_a4(lxw_worksheet* sheet, const std::string& header,
                  PageOrientation orientation = PageOrientation::landscape);
 

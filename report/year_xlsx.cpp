@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "report/legend.h"
+#include "report/reader_dates.h"
 #include "report/sheet_text.h"
 #include "report/translation.h"
 #include "report/xlsx_workbook.h"
@@ -49,12 +50,6 @@ YearFormats make_formats(lxw_workbook* workbook) {
     formats.kinds.at(static_cast<std::size_t>(look.kind)) = format;
   }
   return formats;
-}
-
-const char* month_heading(int month) {
-  static constexpr std::array<const char*, 12> names{N_("Jan"), N_("Feb"), N_("Mar"), N_("Apr"), N_("May"), N_("Jun"),
-                                                     N_("Jul"), N_("Aug"), N_("Sep"), N_("Oct"), N_("Nov"), N_("Dec")};
-  return tr(names.at(static_cast<std::size_t>(month - 1)));
 }
 
 // A score as a number, any other answer as its text.
@@ -120,7 +115,7 @@ void write_totals(lxw_worksheet* sheet, const YearSheet& year, lxw_row_t row, co
 }
 
 void write_grid(lxw_workbook* workbook, const YearSheet& year, const YearFormats& formats) {
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "year");
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, tr("year"));
   const lxw_col_t legend_column = first_total_column + 3 + 1;
   worksheet_set_column(sheet, 0, 0, 14, nullptr);
   worksheet_set_column(sheet, first_month_column, first_total_column - 1, 8, nullptr);
@@ -131,7 +126,7 @@ void write_grid(lxw_workbook* workbook, const YearSheet& year, const YearFormats
   worksheet_set_row(sheet, head_row, 30, nullptr);
   write_text(sheet, head_row, 0, tr("employee"), formats.head);
   for (int month = 1; month <= 12; ++month) {
-    write_text(sheet, head_row, static_cast<lxw_col_t>(first_month_column + month - 1), month_heading(month), formats.head);
+    write_text(sheet, head_row, static_cast<lxw_col_t>(first_month_column + month - 1), reader_month(year.year, month), formats.head);
   }
   const std::array<const char*, 3> totals{tr("late"), tr("early"), tr("missed")};
   for (std::size_t c = 0; c < totals.size(); ++c) {
@@ -155,12 +150,12 @@ void write_grid(lxw_workbook* workbook, const YearSheet& year, const YearFormats
   const auto last = static_cast<lxw_row_t>(year.rows.size());
   worksheet_autofilter(sheet, head_row, 0, last, first_total_column + 2);
   write_totals(sheet, year, std::max<lxw_row_t>(row, last + 1), formats);
-  print_on_a4(sheet, tr_format("year {year}", fmt::arg("year", year.year)));
+  print_on_a4(sheet, tr_format(N_("&Lyear {year}&RPage &P of &N"), fmt::arg("year", year.year)));
 }
 
 // Every month of every employee, a row each, with its counts: what the grid's cells stand for.
 void write_months(lxw_workbook* workbook, const YearSheet& year, const YearFormats& formats) {
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "months");
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, tr("months"));
   worksheet_set_column(sheet, 0, 0, 14, nullptr);
   worksheet_set_column(sheet, 1, 3, 11, nullptr);
   worksheet_set_column(sheet, 4, 6, 8, nullptr);
@@ -186,7 +181,8 @@ void write_months(lxw_workbook* workbook, const YearSheet& year, const YearForma
     }
   }
   worksheet_autofilter(sheet, head_row, 0, row - 1, 6);
-  print_on_a4(sheet, tr_format("months of {year}", fmt::arg("year", year.year)), PageOrientation::portrait);
+  print_on_a4(sheet, tr_format(N_("&Lmonths of {year}&RPage &P of &N"), fmt::arg("year", year.year)),
+              PageOrientation::portrait);
 }
 
 }  // namespace

@@ -267,7 +267,7 @@ TEST_F(MonthReportTest, YearWorkbookReadsLikeTheYear) {
   EXPECT_NE(check.out.find(std::to_string(demo_employees) + " employees: 0 failures"), std::string::npos) << check.out;
   const ToolRun printed = run_command(std::string(KQ_WORKBOOK_FIRST_PAGE) + " " + workbook.path);
   ASSERT_EQ(printed.status, 0) << printed.out;
-  for (const char* part : {"year 2007", "Page 1 of", "employee", "Jan", "Dec", "missed", "legend", "E0001", "exempt"}) {
+  for (const char* part : {"year 2007", "Page 1 of", "employee", "2007-01", "2007-12", "missed", "legend", "E0001", "exempt"}) {
     EXPECT_NE(printed.out.find(part), std::string::npos) << part << " not on the first page:\n" << printed.out;
   }
 }

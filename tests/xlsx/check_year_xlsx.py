@@ -11,7 +11,6 @@ import sys
 
 import openpyxl
 
-MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
 COUNTS = ["late", "early", "missed"]
 
 failures = []
@@ -42,7 +41,8 @@ def check_print_setup(sheet, orientation):
 def check_grid(grid, values, year, looks):
     employees = year["employees"]
     head = [c.value for c in grid[1][:16]]
-    expect(head == ["employee"] + MONTHS + COUNTS, f"year: head {head}")
+    months = [month["month"] for month in employees[0]["months"]]
+    expect(head == ["employee"] + months + COUNTS, f"year: head {head}")
     for row, employee in enumerate(employees, start=2):
         got = [grid.cell(row, c).value for c in range(1, 17)]
         wanted = [employee["employee"]] + [shown_answer(m) for m in employee["months"]] + [employee[c] for c in COUNTS]
@@ -61,7 +61,7 @@ def check_grid(grid, values, year, looks):
     for m in range(12):
         scores = [float(e["months"][m]["answer"]) for e in employees if e["months"][m].get("status") == "score"]
         average = values.cell(total_row + 1, 2 + m).value
-        expect(average == (round(sum(scores) / len(scores), 2) if scores else None), f"year: average of {MONTHS[m]} {average}")
+        expect(average == (round(sum(scores) / len(scores), 2) if scores else None), f"year: average of month {m + 1} {average}")
     # The answers' legend beside the grid's first rows.
     expect(grid.cell(1, 18).value == "legend", "year: the legend beside the head")
     for i, look in enumerate(looks, start=2):

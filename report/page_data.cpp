@@ -1,17 +1,9 @@
 #include "report/page_data.h"
 
 #include <openssl/evp.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <stdexcept>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -20,12 +12,11 @@
 #include "report/gzip_sink.h"
 #include "report/sheet_json.h"
 #include "report/sheet_text.h"
-#include "report/sheet_xlsx.h"
 
 namespace kq::report {
 namespace {
 
-// The CSV's gzip stream and the workbook are cut into blocks of about this many bytes.
+// The CSV's gzip stream is cut into blocks of about this many bytes.
 constexpr std::size_t block_bytes = 1 << 20;
 
 std::string json_text(std::string_view text) {
@@ -144,45 +135,6 @@ void write_csv_blocks(const MonthSheet& month, const TextSink& out) {
   csv.finish();
 }
 
-// A file of this process's own in $TMPDIR (or /tmp), removed at the end of its scope.
-class ScratchFile {
- public:
-  ScratchFile() {
-    const char* folder = std::getenv("TMPDIR");
-    path_ = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/kq035-workbook-XXXXXX";
-    const int file = mkstemp(path_.data());
-    if (file < 0) throw std::runtime_error("cannot make a temporary file in " + path_ + ": " + std::strerror(errno));
-    ::close(file);
-  }
-  ~ScratchFile() { std::remove(path_.c_str()); }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-
-  const std::string& path() const noexcept { return path_; }
-
- private:
-  std::string path_;
-};
-
-// The bytes of kq035 month --format xlsx.
-std::string workbook_bytes(const MonthSheet& month) {
-  const ScratchFile file;
-  write_month_xlsx(month, file.path());
-  std::ifstream in(file.path(), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) throw std::runtime_error("cannot read the month's workbook back");
-  return bytes;
-}
-
-void write_workbook_blocks(const MonthSheet& month, const TextSink& out) {
-  if (month.size() > workbook_employee_limit) return;
-  const std::string bytes = workbook_bytes(month);
-  if (bytes.size() > workbook_byte_limit) return;
-  for (std::size_t at = 0; at < bytes.size(); at += block_bytes) {
-    write_block("xlsx", "", std::string_view(bytes).substr(at, block_bytes), out);
-  }
-}
-
 }  // namespace
 
 std::string base64(std::string_view bytes) {
@@ -197,7 +149,6 @@ void write_page_month(const MonthSheet& month, const TextSink& out) {
   write_grid_blocks(month, out);
   write_detail_blocks(month, out);
   write_csv_blocks(month, out);
-  write_workbook_blocks(month, out);
 }
 
 }  // namespace kq::report

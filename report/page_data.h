@@ -4,10 +4,7 @@
 //    days as numbers (the day's state and shift as codes into lists of the chunk's own);
 //  - kq-detail: the text of kq035 month --format json for up to detail_chunk_employees employees,
 //    the blocks joined being that text whole; a block is decoded when one of its employees is opened;
-//  - kq-csv: one gzip stream of kq035 month --format csv, cut into blocks;
-//  - kq-xlsx: the bytes of kq035 month --format xlsx, cut into blocks, for a month of at most
-//    workbook_employee_limit employees whose workbook is at most workbook_byte_limit bytes (a
-//    larger one would make the page too heavy to mail; the tool writes it).
+//  - kq-csv: one gzip stream of kq035 month --format csv, cut into blocks.
 // Each grid and detail block names its first employee's number in data-first, a grid block
 // its number of employees in data-count.
 #pragma once
@@ -23,13 +20,10 @@ namespace kq::report {
 
 inline constexpr std::size_t grid_chunk_employees = 500;
 inline constexpr std::size_t detail_chunk_employees = 200;
-inline constexpr std::size_t workbook_employee_limit = 20'000;
-inline constexpr std::size_t workbook_byte_limit = 4 << 20;
 
 std::string base64(std::string_view bytes);
 
-// The data blocks of the month, each on a line of its own; the sheets are read three times, and
-// a fourth for the workbook.
+// The data blocks of the month, each on a line of its own; the sheets are read three times.
 void write_page_month(const MonthSheet& month, const TextSink& out);
 
 }  // namespace kq::report

@@ -1294,14 +1294,8 @@
     enableSavedDownload('download-csv', name + '.csv', 'text/csv', async () => [bom, await gunzipped(csv).blob()]);
     enableSavedDownload('download-json', name + '.json', 'application/json',
       () => Promise.all(state.detailBlocks.map((node) => gunzipped([node]).blob())));
-    // The workbook of a large month is not in the page: the tool writes it.
-    const workbook = Array.from(document.querySelectorAll('script.kq-xlsx'));
-    if (workbook.length === 0) {
-      byId('download-xlsx').replaceWith(element('span', 'download-missing', t('Workbook: not in this saved page (kq035 month --format xlsx)')));
-      return;
-    }
-    enableSavedDownload('download-xlsx', name + '.xlsx', 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
-      async () => workbook.map(blockBytes));
+    // The workbook is not in the page: the tool writes it.
+    byId('download-xlsx').replaceWith(element('span', 'download-missing', t('Workbook: not in this saved page (kq035 month --format xlsx)')));
   }
 
   function nextTask() {

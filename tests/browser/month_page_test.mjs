@@ -508,7 +508,7 @@ describe('the month page', () => {
     assert.equal(location, '/?month=2007-04');
   });
 
-  test('the downloads are what kq035 month prints: CSV with its byte-order mark, JSON, the workbook, served and saved', async () => {
+  test('the downloads are what kq035 month prints: CSV with its byte-order mark, JSON, the workbook', async () => {
     const url = await serve(demo);
     const file = path.join(out, demo + '-downloads.html');
     fs.writeFileSync(file, monthOutput(['--format', 'html', ...connectionOptions(demo)]));
@@ -524,13 +524,11 @@ describe('the month page', () => {
     }
     const written = path.join(out, 'written.xlsx');
     monthOutput(['--format', 'xlsx', '--output', written, ...connectionOptions(demo)]);
-    for (const base of [url + '?month=' + month, pathToFileURL(file).href]) {
-      const page = await watchedPage(browser);
-      await openMonth(page, base);
-      const workbook = await download(page, '#download-xlsx', path.join(out, 'downloads'));
-      assert.deepEqual(workbookParts(workbook), workbookParts(fs.readFileSync(written)), base);
-      await page.close();
-    }
+    const page = await watchedPage(browser);
+    await openMonth(page, url + '?month=' + month);
+    const workbook = await download(page, '#download-xlsx', path.join(out, 'downloads'));
+    assert.deepEqual(workbookParts(workbook), workbookParts(fs.readFileSync(written)));
+    await page.close();
   });
 
   test('a changed punch shows within a minute, and at once when computed again', async () => {

@@ -127,7 +127,11 @@ void write_year_xlsx(const YearSheet& year, const std::string& path) {
   format_set_bottom(head, LXW_BORDER_THIN);
   const Row heads = head_row(year);
   worksheet_set_column(sheet, 0, 0, 14, nullptr);
-  worksheet_set_column(sheet, 1, static_cast<lxw_col_t>(heads.size() - 1), 9, nullptr);
+  // As wide as the head needs ("2007年10月" takes more than "2007-10").
+  for (std::size_t c = 1; c < heads.size(); ++c) {
+    const double width = std::max(9.0, static_cast<double>(display_width(heads[c])) + 1.5);
+    worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
+  }
   for (std::size_t c = 0; c < heads.size(); ++c) worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), heads[c].c_str(), head);
   lxw_row_t r = 1;
   for (const YearRow& row : year.rows) {

@@ -231,8 +231,9 @@ int verify_command(const CommonOptions& options, const Period& period, const Mon
       verify_every_employee(month_request(resolve_target(options.connection), options, period, month, workers));
   std::string text;
   for (const Difference& difference : differences) {
-    text += fmt::format("{}: {}: module \"{}\", snapshot \"{}\"\n", difference.employee, difference.what,
-                        difference.module_answer, difference.snapshot_answer);
+    text += report::tr_format("{employee}: {what}: module \"{module}\", snapshot \"{snapshot}\"", fmt::arg("employee", difference.employee),
+                              fmt::arg("what", difference.what), fmt::arg("module", difference.module_answer),
+                              fmt::arg("snapshot", difference.snapshot_answer)) + "\n";
   }
   print(text);
   warn(differences.empty() ? std::string(report::tr("both engines agree on every employee, answer and explanation"))

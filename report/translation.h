@@ -27,5 +27,13 @@ std::string tr_format(const char* english, Arguments&&... arguments) {
 
 }  // namespace kq::report
 
+namespace kq::report {
+
+// The system's text for an error number (strerror) in the reader's language, in UTF-8 whatever
+// the locale's own character set.
+std::string system_error_text(int error_number);
+
+}  // namespace kq::report
+
 // Marks a text for the catalog where it is translated later, through tr().
 #define N_(english) english

@@ -120,7 +120,7 @@ void write_year_json(const YearSheet& year, const TextSink& out) {
 
 void write_year_xlsx(const YearSheet& year, const std::string& path) {
   lxw_workbook* workbook = workbook_new(path.c_str());
-  if (workbook == nullptr) throw std::runtime_error("cannot write " + path);
+  if (workbook == nullptr) throw std::runtime_error(tr_format("cannot create the workbook {file}", fmt::arg("file", path)));
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, tr("year"));
   lxw_format* head = workbook_add_format(workbook);
   format_set_bold(head);
@@ -154,7 +154,7 @@ void write_year_xlsx(const YearSheet& year, const std::string& path) {
   worksheet_fit_to_pages(sheet, 1, 0);
   worksheet_repeat_rows(sheet, 0, 0);
   const lxw_error error = workbook_close(workbook);
-  if (error != LXW_NO_ERROR) throw std::runtime_error("cannot write " + path + ": " + lxw_strerror(error));
+  if (error != LXW_NO_ERROR) throw std::runtime_error(tr_format("cannot write {file}: {reason}", fmt::arg("file", path), fmt::arg("reason", lxw_strerror(error))));
 }
 
 }  // namespace kq::report

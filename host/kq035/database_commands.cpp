@@ -103,7 +103,7 @@ void write_report(const report::MonthSheet& month, const MonthOptions& options) 
   write_formatted(month, options, 0, std::ref(out));
   out.flush();
   file.close();
-  if (!file) throw ToolError(report::tr_format("cannot write {file}: {reason}", fmt::arg("file", options.output), fmt::arg("reason", std::strerror(errno))));
+  if (!file) throw ToolError(report::tr_format("cannot write {file}: {reason}", fmt::arg("file", options.output), fmt::arg("reason", report::system_error_text(errno))));
   replacing.commit();
 }
 
@@ -129,7 +129,7 @@ void write_year_report(const report::YearSheet& year, const YearOptions& options
     write(std::ref(out));
     out.flush();
     file.close();
-    if (!file) throw ToolError(report::tr_format("cannot write {file}: {reason}", fmt::arg("file", options.output), fmt::arg("reason", std::strerror(errno))));
+    if (!file) throw ToolError(report::tr_format("cannot write {file}: {reason}", fmt::arg("file", options.output), fmt::arg("reason", report::system_error_text(errno))));
   }
   replacing.commit();
 }

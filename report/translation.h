@@ -14,6 +14,9 @@ namespace kq::report {
 // numbers, character classes and the module's conversions stay in the C locale.
 void use_reader_language(const std::string& locale_dir);
 
+// The language of the catalog that the locale chose ("zh_CN"), or "" when the texts stay English.
+std::string reader_language();
+
 // The text in the reader's language (itself when the catalog has no translation).
 const char* tr(const char* english);
 std::string tr(const std::string& english);
@@ -24,10 +27,6 @@ template <typename... Arguments>
 std::string tr_format(const char* english, Arguments&&... arguments) {
   return fmt::format(fmt::runtime(tr(english)), std::forward<Arguments>(arguments)...);
 }
-
-}  // namespace kq::report
-
-namespace kq::report {
 
 // The system's text for an error number (strerror) in the reader's language, in UTF-8 whatever
 // the locale's own character set.

@@ -10,6 +10,10 @@
 namespace kq::report {
 namespace {
 
+// In JSON the reasons stay English, for the scripts that read them; their messages are in the
+// catalog, by which the page reads them back and shows them in the reader's language. A workbook
+// writes them in the reader's words.
+
 std::string in_words(const char* english, ReasonWords words) { return words == ReasonWords::reader ? tr(english) : english; }
 
 template <typename... Arguments>
@@ -47,8 +51,8 @@ std::string answer_reason(const EmployeeSheet& sheet, ReasonWords words) {
                              fmt::arg("date", day_in_words(day->date, words)));
     }
     case AnswerKind::empty:
-      return format_in_words(N_("the server refused a statement {after}"), words, fmt::arg("after", last_phase_reached(sheet, words)));
-    case AnswerKind::failed: return format_in_words(N_("could not be scored: {failure}"), words, fmt::arg("failure", sheet.failure));
+      return format_in_words(N_("the server refused a statement {phase}"), words, fmt::arg("phase", last_phase_reached(sheet, words)));
+    case AnswerKind::failed: return format_in_words(N_("could not be scored: {reason}"), words, fmt::arg("reason", sheet.failure));
   }
   return "";
 }

@@ -255,6 +255,7 @@ int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_opt
   const auto started = std::chrono::steady_clock::now();
   const Connection connection(target);
   write_demo(connection, database, demo_options, replace);
+  if (demo_server_lock) size_demo_buffer_pool(connection);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   warn(fmt::format("demo database {}: {} employees, {} months from {}-{:02} (seed {}) in {:.2f} s", database,
                    demo_options.employees, demo_options.months, demo_options.first_year, demo_options.first_month,

@@ -23,8 +23,10 @@
 #include "report/replacing_file.h"
 #include "host/kq035/terminal_columns.h"
 #include "host/kq035/tool_error.h"
+#include "host/kq035/page_language.h"
 #include "host/kq035/web_assets.h"
 #include "report/employee_record.h"
+#include "report/reader_dates.h"
 #include "report/sheet_builder.h"
 #include "report/sheet_html.h"
 #include "report/sheet_json.h"
@@ -37,9 +39,10 @@
 namespace kq::tool {
 namespace {
 
-// The month page's files, as the tool embeds them.
-report::PageFiles page_files() {
-  return {web_asset_bytes("index.html"), web_asset_bytes("style.css"), web_asset_bytes("app.js")};
+// The saved month page opens in the tool's language (its switch offers the others).
+void write_month_page(const report::MonthSheet& month, const report::TextSink& out) {
+  const std::string page = page_in_language(page_language_of(report::reader_language()).value_or("en"));
+  report::write_month_page(month, {page, web_asset_bytes("style.css"), web_asset_bytes("app.js")}, out);
 }
 
 // The table on a terminal fits its width (`width`; 0 elsewhere): the columns left out, or 0.
@@ -50,7 +53,7 @@ std::size_t write_formatted(const report::MonthSheet& month, const MonthOptions&
     case MonthFormat::csv: report::write_month_csv(month, {options.byte_order_mark}, out); break;
     case MonthFormat::json: report::write_month_json(month, out); break;
     case MonthFormat::xlsx: break;
-    case MonthFormat::html: report::write_month_page(month, page_files(), out); break;
+    case MonthFormat::html: write_month_page(month, out); break;
     case MonthFormat::record_stream: out(end_frame()); break;
   }
   return 0;
@@ -128,7 +131,7 @@ void write_year_report(const report::YearSheet& year, const YearOptions& options
     write(std::ref(out));
     out.flush();
     file.close();
-    if (!file) throw ToolError("cannot write " + options.output + ": " + std::strerror(errno));
+    if (!file) throw ToolError(report::tr_format("cannot write {file}: {reason}", fmt::arg("file", options.output), fmt::arg("reason", std::strerror(errno))));
   }
   replacing.commit();
 }
@@ -188,9 +191,9 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
 
 int year_command(const CommonOptions& options, int year, const YearOptions& year_options) {
   if (year_options.format == "xlsx" && year_options.output.empty()) {
-    throw ToolError("--format xlsx writes a file: give it with --output FILE.xlsx");
+    throw ToolError(report::tr("--format xlsx writes a file: give it with --output FILE.xlsx"));
   }
-  if (year_options.byte_order_mark && year_options.format != "csv") throw ToolError("--bom is for --format csv");
+  if (year_options.byte_order_mark && year_options.format != "csv") throw ToolError(report::tr("--bom is for --format csv"));
   const ConnectionTarget target = resolve_target(options.connection);
   const Connection checks(target);
   const Period whole = date_period(fmt::format("{:04}-01-01", year), fmt::format("{:04}-12-31", year));
@@ -220,7 +223,7 @@ int year_command(const CommonOptions& options, int year, const YearOptions& year
     failed += score_every_employee(request, {nullptr, take}).count(report::AnswerKind::failed);
   }
   write_year_report(sheet, year_options);
-  if (failed != 0) warn(fmt::format("{} monthly answers could not be computed", failed));
+  if (failed != 0) warn(report::tr_format("{failed} monthly answers could not be computed", fmt::arg("failed", failed)));
   return failed == 0 ? 0 : 1;
 }
 
@@ -257,9 +260,11 @@ int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_opt
   write_demo(connection, database, demo_options, replace);
   if (demo_server_lock) size_demo_buffer_pool(connection);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  warn(fmt::format("demo database {}: {} employees, {} months from {}-{:02} (seed {}) in {:.2f} s", database,
-                   demo_options.employees, demo_options.months, demo_options.first_year, demo_options.first_month,
-                   demo_options.seed, took.count()));
+  warn(report::tr_format("demo database {database}: {employees} employees, {months} months from {first_month} (seed {seed}) in {seconds} s",
+                         fmt::arg("database", database), fmt::arg("employees", demo_options.employees),
+                         fmt::arg("months", demo_options.months),
+                         fmt::arg("first_month", report::reader_month(demo_options.first_year, demo_options.first_month)),
+                         fmt::arg("seed", demo_options.seed), fmt::arg("seconds", fmt::format("{:.2f}", took.count()))));
   return 0;
 }
 

@@ -642,6 +642,7 @@ describe('the month page', () => {
       title: document.querySelector('dialog[open] h2').textContent,
       rules: Array.from(document.querySelectorAll('dialog[open] table.rules th'), (node) => node.textContent).slice(0, 4),
       final: document.querySelector('dialog[open] .final').textContent,
+      reason: document.querySelector('dialog[open] .reason')?.textContent ?? '',
     }));
     await page.click('#close-explanation');
     return words;
@@ -656,6 +657,13 @@ describe('the month page', () => {
     language: 'en', title: '2007-01', heads: ['employee', 'answer', 'kind', 'missed', 'late', 'early', '01\nMon'],
     legend: 'every expected punch',
   };
+
+  // A reason that the JSON holds in English, shown in Chinese: no English word left but the names
+  // of tables and commands.
+  function assertChineseSentence(text) {
+    assert.ok(CHINESE.test(text), text);
+    assert.doesNotMatch(text.replace(/kqgl_\w+|kq035 \w+/g, ''), /[A-Za-z]{3,}/, text);
+  }
 
   function assertWords(words, expected) {
     assert.deepEqual({ language: words.language, title: words.title, heads: words.heads, legend: words.legend }, expected);
@@ -675,7 +683,8 @@ describe('the month page', () => {
     await openMonth(page, url + '?month=' + month);
     assertWords(await shownWords(page), inChinese);
     assert.deepEqual(await explanationWords(page, 'E0010'),
-      { title: '员工 E0010：75（计分）', rules: ['类别', '次数', '规则', '条件'], final: '最终答复：75' });
+      { title: '员工 E0010：75（计分）', rules: ['类别', '次数', '规则', '条件'], final: '最终答复：75', reason: '' });
+    for (const employee of ['E0003', 'E0048']) assertChineseSentence((await explanationWords(page, employee)).reason);
     assert.deepEqual(await seriousViolations(page), []);
     await page.screenshot({ path: path.join(out, 'month-page-zh-CN.png') });
     await openExplanation(page, 'E0010');
@@ -709,6 +718,7 @@ describe('the month page', () => {
     await openMonth(page, pathToFileURL(file).href);
     assertWords(await shownWords(page), inChinese);
     assert.equal((await explanationWords(page, 'E0010')).final, '最终答复：75');
+    for (const employee of ['E0003', 'E0048']) assertChineseSentence((await explanationWords(page, employee)).reason);
     assert.deepEqual(await seriousViolations(page), []);
     await switchTo(page, 'en');
     assert.equal(new URL(page.url()).searchParams.get('lang'), 'en');

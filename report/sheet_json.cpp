@@ -3,6 +3,7 @@
 #include "report/answer_reason.h"
 #include "report/employee_key.h"
 #include "report/json_text.h"
+#include "report/punches_that_matter.h"
 
 namespace kq::report {
 namespace {
@@ -34,6 +35,11 @@ void append_block(std::string& out, const SheetRuleBlock& block) {
       .number("points", block.points)
       .text("score_before", block.score_before)
       .text("score_after", block.score_after);
+}
+
+// A punch's minutes off are a fraction, which the library writes as it writes every number.
+void append_punch(std::string& out, const SheetPunch& punch) {
+  out += punch_json(punch).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 template <typename Item>
@@ -68,6 +74,7 @@ std::string employee_json_line(const EmployeeSheet& sheet) {
         .text("full_score", sheet.full_score);
     append_array(employee.key("rules"), sheet.rules, append_block);
     append_array(employee.key("days"), sheet.days, append_day);
+    append_array(employee.key("punches_that_matter"), sheet.punches, append_punch);
     if (sheet.kind == AnswerKind::failed) employee.text("failure", sheet.failure);
   }
   return line;

@@ -20,7 +20,7 @@ constexpr std::size_t max_error_text = 64 * 1024;
 
 Pipe close_on_exec_pipe() {
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) throw ToolError(report::tr_format("cannot create a pipe: {reason}", fmt::arg("reason", std::strerror(errno))));
+  if (pipe2(ends, O_CLOEXEC) != 0) throw ToolError(report::tr_format("cannot create a pipe: {reason}", fmt::arg("reason", report::system_error_text(errno))));
   return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 
@@ -29,6 +29,10 @@ std::string last_line_of(std::string text) {
   const std::size_t start = text.rfind('\n');
   return start == std::string::npos ? text : text.substr(start + 1);
 }
+
+// A child writes a month's records in bursts, one chunk of employees at a time: a pipe that
+// holds a whole burst keeps it from waiting on our reading (where the system allows that size).
+constexpr int output_pipe_bytes = 1 << 20;
 
 int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -39,13 +43,14 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
 
 ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
   Pipe output = close_on_exec_pipe(), errors = close_on_exec_pipe();
+  fcntl(output.write_end.get(), F_SETPIPE_SZ, output_pipe_bytes);
   std::vector<std::string> argv{std::filesystem::read_symlink("/proc/self/exe").string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   try {
     child_ = support::ChildProcess({std::move(argv), support::inherited_environment(environment), output.write_end.get(),
                                     errors.write_end.get(), support::ChildGroup::own_group, 0});
   } catch (const std::system_error& failure) {
-    throw ToolError(report::tr_format("cannot start a computation: {reason}", fmt::arg("reason", std::strerror(failure.code().value()))));
+    throw ToolError(report::tr_format("cannot start a computation: {reason}", fmt::arg("reason", report::system_error_text(failure.code().value()))));
   }
   output_ = std::move(output.read_end);
   errors_ = std::move(errors.read_end);

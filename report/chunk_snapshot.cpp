@@ -143,52 +143,82 @@ std::size_t employees_per_statement(std::size_t categories) {
   return std::max<std::size_t>(1, branches_per_statement / std::max<std::size_t>(1, categories));
 }
 
-// What the punch statements need of the period.
+// What the punch statements need of the periods.
 struct PunchSpan {
-  std::set<std::string> walked;  // date keys
+  std::map<std::string, std::vector<std::size_t>> walked;  // date key: the periods that walk it
   std::vector<std::string> patterns, categories, category_literals;
-  std::string from, until;
+  std::vector<PunchWindow> windows;  // each period's, of the late and early counts
+  PunchWindow whole;                 // from the earliest to the latest of them
 };
 
-PunchSpan punch_span(CompanySnapshot& company, const ChunkPeriod& period) {
-  PunchSpan span{{period.date_keys.begin(), period.date_keys.end()},
-                 period.date_keys.empty() ? std::vector<std::string>{} : month_patterns(company, period.date_keys),
-                 distinct_categories(company),
-                 {},
-                 company.literal(period.start_key),
-                 company.literal(join({period.end_key, " 23:59:59"}))};
+PunchWindow window_of(CompanySnapshot& company, const std::string& start_key, const std::string& end_key) {
+  return {company.literal(start_key), company.literal(join({end_key, " 23:59:59"}))};
+}
+
+PunchSpan punch_span(CompanySnapshot& company, const std::vector<ChunkPeriod>& periods) {
+  PunchSpan span;
+  std::vector<std::string> date_keys;
+  std::string first = periods.front().start_key, last = periods.front().end_key;
+  for (std::size_t p = 0; p < periods.size(); ++p) {
+    for (const std::string& key : periods[p].date_keys) {
+      std::vector<std::size_t>& walking = span.walked[key];
+      if (walking.empty()) date_keys.push_back(key);
+      walking.push_back(p);
+    }
+    span.windows.push_back(window_of(company, periods[p].start_key, periods[p].end_key));
+    first = std::min(first, periods[p].start_key);
+    last = std::max(last, periods[p].end_key);
+  }
+  span.patterns = date_keys.empty() ? std::vector<std::string>{} : month_patterns(company, date_keys);
+  span.categories = distinct_categories(company);
   span.category_literals = literals_of(company, span.categories);
+  span.whole = periods.size() == 1 ? span.windows.front() : window_of(company, first, last);
   return span;
 }
 
-// A punch of the walked months: counted on its day, unless its time is not plainly shaped.
-void note_walked_punch(EmployeeMonth& month, const PunchSpan& span, const std::string& time, const std::string& shift) {
-  if (!month.days) return;
-  if (!plainly_shaped(time)) return month.days.reset();
+// A punch of the walked months, counted on its day in each period that walks it, unless its time
+// is not plainly shaped: then no period's days are counted from the rows.
+void note_walked_punch(std::vector<EmployeeMonth>& periods, const PunchSpan& span, const std::string& time,
+                       const std::string& shift) {
+  if (!plainly_shaped(time)) {
+    for (EmployeeMonth& month : periods) month.days.reset();
+    return;
+  }
   const std::string key = time.substr(0, 10);
-  if (span.walked.count(key) == 0) return;
-  DayPunches& day = (*month.days)[key];
-  note_value(day.shift, day.count, shift);
-  day.count += 1;
+  const auto walking = span.walked.find(key);
+  if (walking == span.walked.end()) return;
+  for (const std::size_t p : walking->second) {
+    EmployeeMonth& month = periods[p];
+    if (!month.days) continue;
+    DayPunches& day = (*month.days)[key];
+    note_value(day.shift, day.count, shift);
+    day.count += 1;
+  }
 }
 
 // The in-list statement's rows, all told to their employees; false, with nothing noted, when
 // they cannot be told apart.
 bool read_listed_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
                          const std::vector<std::string>& literals, const std::vector<std::size_t>& listed,
-                         const PunchSpan& span, std::vector<EmployeeMonth>& months) {
+                         const PunchSpan& span, std::vector<std::vector<EmployeeMonth>>& months) {
   const Rows rows = company.connection().fetch(
-      listed_punches(picked(literals, listed), span.patterns, span.category_literals, span.from, span.until));
+      listed_punches(picked(literals, listed), span.patterns, span.category_literals, span.windows, span.whole));
   const std::optional<std::vector<std::size_t>> owners = owners_of(rows, employees, listed);
   if (!owners) return false;
   const auto is_true = [](const Row& row, std::size_t column) { return row.at(column) && *row[column] == "1"; };
   for (std::size_t r = 0; r < rows.rows.size(); ++r) {
     const Row& row = rows.rows[r];
-    EmployeeMonth& month = months.at((*owners)[r]);
-    if (is_true(row, 4)) note_walked_punch(month, span, text_in(row, 1), text_in(row, 2));
-    if (!is_true(row, 5)) continue;
+    std::vector<EmployeeMonth>& periods = months.at((*owners)[r]);
+    if (is_true(row, 4)) note_walked_punch(periods, span, text_in(row, 1), text_in(row, 2));
+    const std::size_t within = number_in(row, 5);
+    if (within == 0) continue;
     for (std::size_t c = 0; c < span.categories.size(); ++c) {
-      if (is_true(row, 6 + c)) month.category_punches[span.categories[c]].push_back({text_in(row, 2), text_in(row, 3), text_in(row, 1)});
+      if (!is_true(row, 6 + c)) continue;
+      for (std::size_t p = 0; p < periods.size(); ++p) {
+        if ((within >> p & 1) != 0) {
+          periods[p].category_punches[span.categories[c]].push_back({text_in(row, 2), text_in(row, 3), text_in(row, 1)});
+        }
+      }
     }
   }
   return true;
@@ -196,7 +226,7 @@ bool read_listed_punches(CompanySnapshot& company, const std::vector<std::string
 
 void read_branched_days(CompanySnapshot& company, const std::vector<std::string>& literals,
                         const std::vector<std::size_t>& branched, const PunchSpan& span,
-                        std::vector<EmployeeMonth>& months) {
+                        std::vector<std::vector<EmployeeMonth>>& months) {
   if (span.walked.empty()) return;
   const Rows rows = company.connection().fetch(period_punches(picked(literals, branched), span.patterns));
   for (const Row& row : rows.rows) {
@@ -204,45 +234,50 @@ void read_branched_days(CompanySnapshot& company, const std::vector<std::string>
   }
 }
 
-// The category statements of the employees, each statement for a run of them.
+// The category statements of the employees over one window, each statement for a run of them.
 std::vector<std::string> branched_category_statements(const std::vector<std::string>& employee_literals,
-                                                      const PunchSpan& span) {
+                                                      const PunchSpan& span, const PunchWindow& window) {
   if (span.categories.empty()) return {};
   const std::size_t step = employees_per_statement(span.categories.size());
   std::vector<std::string> statements;
   for (std::size_t first = 0; first < employee_literals.size(); first += step) {
     const auto begin = employee_literals.begin() + static_cast<std::ptrdiff_t>(first);
     const std::vector<std::string> part(begin, begin + static_cast<std::ptrdiff_t>(std::min(step, employee_literals.size() - first)));
-    statements.push_back(category_punches(part, span.category_literals, span.from, span.until));
+    statements.push_back(category_punches(part, span.category_literals, window.from, window.until));
   }
   return statements;
 }
 
+// The module's category statements, period by period.
 void read_branched_categories(CompanySnapshot& company, const std::vector<std::string>& literals,
                               const std::vector<std::size_t>& branched, const PunchSpan& span,
-                              std::vector<EmployeeMonth>& months) {
+                              std::vector<std::vector<EmployeeMonth>>& months) {
   const std::size_t step = employees_per_statement(span.categories.size());
-  std::size_t first = 0;
-  for (const std::string& statement : branched_category_statements(picked(literals, branched), span)) {
-    const Rows rows = company.connection().fetch(statement);
-    const std::vector<PunchRow> punches = punch_rows(rows);
-    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-      EmployeeMonth& month = months.at(branched.at(first + number_in(rows.rows[r], 0)));
-      month.category_punches[span.categories.at(number_in(rows.rows[r], 1))].push_back(punches[r]);
+  for (std::size_t p = 0; p < span.windows.size(); ++p) {
+    std::size_t first = 0;
+    for (const std::string& statement : branched_category_statements(picked(literals, branched), span, span.windows[p])) {
+      const Rows rows = company.connection().fetch(statement);
+      const std::vector<PunchRow> punches = punch_rows(rows);
+      for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        EmployeeMonth& month = months.at(branched.at(first + number_in(rows.rows[r], 0))).at(p);
+        month.category_punches[span.categories.at(number_in(rows.rows[r], 1))].push_back(punches[r]);
+      }
+      first += step;
     }
-    first += step;
   }
 }
 
 // Both punch reads, the walked days' and the categories': one in-list statement where it may
 // read, the module's conditions employee by employee for the rest.
 void read_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
-                  const std::vector<std::string>& literals, const ChunkPeriod& period,
-                  std::vector<EmployeeMonth>& months) {
-  const PunchSpan span = punch_span(company, period);
-  for (EmployeeMonth& month : months) {
-    month.days.emplace();
-    for (const std::string& category : span.categories) month.category_punches[category];
+                  const std::vector<std::string>& literals, const std::vector<ChunkPeriod>& periods,
+                  std::vector<std::vector<EmployeeMonth>>& months) {
+  const PunchSpan span = punch_span(company, periods);
+  for (std::vector<EmployeeMonth>& employee_periods : months) {
+    for (EmployeeMonth& month : employee_periods) {
+      month.days.emplace();
+      for (const std::string& category : span.categories) month.category_punches[category];
+    }
   }
   ListSplit split = split_by_listing(company.listable_columns().punches, employees);
   if (!split.listed.empty() && !read_listed_punches(company, employees, literals, split.listed, span, months)) {
@@ -256,16 +291,16 @@ void read_punches(CompanySnapshot& company, const std::vector<std::string>& empl
 }  // namespace
 
 std::string first_punch_statement(CompanySnapshot& company, const std::vector<std::string>& employees,
-                                  const ChunkPeriod& period) {
+                                  const std::vector<ChunkPeriod>& periods) {
   if (employees.empty()) return "";
-  const PunchSpan span = punch_span(company, period);
+  const PunchSpan span = punch_span(company, periods);
   const std::vector<std::string> literals = literals_of(company, employees);
   const ListSplit split = split_by_listing(company.listable_columns().punches, employees);
   if (!split.listed.empty()) {
-    return listed_punches(picked(literals, split.listed), span.patterns, span.category_literals, span.from, span.until);
+    return listed_punches(picked(literals, split.listed), span.patterns, span.category_literals, span.windows, span.whole);
   }
   if (!span.walked.empty()) return period_punches(literals, span.patterns);
-  const std::vector<std::string> statements = branched_category_statements(literals, span);
+  const std::vector<std::string> statements = branched_category_statements(literals, span, span.windows.front());
   return statements.empty() ? "" : statements.front();
 }
 
@@ -288,14 +323,18 @@ bool plainly_shaped(std::string_view time) {
   return true;
 }
 
-std::vector<EmployeeMonth> read_chunk(CompanySnapshot& company, const std::vector<std::string>& employees,
-                                      const ChunkPeriod& period) {
-  std::vector<EmployeeMonth> months(employees.size());
-  if (employees.empty()) return months;
+std::vector<std::vector<EmployeeMonth>> read_chunk(CompanySnapshot& company, const std::vector<std::string>& employees,
+                                                   const std::vector<ChunkPeriod>& periods) {
+  if (employees.empty()) return {};
   const std::vector<std::string> literals = literals_of(company, employees);
-  read_exemptions(company, employees, literals, months);
-  read_assignments(company, employees, literals, months);
-  read_punches(company, employees, literals, period, months);
+  // The exemption and the standing assignments hold for every period.
+  std::vector<EmployeeMonth> standing(employees.size());
+  read_exemptions(company, employees, literals, standing);
+  read_assignments(company, employees, literals, standing);
+  std::vector<std::vector<EmployeeMonth>> months;
+  months.reserve(employees.size());
+  for (const EmployeeMonth& month : standing) months.emplace_back(periods.size(), month);
+  read_punches(company, employees, literals, periods, months);
   return months;
 }
 

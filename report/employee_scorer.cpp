@@ -63,8 +63,8 @@ std::optional<EngineKind> engine_named(std::string_view name) noexcept {
 
 std::vector<std::string> engine_names() { return {engine_name(EngineKind::snapshot), engine_name(EngineKind::module)}; }
 
-std::size_t employees_at_once(EngineKind kind) noexcept {
-  return kind == EngineKind::snapshot ? SnapshotEngine::chunk_size : 1;
+std::size_t employees_at_once(EngineKind kind, std::size_t periods) noexcept {
+  return kind == EngineKind::snapshot ? SnapshotEngine::chunk_for(periods) : 1;
 }
 
 EmployeeScorer::EmployeeScorer(EngineKind kind, MYSQL* connection, int32_t handle, std::string operator_id,

@@ -44,9 +44,9 @@ struct ModuleSession {
   int64_t statement_limit_milliseconds = 0;
 };
 
-// How many employees the engine scores at once, to the best of its reads: a chunk of the snapshot
-// engine, one of the module's.
-std::size_t employees_at_once(EngineKind kind) noexcept;
+// How many employees the engine scores at once in `periods` periods, to the best of its reads: a
+// chunk of the snapshot engine, one of the module's.
+std::size_t employees_at_once(EngineKind kind, std::size_t periods = 1) noexcept;
 
 // Scores employees (GBK ids) over one period with one engine, on a connection of the caller's
 // own that is registered under `handle`.

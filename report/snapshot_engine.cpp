@@ -60,7 +60,7 @@ SnapshotEngine::SnapshotEngine(MYSQL* connection, std::string operator_id, Datet
     : SnapshotEngine(connection, std::move(operator_id), std::vector<ScoredPeriod>{{period_start, period_end}}) {}
 
 SnapshotEngine::SnapshotEngine(MYSQL* connection, std::string operator_id, const std::vector<ScoredPeriod>& periods)
-    : connection_(connection), operator_id_(std::move(operator_id)), company_(connection_) {
+    : connection_(connection), operator_id_(std::move(operator_id)), company_(connection_), chunk_(chunk_for(periods.size())) {
   if (periods.empty() || periods.size() > most_periods) throw std::invalid_argument("one to 32 periods at once");
   for (const ScoredPeriod& bounds : periods) {
     ChunkPeriod chunk = chunk_period(bounds.start, bounds.end);
@@ -89,11 +89,11 @@ void SnapshotEngine::score(const std::vector<std::string>& employees,
 
 void SnapshotEngine::score_periods(const std::vector<std::string>& employees, const PeriodChoice& wanted,
                                    const PeriodScored& scored, const std::vector<std::string>& next) {
-  const std::size_t chunks = chunk_count(employees.size());
+  const std::size_t chunks = chunk_count(employees.size(), chunk_);
   for (std::size_t number = 0; number < chunks; ++number) {
     const bool last = number + 1 == chunks;
-    score_chunk(chunk_of(employees, number), number * chunk_size,
-                last ? chunk_of(next, 0) : chunk_of(employees, number + 1), wanted, scored);
+    score_chunk(chunk_of(employees, number, chunk_), number * chunk_,
+                last ? chunk_of(next, 0, chunk_) : chunk_of(employees, number + 1, chunk_), wanted, scored);
   }
 }
 

@@ -40,6 +40,10 @@ class SnapshotEngine {
  public:
   static constexpr std::size_t chunk_size = 256;
   static constexpr std::size_t most_periods = 32;
+  // Employees of a chunk scored in `periods` periods: about as many rows as one period's chunk.
+  static constexpr std::size_t chunk_for(std::size_t periods) noexcept {
+    return periods <= 1 ? chunk_size : (chunk_size + periods - 1) / periods;
+  }
 
   // Starts the snapshot on `connection`, a GBK connection of the caller's own that stays open as
   // long as the engine; ids are GBK. A failure to start throws SnapshotFailure.
@@ -88,6 +92,7 @@ class SnapshotEngine {
   CompanySnapshot company_;
   std::vector<Period> periods_;
   std::vector<ChunkPeriod> chunk_periods_;
+  std::size_t chunk_;  // employees of a chunk
 };
 
 // How many chunks of `size` employees hold `employees`, and the chunk numbered `number` of them

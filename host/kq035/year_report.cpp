@@ -43,7 +43,9 @@ struct TaskRuns {
   std::vector<YearRun> runs;  // as the worker answers them: employee by employee, month by month
 };
 
-std::size_t rows_per_task(const MonthRequest& request) { return report::employees_at_once(request.engine); }
+std::size_t rows_per_task(const MonthRequest& request) {
+  return report::employees_at_once(request.engine, months_of_year);
+}
 
 TaskRuns task_runs(const YearPlan& plan, std::size_t task) {
   TaskRuns task_runs;

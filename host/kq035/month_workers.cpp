@@ -19,14 +19,6 @@ std::string employees_statement(const Connection& connection, const Period& peri
                                     connection.quote(datetime_to_text(period.end + 1)));
 }
 
-// Ordered as their UTF-8 forms sort, each once.
-std::vector<std::string> in_report_order(std::vector<std::string> employees) {
-  std::sort(employees.begin(), employees.end(),
-            [](const std::string& a, const std::string& b) { return std::pair(to_utf8(a), a) < std::pair(to_utf8(b), b); });
-  employees.erase(std::unique(employees.begin(), employees.end()), employees.end());
-  return employees;
-}
-
 // The employees' ids in GBK.
 std::vector<std::string> list_employees(const ConnectionTarget& target, const Period& period) {
   const Connection connection(target);
@@ -51,6 +43,13 @@ std::vector<std::string> without_nul(std::vector<std::string> employees) {
 }
 
 }  // namespace
+
+std::vector<std::string> in_report_order(std::vector<std::string> employees) {
+  std::sort(employees.begin(), employees.end(),
+            [](const std::string& a, const std::string& b) { return std::pair(to_utf8(a), a) < std::pair(to_utf8(b), b); });
+  employees.erase(std::unique(employees.begin(), employees.end()), employees.end());
+  return employees;
+}
 
 std::vector<std::string> requested_employees(const MonthRequest& request) {
   return request.employees.empty() ? list_employees(request.target, request.period) : in_report_order(request.employees);

@@ -18,6 +18,8 @@ inline constexpr const char* nul_in_id = "the id holds a NUL byte: not scored";
 // The employees of the request (GBK), or every employee of the database over its period, ordered
 // as their UTF-8 forms sort, each once.
 std::vector<std::string> requested_employees(const MonthRequest& request);
+// GBK ids ordered as their UTF-8 forms sort, each once.
+std::vector<std::string> in_report_order(std::vector<std::string> employees);
 
 // The tasks of `count` employees scored with `engine`, and the employees of task number `task`
 // (none beyond the last task).

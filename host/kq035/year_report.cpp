@@ -12,6 +12,7 @@
 #include "host/kq035/progress_bar.h"
 #include "host/kq035/tool_error.h"
 #include "host/kq035/worker_pool.h"
+#include "host/kq035/year_employees.h"
 #include "report/employee_record.h"
 #include "report/sheet_builder.h"
 #include "report/visible_text.h"
@@ -111,17 +112,18 @@ WorkerSetup year_worker(const YearPlan& plan) {
 // employee fills the row of the year's employee of the same visible id (the first such row).
 YearPlan year_plan(const MonthRequest& request, int year) {
   YearPlan plan{request, {}, {year, {}}, {}};
+  for (std::size_t month = 0; month < months_of_year; ++month) {
+    plan.months.push_back(month_period(report::month_name(year, static_cast<int>(month + 1))));
+  }
+  const YearEmployees employees = year_employees(request, plan.months);
   std::map<std::string, std::size_t> row_of;
-  for (const std::string& employee : requested_employees(request)) {
+  for (const std::string& employee : employees.year) {
     row_of.emplace(report::visible_gbk(employee), plan.sheet.rows.size());
     plan.sheet.rows.push_back({report::visible_gbk(employee), {}});
   }
   plan.listed.resize(plan.sheet.rows.size());
-  for (std::size_t month = 0; month < months_of_year && !plan.sheet.rows.empty(); ++month) {
-    MonthRequest month_request = request;
-    month_request.period = month_period(report::month_name(year, static_cast<int>(month + 1)));
-    plan.months.push_back(month_request.period);
-    for (const std::string& employee : requested_employees(month_request)) {
+  for (std::size_t month = 0; month < employees.months.size(); ++month) {
+    for (const std::string& employee : employees.months[month]) {
       const auto row = row_of.find(report::visible_gbk(employee));
       if (row != row_of.end()) plan.listed[row->second][month] = employee;
     }
@@ -134,7 +136,7 @@ YearPlan year_plan(const MonthRequest& request, int year) {
 ScoredYear score_year(const MonthRequest& request, int year) {
   YearPlan plan = year_plan(request, year);
   ScoredYear scored{std::move(plan.sheet), 0};
-  if (plan.months.empty()) return scored;
+  if (plan.listed.empty()) return scored;
   const std::size_t tasks = (plan.listed.size() + rows_per_task(request) - 1) / rows_per_task(request);
   ProgressBar bar(plan.listed.size(), request.show_progress);
   std::size_t rows_done = 0;

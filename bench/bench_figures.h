@@ -36,6 +36,7 @@ struct Figures {
   double snapshot_server_cpu_ratio = 0;
   double snapshot_scale_ratio = 0;
   double snapshot_peak_rss_mib = 0;
+  std::map<int, double> year_bare_ratio;  // by employees
 };
 
 // A session of the module on its own connection: the host's connection, registered.

@@ -14,17 +14,10 @@
 
 #include "bench/bench_figures.h"
 #include "bench/bench_options.h"
+#include "bench/bench_tool_run.h"
 
 namespace kq::bench {
 namespace {
-
-struct MonthSample {
-  double wall = 0;
-  double tool_cpu = 0;
-  double server_cpu = 0;
-  int exit_status = 0;
-  double peak_rss_mib = 0;  // the largest of the tool's processes
-};
 
 double seconds_of(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6; }
 
@@ -44,6 +37,8 @@ double process_cpu_seconds(int pid) {
   }
   return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
+
+}  // namespace
 
 std::string tool_path(const Options& options) {
   if (!options.tool.empty()) return options.tool;
@@ -80,13 +75,16 @@ MonthSample run_month_report(const std::vector<std::string>& arguments, int serv
   return sample;
 }
 
+namespace {
+
 std::vector<std::string> month_arguments(const std::string& tool, const std::string& socket,
                                          const std::string& database, const char* engine, int jobs) {
   return {tool,     "month", "--month", "2007-01", "--jobs", std::to_string(jobs), "--format", "csv", "--engine",
           engine,   "--socket", socket, "--user", "root", "--database", database};
 }
 
-// The median of `repeats` month reports, each measured; nothing when the tool failed.
+}  // namespace
+
 std::optional<MonthSample> median_report(const std::vector<std::string>& arguments, int server_pid, int repeats) {
   std::vector<MonthSample> samples;
   for (int repeat = 0; repeat < repeats; ++repeat) {
@@ -96,6 +94,8 @@ std::optional<MonthSample> median_report(const std::vector<std::string>& argumen
   std::sort(samples.begin(), samples.end(), [](const MonthSample& a, const MonthSample& b) { return a.wall < b.wall; });
   return samples[samples.size() / 2];
 }
+
+namespace {
 
 // Statements the server has received from every connection (the reading itself included).
 long long questions(const Connection& admin) {

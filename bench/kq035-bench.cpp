@@ -9,6 +9,7 @@
 #include "bench/bench_figures.h"
 #include "bench/bench_options.h"
 #include "bench/bench_server.h"
+#include "bench/bench_year.h"
 #include "host/demo/demo_data.h"
 
 namespace {
@@ -29,10 +30,16 @@ void print_json(const Figures& figures) {
   }
   std::printf("}, \"peak_rss_mib\": %.3f, \"rss_growth_pct\": %.4f, \"snapshot_speedup\": %.3f, "
               "\"snapshot_statements_per_employee\": %.4f, \"snapshot_server_cpu_ratio\": %.3f, "
-              "\"snapshot_scale_ratio\": %.4f, \"snapshot_peak_rss_mib\": %.3f}\n",
+              "\"snapshot_scale_ratio\": %.4f, \"snapshot_peak_rss_mib\": %.3f, \"year_bare_ratio\": {",
               figures.peak_rss_mib, figures.rss_growth_pct, figures.snapshot_speedup,
               figures.snapshot_statements_per_employee, figures.snapshot_server_cpu_ratio, figures.snapshot_scale_ratio,
               figures.snapshot_peak_rss_mib);
+  separator = "";
+  for (const auto& [employees, ratio] : figures.year_bare_ratio) {
+    std::printf("%s\"%d\": %.3f", separator, employees, ratio);
+    separator = ", ";
+  }
+  std::printf("}}\n");
 }
 
 void run_benchmark(const Options& options) {
@@ -62,6 +69,7 @@ void run_benchmark(const Options& options) {
   build_demo_database(admin, socket, large_database, large);
   measure_snapshot_report(options, admin, socket, server_pid, main_database, large_database, figures);
   measure_memory(options, workload, figures);
+  measure_year_report(options, admin, socket, server_pid, figures);
   if (options.json) print_json(figures);
 }
 

@@ -115,10 +115,14 @@ void read_assignments(CompanySnapshot& company, const std::vector<std::string>& 
             });
 }
 
-// The like patterns that cover every walked day: each month's key prefix, "2007-01-%".
-std::vector<std::string> month_patterns(CompanySnapshot& company, const std::vector<std::string>& date_keys) {
+// The like patterns that cover every walked day: each month's key prefix, "2007-01-%", or with
+// `by_year` each year's, "2007-%", one cheap test a row for a year's twelve months. The wider
+// pattern takes in more rows, never fewer: a plainly shaped time is placed by its day's key, and
+// any other time makes every period read its days with the module's statements.
+std::vector<std::string> walked_patterns(CompanySnapshot& company, const std::vector<std::string>& date_keys,
+                                         bool by_year) {
   std::set<std::string> prefixes;
-  for (const std::string& key : date_keys) prefixes.insert(key.substr(0, key.size() - 2));
+  for (const std::string& key : date_keys) prefixes.insert(key.substr(0, key.size() - (by_year ? 5 : 2)));
   std::vector<std::string> patterns;
   for (const std::string& prefix : prefixes) patterns.push_back(company.literal(join({prefix, "%"})));
   return patterns;
@@ -169,7 +173,7 @@ PunchSpan punch_span(CompanySnapshot& company, const std::vector<ChunkPeriod>& p
     first = std::min(first, periods[p].start_key);
     last = std::max(last, periods[p].end_key);
   }
-  span.patterns = date_keys.empty() ? std::vector<std::string>{} : month_patterns(company, date_keys);
+  span.patterns = date_keys.empty() ? std::vector<std::string>{} : walked_patterns(company, date_keys, periods.size() > 1);
   span.categories = distinct_categories(company);
   span.category_literals = literals_of(company, span.categories);
   span.whole = periods.size() == 1 ? span.windows.front() : window_of(company, first, last);

@@ -116,8 +116,9 @@ std::string listed_punches(const std::vector<std::string>& id_literals, const st
   for (std::size_t c = 0; c < category_literals.size(); ++c) {
     statement += join({", (`", schema::punch_category, "`=", category_literals[c], ") as c", tag(c)});
   }
+  // The span first: most rows lie in it, and then the patterns are not tested.
   return statement + join({" from ", schema::punches, " where `", schema::punch_employee, "` in (", listed(id_literals),
-                           ") and (", in_months, " or ", between(whole), ")"});
+                           ") and (", between(whole), " or ", in_months, ")"});
 }
 
 std::string id_collations() {

@@ -1,13 +1,37 @@
-// The floor of a report of a period: reading, once, through the client library, the rows that the
-// report needs (one select per table: the period's punches, the assignments, shifts, holidays,
-// rules, exemptions, categories and the full score), each row fetched and dropped.
+// The floor of the month report: the rows that the report needs, read once through the client
+// library (one select per table) and dropped, measured in the same run as the snapshot engine's
+// report of the same database, with the server's counters of each.
 #pragma once
 
-#include "bench/bench_connection.h"
+#include <string>
+#include <vector>
+
+#include "bench/bench_figures.h"
 
 namespace kq::bench {
 
-// Seconds of one bare read of the period from its first day to its last (OLE Automation dates).
-double bare_read_seconds(const Connection& connection, double first_day, double last_day);
+struct Options;
+
+// The selects of the bare read of the period from `first_day` to `last_day` (YYYY-MM-DD): the
+// period's punches, the assignments, shifts, holidays, rules, exemptions, punch categories and the
+// full score (GBK).
+std::vector<std::string> bare_read_statements(const std::string& first_day, const std::string& last_day);
+
+struct BareSample {
+  double wall = 0;
+  double server_cpu = 0;
+  long long rows = 0;
+};
+
+// The bare read of the period on a new connection, as a report opens its own: its wall time, the
+// server's CPU meanwhile and the rows read.
+BareSample bare_read(const std::string& socket, const std::string& database, int server_pid,
+                     const std::string& first_day, const std::string& last_day);
+
+// The bare read, the report at one job and at four on `database` (`employees` employees), each
+// `options.month_repeats` times interleaved; the figures of `employees` (the ratios, the tool's
+// CPU per employee, the speed-up at four jobs), or only the ratio at scale when `at_scale`.
+void measure_bare_read(const Options& options, const Connection& admin, const std::string& socket, int server_pid,
+                       const std::string& database, int employees, bool at_scale, Figures& figures);
 
 }  // namespace kq::bench

@@ -9,21 +9,21 @@
 
 #include "bench/bench_bare_read.h"
 #include "bench/bench_figures.h"
-#include "bench/bench_module.h"
 #include "bench/bench_options.h"
-#include "bench/bench_tool_run.h"
+#include "bench/bench_process.h"
 #include "host/demo/demo_data.h"
 
 namespace kq::bench {
 namespace {
 
-double median_bare_read(const Connection& connection, int repeats) {
-  std::vector<double> seconds;
+// The median by wall time of the bare reads of 2007.
+BareSample median_bare_read(const std::string& socket, const std::string& database, int server_pid, int repeats) {
+  std::vector<BareSample> samples;
   for (int repeat = 0; repeat < std::max(1, repeats); ++repeat) {
-    seconds.push_back(bare_read_seconds(connection, first_day_of(2007, 1), last_day_of(2007, 12)));
+    samples.push_back(bare_read(socket, database, server_pid, "2007-01-01", "2007-12-31"));
   }
-  std::sort(seconds.begin(), seconds.end());
-  return seconds[seconds.size() / 2];
+  std::sort(samples.begin(), samples.end(), [](const BareSample& a, const BareSample& b) { return a.wall < b.wall; });
+  return samples[samples.size() / 2];
 }
 
 }  // namespace
@@ -36,15 +36,15 @@ void measure_year_report(const Options& options, const Connection& admin, const 
     report("  skipped: the tool is not built\n");
     return;
   }
-  report("  %10s %12s %12s %12s %12s %10s\n", "employees", "report s", "bare read s", "server CPU s", "tool CPU s", "ratio");
+  report("  %10s %10s %14s %14s %12s %10s\n", "employees", "report s", "report server", "bare read s", "bare server",
+         "ratio");
   for (const int employees : {options.employees, options.employees * 10}) {
     const std::string database = "kq_bench_year_" + std::to_string(employees);
     demo::DemoOptions demo;
     demo.employees = employees;
     demo.months = 12;
     build_demo_database(admin, socket, database, demo);
-    const Connection reader(socket, database);
-    const double bare = median_bare_read(reader, options.month_repeats);
+    const BareSample bare = median_bare_read(socket, database, server_pid, options.month_repeats);
     const auto year = median_report({tool, "year", "--year", "2007", "--jobs", "1", "--format", "csv", "--socket", socket,
                                      "--user", "root", "--database", database},
                                     server_pid, options.month_repeats);
@@ -53,11 +53,11 @@ void measure_year_report(const Options& options, const Connection& admin, const 
       report("  the tool failed\n");
       return;
     }
-    figures.year_bare_ratio[employees] = year->wall / bare;
-    report("  %10d %12.3f %12.3f %12.3f %12.3f %10.2f\n", employees, year->wall, bare, year->server_cpu, year->tool_cpu,
-           year->wall / bare);
+    figures.year_bare_ratio[employees] = year->wall / bare.wall;
+    report("  %10d %10.3f %14.3f %14.3f %12.3f %10.2f   (tool CPU %.3f s, %lld rows)\n", employees, year->wall,
+           year->server_cpu, bare.wall, bare.server_cpu, year->wall / bare.wall, year->tool_cpu, bare.rows);
   }
-  report("  (goal: ratio <= 2)\n");
+  report("  (goal: ratio <= 2; CPU in seconds)\n");
 }
 
 }  // namespace kq::bench

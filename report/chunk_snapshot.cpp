@@ -18,18 +18,21 @@ namespace {
 // Branches of one set statement at most, so that no statement grows beyond a few hundred KB.
 constexpr std::size_t branches_per_statement = 1024;
 
-std::size_t number_in(const Row& row, long column) {
-  return static_cast<std::size_t>(leading_integer(row[static_cast<std::size_t>(column)].value_or("")));
+std::size_t number_in(const ResultRow& row, std::size_t column) {
+  return static_cast<std::size_t>(leading_integer(row.field(column).value_or("")));
 }
 
-std::string text_in(const Row& row, long column) {
-  return column < 0 ? std::string{} : row[static_cast<std::size_t>(column)].value_or("");
+// The field's bytes, "" for NULL or no such column.
+std::string_view text_in(const ResultRow& row, long column) {
+  return column < 0 ? std::string_view{} : row.field(static_cast<std::size_t>(column)).value_or("");
 }
+
+bool is_true(const ResultRow& row, std::size_t column) { return row.field(column) == std::string_view("1"); }
 
 // Keeps the first value, and forgets it as soon as another one differs from it.
-void note_value(std::optional<std::string>& kept, int32_t count_before, const std::string& value) {
+void note_value(std::optional<std::string>& kept, int32_t count_before, std::string_view value) {
   if (count_before == 0) {
-    kept = value;
+    kept.emplace(value);
   } else if (kept && *kept != value) {
     kept.reset();
   }
@@ -37,8 +40,12 @@ void note_value(std::optional<std::string>& kept, int32_t count_before, const st
 
 // A row of a read: the employee's number in the chunk, and the row (its first column the
 // employee's id or number, then the read's own columns).
-using RowVisit = std::function<void(std::size_t employee, const Row& row)>;
+using RowVisit = std::function<void(std::size_t employee, const ResultRow& row)>;
 using StatementOf = std::function<std::string(const std::vector<std::string>& literals)>;
+// Puts the employee's month back as it was before any row of a read was noted.
+using MonthReset = std::function<void(EmployeeMonth& month)>;
+// The same for the employee of that number in the chunk.
+using EmployeeReset = std::function<void(std::size_t employee)>;
 
 std::vector<std::string> picked(const std::vector<std::string>& texts, const std::vector<std::size_t>& numbers) {
   std::vector<std::string> chosen;
@@ -46,19 +53,24 @@ std::vector<std::string> picked(const std::vector<std::string>& texts, const std
   return chosen;
 }
 
-// The rows of the in-list statement, each with its employee's number; nothing when a row's id
-// is none of the listed ids byte for byte.
-std::optional<std::vector<std::size_t>> owners_of(const Rows& rows, const std::vector<std::string>& employees,
-                                                  const std::vector<std::size_t>& listed) {
-  std::map<std::string, std::size_t> number_of;
+// Tells each row of an in-list statement to the employee whose id its first column is, byte for
+// byte; false when a row's id is none of the listed ids: then the listed employees' months are
+// put back as they were, for their rows to be read one branch each.
+bool visit_owners(const ResultSet& result, const std::vector<std::string>& employees,
+                  const std::vector<std::size_t>& listed, const RowVisit& visit, const EmployeeReset& reset) {
+  std::unordered_map<std::string_view, std::size_t> number_of;
+  number_of.reserve(listed.size());
   for (const std::size_t number : listed) number_of.emplace(employees[number], number);
-  std::vector<std::size_t> owners;
-  for (const Row& row : rows.rows) {
-    const auto owner = row.at(0) ? number_of.find(*row[0]) : number_of.end();
-    if (owner == number_of.end()) return std::nullopt;
-    owners.push_back(owner->second);
+  for (const ResultRow& row : result) {
+    const std::optional<std::string_view> id = row.field(std::size_t{0});
+    const auto owner = id ? number_of.find(*id) : number_of.end();
+    if (owner == number_of.end()) {
+      for (const std::size_t number : listed) reset(number);
+      return false;
+    }
+    visit(owner->second, row);
   }
-  return owners;
+  return true;
 }
 
 // The chunk's employees by their numbers: those whose rows one in-list statement may read, and
@@ -84,42 +96,47 @@ ListSplit split_by_listing(bool column_listable, const std::vector<std::string>&
 // one branch each for the others, and for all of them when the list's rows cannot be told apart.
 void read_rows(CompanySnapshot& company, bool column_listable, const std::vector<std::string>& employees,
                const std::vector<std::string>& literals, const StatementOf& listed_statement,
-               const StatementOf& branched_statement, const RowVisit& visit) {
+               const StatementOf& branched_statement, std::vector<EmployeeMonth>& months, const RowVisit& visit,
+               const MonthReset& reset) {
   ListSplit split = split_by_listing(column_listable, employees);
   if (!split.listed.empty()) {
-    const Rows rows = company.connection().fetch(listed_statement(picked(literals, split.listed)));
-    if (const auto owners = owners_of(rows, employees, split.listed)) {
-      for (std::size_t r = 0; r < rows.rows.size(); ++r) visit((*owners)[r], rows.rows[r]);
-    } else {
-      split.fall_back();
-    }
+    const ResultSet result = company.connection().fetch_result(listed_statement(picked(literals, split.listed)));
+    const auto reset_employee = [&months, &reset](std::size_t employee) { reset(months.at(employee)); };
+    if (!visit_owners(result, employees, split.listed, visit, reset_employee)) split.fall_back();
   }
   if (split.branched.empty()) return;
-  const Rows rows = company.connection().fetch(branched_statement(picked(literals, split.branched)));
-  for (const Row& row : rows.rows) visit(split.branched.at(number_in(row, 0)), row);
+  const ResultSet result = company.connection().fetch_result(branched_statement(picked(literals, split.branched)));
+  for (const ResultRow& row : result) visit(split.branched.at(number_in(row, 0)), row);
 }
 
 void read_exemptions(CompanySnapshot& company, const std::vector<std::string>& employees,
                      const std::vector<std::string>& literals, std::vector<EmployeeMonth>& months) {
-  read_rows(company, company.listable_columns().exempt, employees, literals, listed_exemptions, exemption_rows,
-            [&months](std::size_t employee, const Row&) { months.at(employee).exempt_count += 1; });
+  read_rows(
+      company, company.listable_columns().exempt, employees, literals, listed_exemptions, exemption_rows, months,
+      [&months](std::size_t employee, const ResultRow&) { months.at(employee).exempt_count += 1; },
+      [](EmployeeMonth& month) { month.exempt_count = 0; });
 }
 
 void read_assignments(CompanySnapshot& company, const std::vector<std::string>& employees,
                       const std::vector<std::string>& literals, std::vector<EmployeeMonth>& months) {
-  read_rows(company, company.listable_columns().assignments, employees, literals, listed_assignments, assignments,
-            [&months](std::size_t employee, const Row& row) {
-              EmployeeMonth& month = months.at(employee);
-              note_value(month.assigned_shift, month.assignment_count, text_in(row, 1));
-              month.assignment_count += 1;
-            });
+  read_rows(
+      company, company.listable_columns().assignments, employees, literals, listed_assignments, assignments, months,
+      [&months](std::size_t employee, const ResultRow& row) {
+        EmployeeMonth& month = months.at(employee);
+        note_value(month.assigned_shift, month.assignment_count, text_in(row, 1));
+        month.assignment_count += 1;
+      },
+      [](EmployeeMonth& month) {
+        month.assignment_count = 0;
+        month.assigned_shift.reset();
+      });
 }
 
 // The like patterns that cover every walked day: each month's key prefix, "2007-01-%", or with
 // `by_year` each year's, "2007-%", one cheap test a row for a year's twelve months. The wider
 // pattern takes in more rows, never fewer: a plainly shaped time is placed by its day's key, and
 // any other time makes every period read its days with the module's statements.
-std::vector<std::string> walked_patterns(CompanySnapshot& company, const std::vector<std::string>& date_keys,
+std::vector<std::string> walked_patterns(const CompanySnapshot& company, const std::vector<std::string>& date_keys,
                                          bool by_year) {
   std::set<std::string> prefixes;
   for (const std::string& key : date_keys) prefixes.insert(key.substr(0, key.size() - (by_year ? 5 : 2)));
@@ -147,15 +164,21 @@ std::size_t employees_per_statement(std::size_t categories) {
   return std::max<std::size_t>(1, branches_per_statement / std::max<std::size_t>(1, categories));
 }
 
+// A walked day of one of the periods: the period's number and the day's in it.
+struct WalkedDay {
+  std::size_t period, day;
+};
+
 // What the punch statements need of the periods.
 struct PunchSpan {
-  std::map<std::string, std::vector<std::size_t>> walked;  // date key: the periods that walk it
+  std::unordered_map<std::string, std::vector<WalkedDay>, KeyHash, std::equal_to<>> walked;  // by date key
+  std::vector<std::size_t> day_counts;  // by period
   std::vector<std::string> patterns, categories, category_literals;
   std::vector<PunchWindow> windows;  // each period's, of the late and early counts
   PunchWindow whole;                 // from the earliest to the latest of them
 };
 
-PunchWindow window_of(CompanySnapshot& company, const std::string& start_key, const std::string& end_key) {
+PunchWindow window_of(const CompanySnapshot& company, const std::string& start_key, const std::string& end_key) {
   return {company.literal(start_key), company.literal(join({end_key, " 23:59:59"}))};
 }
 
@@ -164,14 +187,16 @@ PunchSpan punch_span(CompanySnapshot& company, const std::vector<ChunkPeriod>& p
   std::vector<std::string> date_keys;
   std::string first = periods.front().start_key, last = periods.front().end_key;
   for (std::size_t p = 0; p < periods.size(); ++p) {
-    for (const std::string& key : periods[p].date_keys) {
-      std::vector<std::size_t>& walking = span.walked[key];
-      if (walking.empty()) date_keys.push_back(key);
-      walking.push_back(p);
+    const ChunkPeriod& period = periods[p];
+    for (std::size_t day = 0; day < period.date_keys.size(); ++day) {
+      std::vector<WalkedDay>& walking = span.walked[period.date_keys[day]];
+      if (walking.empty()) date_keys.push_back(period.date_keys[day]);
+      walking.push_back({p, day});
     }
-    span.windows.push_back(window_of(company, periods[p].start_key, periods[p].end_key));
-    first = std::min(first, periods[p].start_key);
-    last = std::max(last, periods[p].end_key);
+    span.day_counts.push_back(period.date_keys.size());
+    span.windows.push_back(window_of(company, period.start_key, period.end_key));
+    first = std::min(first, period.start_key);
+    last = std::max(last, period.end_key);
   }
   span.patterns = date_keys.empty() ? std::vector<std::string>{} : walked_patterns(company, date_keys, periods.size() > 1);
   span.categories = distinct_categories(company);
@@ -180,21 +205,30 @@ PunchSpan punch_span(CompanySnapshot& company, const std::vector<ChunkPeriod>& p
   return span;
 }
 
+// The employee's months before any punch is noted: no punch on any walked day, none of any category.
+void clear_punches(std::vector<EmployeeMonth>& periods, const PunchSpan& span) {
+  for (std::size_t p = 0; p < periods.size(); ++p) {
+    EmployeeMonth& month = periods[p];
+    month.days.emplace(span.day_counts[p]);
+    month.category_punches.clear();
+    for (const std::string& category : span.categories) month.category_punches[category];
+  }
+}
+
 // A punch of the walked months, counted on its day in each period that walks it, unless its time
 // is not plainly shaped: then no period's days are counted from the rows.
-void note_walked_punch(std::vector<EmployeeMonth>& periods, const PunchSpan& span, const std::string& time,
-                       const std::string& shift) {
+void note_walked_punch(std::vector<EmployeeMonth>& periods, const PunchSpan& span, std::string_view time,
+                       std::string_view shift) {
   if (!plainly_shaped(time)) {
     for (EmployeeMonth& month : periods) month.days.reset();
     return;
   }
-  const std::string key = time.substr(0, 10);
-  const auto walking = span.walked.find(key);
+  const auto walking = span.walked.find(time.substr(0, 10));
   if (walking == span.walked.end()) return;
-  for (const std::size_t p : walking->second) {
-    EmployeeMonth& month = periods[p];
+  for (const WalkedDay& walked : walking->second) {
+    EmployeeMonth& month = periods[walked.period];
     if (!month.days) continue;
-    DayPunches& day = (*month.days)[key];
+    DayPunches& day = (*month.days)[walked.day];
     note_value(day.shift, day.count, shift);
     day.count += 1;
   }
@@ -205,35 +239,32 @@ void note_walked_punch(std::vector<EmployeeMonth>& periods, const PunchSpan& spa
 bool read_listed_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
                          const std::vector<std::string>& literals, const std::vector<std::size_t>& listed,
                          const PunchSpan& span, std::vector<std::vector<EmployeeMonth>>& months) {
-  const Rows rows = company.connection().fetch(
+  const ResultSet result = company.connection().fetch_result(
       listed_punches(picked(literals, listed), span.patterns, span.category_literals, span.windows, span.whole));
-  const std::optional<std::vector<std::size_t>> owners = owners_of(rows, employees, listed);
-  if (!owners) return false;
-  const auto is_true = [](const Row& row, std::size_t column) { return row.at(column) && *row[column] == "1"; };
-  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-    const Row& row = rows.rows[r];
-    std::vector<EmployeeMonth>& periods = months.at((*owners)[r]);
+  const auto note = [&](std::size_t employee, const ResultRow& row) {
+    std::vector<EmployeeMonth>& periods = months.at(employee);
     if (is_true(row, 4)) note_walked_punch(periods, span, text_in(row, 1), text_in(row, 2));
     const std::size_t within = number_in(row, 5);
-    if (within == 0) continue;
+    if (within == 0) return;
     for (std::size_t c = 0; c < span.categories.size(); ++c) {
       if (!is_true(row, 6 + c)) continue;
       for (std::size_t p = 0; p < periods.size(); ++p) {
-        if ((within >> p & 1) != 0) {
-          periods[p].category_punches[span.categories[c]].push_back({text_in(row, 2), text_in(row, 3), text_in(row, 1)});
-        }
+        if ((within >> p & 1) == 0) continue;
+        periods[p].category_punches[span.categories[c]].push_back(
+            {std::string(text_in(row, 2)), std::string(text_in(row, 3)), std::string(text_in(row, 1))});
       }
     }
-  }
-  return true;
+  };
+  return visit_owners(result, employees, listed, note,
+                      [&](std::size_t employee) { clear_punches(months.at(employee), span); });
 }
 
 void read_branched_days(CompanySnapshot& company, const std::vector<std::string>& literals,
                         const std::vector<std::size_t>& branched, const PunchSpan& span,
                         std::vector<std::vector<EmployeeMonth>>& months) {
   if (span.walked.empty()) return;
-  const Rows rows = company.connection().fetch(period_punches(picked(literals, branched), span.patterns));
-  for (const Row& row : rows.rows) {
+  const ResultSet result = company.connection().fetch_result(period_punches(picked(literals, branched), span.patterns));
+  for (const ResultRow& row : result) {
     note_walked_punch(months.at(branched.at(number_in(row, 0))), span, text_in(row, 1), text_in(row, 2));
   }
 }
@@ -260,11 +291,18 @@ void read_branched_categories(CompanySnapshot& company, const std::vector<std::s
   for (std::size_t p = 0; p < span.windows.size(); ++p) {
     std::size_t first = 0;
     for (const std::string& statement : branched_category_statements(picked(literals, branched), span, span.windows[p])) {
-      const Rows rows = company.connection().fetch(statement);
-      const std::vector<PunchRow> punches = punch_rows(rows);
-      for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-        EmployeeMonth& month = months.at(branched.at(first + number_in(rows.rows[r], 0))).at(p);
-        month.category_punches[span.categories.at(number_in(rows.rows[r], 1))].push_back(punches[r]);
+      const ResultSet result = company.connection().fetch_result(statement);
+      const std::vector<std::string> columns = result.column_names();
+      const auto index = [&columns](std::string_view name) -> long {
+        const auto found = std::find(columns.begin(), columns.end(), name);
+        return found == columns.end() ? -1 : found - columns.begin();
+      };
+      const long shift = index(schema::punch_shift), category = index(schema::punch_category);
+      const long time = index(schema::punch_time);
+      for (const ResultRow& row : result) {
+        EmployeeMonth& month = months.at(branched.at(first + number_in(row, 0))).at(p);
+        month.category_punches[span.categories.at(number_in(row, 1))].push_back(
+            {std::string(text_in(row, shift)), std::string(text_in(row, category)), std::string(text_in(row, time))});
       }
       first += step;
     }
@@ -277,12 +315,7 @@ void read_punches(CompanySnapshot& company, const std::vector<std::string>& empl
                   const std::vector<std::string>& literals, const std::vector<ChunkPeriod>& periods,
                   std::vector<std::vector<EmployeeMonth>>& months) {
   const PunchSpan span = punch_span(company, periods);
-  for (std::vector<EmployeeMonth>& employee_periods : months) {
-    for (EmployeeMonth& month : employee_periods) {
-      month.days.emplace();
-      for (const std::string& category : span.categories) month.category_punches[category];
-    }
-  }
+  for (std::vector<EmployeeMonth>& employee_periods : months) clear_punches(employee_periods, span);
   ListSplit split = split_by_listing(company.listable_columns().punches, employees);
   if (!split.listed.empty() && !read_listed_punches(company, employees, literals, split.listed, span, months)) {
     split.fall_back();
@@ -311,9 +344,12 @@ std::string first_punch_statement(CompanySnapshot& company, const std::vector<st
 std::vector<PunchRow> punch_rows(const Rows& rows) {
   const long shift = column_index(rows, schema::punch_shift), category = column_index(rows, schema::punch_category);
   const long time = column_index(rows, schema::punch_time);
+  const auto text = [](const Row& row, long column) {
+    return column < 0 ? std::string{} : row[static_cast<std::size_t>(column)].value_or("");
+  };
   std::vector<PunchRow> punches;
   punches.reserve(rows.rows.size());
-  for (const Row& row : rows.rows) punches.push_back({text_in(row, shift), text_in(row, category), text_in(row, time)});
+  for (const Row& row : rows.rows) punches.push_back({text(row, shift), text(row, category), text(row, time)});
   return punches;
 }
 

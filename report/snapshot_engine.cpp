@@ -1,5 +1,6 @@
 #include "report/snapshot_engine.h"
 
+#include <set>
 #include <stdexcept>
 
 #include "data/date_key.h"
@@ -19,7 +20,10 @@ ChunkPeriod chunk_period(Datetime start, Datetime end) {
   ChunkPeriod period;
   const int32_t days = calendar_dates_between(start, walked_end);
   Datetime current = start;
-  for (int32_t k = 1; k <= days; ++k, current = add_days(current, 1)) period.date_keys.push_back(format_date_key(current));
+  for (int32_t k = 1; k <= days; ++k, current = add_days(current, 1)) {
+    period.day_numbers.emplace(format_date_key(current), period.date_keys.size());
+    period.date_keys.push_back(format_date_key(current));
+  }
   period.start_key = format_date_key(start);
   period.end_key = format_date_key(walked_end);
   return period;
@@ -60,14 +64,13 @@ SnapshotEngine::SnapshotEngine(MYSQL* connection, std::string operator_id, Datet
     : SnapshotEngine(connection, std::move(operator_id), std::vector<ScoredPeriod>{{period_start, period_end}}) {}
 
 SnapshotEngine::SnapshotEngine(MYSQL* connection, std::string operator_id, const std::vector<ScoredPeriod>& periods)
-    : connection_(connection), operator_id_(std::move(operator_id)), company_(connection_), chunk_(chunk_for(periods.size())) {
+    : connection_(connection),
+      operator_id_(std::move(operator_id)),
+      company_(connection_),
+      periods_(periods),
+      chunk_(chunk_for(periods.size())) {
   if (periods.empty() || periods.size() > most_periods) throw std::invalid_argument("one to 32 periods at once");
-  for (const ScoredPeriod& bounds : periods) {
-    ChunkPeriod chunk = chunk_period(bounds.start, bounds.end);
-    std::set<std::string> walked(chunk.date_keys.begin(), chunk.date_keys.end());
-    chunk_periods_.push_back(chunk);
-    periods_.push_back({bounds, std::move(chunk), std::move(walked)});
-  }
+  for (const ScoredPeriod& bounds : periods) chunk_periods_.push_back(chunk_period(bounds.start, bounds.end));
   for (const std::string& statement : snapshot_start()) connection_.run(statement);
 }
 
@@ -98,12 +101,12 @@ void SnapshotEngine::score_periods(const std::vector<std::string>& employees, co
 }
 
 SnapshotEngine::Attempt SnapshotEngine::attempt(const EmployeeMonth& month, const std::string& employee,
-                                                const Period& period, bool collect) {
+                                                std::size_t period, bool collect) {
   Attempt attempt;
   try {
-    SnapshotReads reads(company_, month, employee, period.walked_keys, period.chunk, collect);
-    attempt.score.answer =
-        score_with(reads, {employee, operator_id_, period.bounds.start, period.bounds.end}, &attempt.score.findings);
+    SnapshotReads reads(company_, month, employee, chunk_periods_[period], collect);
+    const ScoredPeriod& bounds = periods_[period];
+    attempt.score.answer = score_with(reads, {employee, operator_id_, bounds.start, bounds.end}, &attempt.score.findings);
     attempt.score.ok = true;
     attempt.waiting = reads.waiting();
   } catch (const SnapshotFailure& failure) {
@@ -149,7 +152,7 @@ void SnapshotEngine::score_chunk(const std::vector<std::string>& employees, std:
   for (std::size_t i = 0; i < employees.size(); ++i) {
     for (std::size_t p = 0; p < periods_.size(); ++p) {
       if (!wanted(first + i, p)) continue;
-      Attempt first_attempt = attempt(months[i][p], employees[i], periods_[p], true);
+      Attempt first_attempt = attempt(months[i][p], employees[i], p, true);
       if (first_attempt.waiting) {
         waiting.push_back(runs.size());
         add_rule_expressions(company_, first_attempt.score.findings, expressions);
@@ -164,7 +167,7 @@ void SnapshotEngine::score_chunk(const std::vector<std::string>& employees, std:
   }
   for (const std::size_t r : waiting) {
     Run& run = runs[r];
-    run.score = attempt(months[run.employee][run.period], employees[run.employee], periods_[run.period], false).score;
+    run.score = attempt(months[run.employee][run.period], employees[run.employee], run.period, false).score;
   }
   for (Run& run : runs) scored(first + run.employee, run.period, std::move(run.score));
 }

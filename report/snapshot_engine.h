@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -77,22 +76,16 @@ class SnapshotEngine {
     EmployeeScore score;
     bool waiting = false;  // the run asked for a rule expression that is not known yet
   };
-  // A period as the runs and the chunk's reads need it.
-  struct Period {
-    ScoredPeriod bounds;
-    ChunkPeriod chunk;
-    std::set<std::string> walked_keys;
-  };
-  Attempt attempt(const EmployeeMonth& month, const std::string& employee, const Period& period, bool collect);
+  Attempt attempt(const EmployeeMonth& month, const std::string& employee, std::size_t period, bool collect);
   void score_chunk(const std::vector<std::string>& employees, std::size_t first, const std::vector<std::string>& next,
                    const PeriodChoice& wanted, const PeriodScored& scored);
 
   SnapshotConnection connection_;
   std::string operator_id_;
   CompanySnapshot company_;
-  std::vector<Period> periods_;
-  std::vector<ChunkPeriod> chunk_periods_;
-  std::size_t chunk_;  // employees of a chunk
+  std::vector<ScoredPeriod> periods_;
+  std::vector<ChunkPeriod> chunk_periods_;  // the same periods as the runs and the chunk's reads need them
+  std::size_t chunk_;                       // employees of a chunk
 };
 
 // How many chunks of `size` employees hold `employees`, and the chunk numbered `number` of them

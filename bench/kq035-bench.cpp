@@ -8,6 +8,7 @@
 
 #include "bench/bench_bare_read.h"
 #include "bench/bench_figures.h"
+#include "bench/bench_serve.h"
 #include "bench/bench_options.h"
 #include "bench/bench_server.h"
 #include "bench/bench_year.h"
@@ -46,6 +47,8 @@ void print_json(const Figures& figures) {
   } else {
     std::printf("null");
   }
+  std::printf(", \"serve_cli_ratio\": %.3f, \"list_share_15_jobs\": %.4f", figures.serve_cli_ratio,
+              figures.list_share_15_jobs);
   std::printf(", \"year_bare_ratio\": {");
   separator = "";
   for (const auto& [employees, ratio] : figures.year_bare_ratio) {
@@ -85,12 +88,16 @@ void run_benchmark(const Options& options) {
                     figures);
   measure_bare_read(options, admin, socket, server_pid, large_database, large.employees, BareReadFigures::required,
                     figures);
+  measure_serve_month(options, socket, large_database, large.employees, figures);
   if (!options.quick) {
     kq::demo::DemoOptions scale = demo;
     scale.employees = options.employees * 100;
     build_demo_database(admin, socket, scale_database, scale);
     measure_bare_read(options, admin, socket, server_pid, scale_database, scale.employees, BareReadFigures::at_scale,
                       figures);
+    measure_listing_share(options, socket, server_pid, scale_database, scale.employees, figures);
+  } else {
+    measure_listing_share(options, socket, server_pid, large_database, large.employees, figures);
   }
   print_bare_read_table(figures);
   measure_memory(options, workload, figures);

@@ -12,6 +12,7 @@
 #include "bench/bench_options.h"
 #include "bench/bench_page.h"
 #include "bench/bench_server.h"
+#include "bench/bench_year.h"
 #include "host/demo/demo_data.h"
 
 namespace {
@@ -49,6 +50,13 @@ void print_json(const Figures& figures) {
   }
   std::printf(", \"serve_cli_ratio\": %.3f, \"list_share_15_jobs\": %.4f", figures.serve_cli_ratio,
               figures.list_share_15_jobs);
+  std::printf(", \"year_bare_ratio\": {");
+  separator = "";
+  for (const auto& [employees, ratio] : figures.year_bare_ratio) {
+    std::printf("%s\"%d\": %.3f", separator, employees, ratio);
+    separator = ", ";
+  }
+  std::printf("}");
   if (figures.page_100k_complete_seconds > 0) {
     std::printf(", \"page_100k_first_rows_seconds\": %.3f, \"page_100k_complete_seconds\": %.3f, "
                 "\"page_100k_browser_peak_mib\": %.1f",
@@ -101,6 +109,7 @@ void run_benchmark(const Options& options) {
   }
   print_bare_read_table(figures);
   measure_memory(options, workload, figures);
+  measure_year_report(options, admin, socket, server_pid, figures);
   // The saved pages up to the scale database's (100,000 employees): only in the full run.
   if (!options.quick) {
     measure_saved_pages(options, socket,

@@ -13,7 +13,8 @@
   const ROW_COLUMNS = ['answer', 'kind', 'missed', 'late', 'early'];
 
   const state = {
-    from: '', to: '', dates: [], rows: [], pending: [], total: 0, embedded: false, flushQueued: false, rowOf: new WeakMap(),
+    from: '', to: '', dates: [], total: 0, embedded: false, store: null, view: null, order: [], sorted: false,
+    active: { index: -1, column: 0 }, renderQueued: false,
   };
 
   function element(tag, className, text) {
@@ -72,14 +73,103 @@
     return 'from=' + encodeURIComponent(state.from) + '&to=' + encodeURIComponent(state.to);
   }
 
-  // ---- rows ----
+  // ---- the month's rows, as columns ----
 
-  function kindOf(row) {
-    return row.kind || row.status || '';
+  // Every employee's fields in arrays by row number, and the days in typed arrays of rows × days:
+  // a month of 100,000 employees stays a few tens of megabytes, however it arrived.
+  const DAY_FIELDS = ['expected', 'actual', 'missing', 'late', 'early'];
+
+  function newStore(dates) {
+    const store = {
+      dates, dayCount: dates.length, dateColumn: new Map(dates.map((date, column) => [date, column])),
+      count: 0, capacity: 0, employee: [], key: [], answer: [], kind: [], failure: [], missed: [], late: [], early: [],
+      rows: [], words: [''], wordCode: new Map([['', 0]]), shifts: [''], shiftCode: new Map([['', 0]]),
+      dayWord: new Uint8Array(0), dayShift: new Uint32Array(0), days: {},
+    };
+    for (const field of DAY_FIELDS) store.days[field] = new Uint16Array(0);
+    return store;
+  }
+
+  function grow(store, wanted) {
+    if (wanted <= store.capacity) return;
+    const capacity = Math.max(wanted, store.capacity * 2, 256);
+    const size = capacity * store.dayCount;
+    const larger = (old, Type) => {
+      const array = new Type(size);
+      array.set(old);
+      return array;
+    };
+    store.dayWord = larger(store.dayWord, Uint8Array);
+    store.dayShift = larger(store.dayShift, Uint32Array);
+    for (const field of DAY_FIELDS) store.days[field] = larger(store.days[field], Uint16Array);
+    store.capacity = capacity;
+  }
+
+  function codeOf(list, codes, text) {
+    let code = codes.get(text);
+    if (code === undefined) {
+      code = list.length;
+      list.push(text);
+      codes.set(text, code);
+    }
+    return code;
   }
 
   function numberOrBlank(value) {
     return typeof value === 'number' ? value : '';
+  }
+
+  function addFields(store, row) {
+    store.employee.push(row.employee);
+    store.key.push(row.key);
+    store.answer.push(row.answer);
+    store.kind.push(kindOf(row));
+    store.failure.push(row.failure || '');
+    store.missed.push(numberOrBlank(row.missed));
+    store.late.push(numberOrBlank(row.late));
+    store.early.push(numberOrBlank(row.early));
+  }
+
+  function setDay(store, index, day) {
+    const column = store.dateColumn.get(day.date);
+    if (column === undefined) return;
+    const at = index * store.dayCount + column;
+    // Word code 0 is a day that the row does not hold.
+    store.dayWord[at] = 1 + codeOf(store.words, store.wordCode, String(day.status));
+    store.dayShift[at] = codeOf(store.shifts, store.shiftCode, day.shift || '');
+    for (const field of DAY_FIELDS) store.days[field][at] = Math.min(65535, Math.max(0, day[field] || 0));
+  }
+
+  // A row as the server sends it (the month's JSON of one employee). The saved page keeps no
+  // row: it decodes the employee's own JSON again when the employee is opened.
+  function addRow(store, row, keep) {
+    grow(store, store.count + 1);
+    const index = store.count;
+    addFields(store, row);
+    store.rows.push(keep ? row : null);
+    for (const day of row.days || []) setDay(store, index, day);
+    store.count += 1;
+    return index;
+  }
+
+  function dayOf(store, index, column) {
+    const at = index * store.dayCount + column;
+    const word = store.dayWord[at];
+    if (word === 0) return null;
+    const day = { date: store.dates[column], status: store.words[word - 1], shift: store.shifts[store.dayShift[at]] };
+    for (const field of DAY_FIELDS) day[field] = store.days[field][at];
+    return day;
+  }
+
+  function rowOf(store, index) {
+    return {
+      index, employee: store.employee[index], key: store.key[index], answer: store.answer[index], kind: store.kind[index],
+      failure: store.failure[index], missed: store.missed[index], late: store.late[index], early: store.early[index],
+    };
+  }
+
+  function kindOf(row) {
+    return row.kind || row.status || '';
   }
 
   function dayStatus(day, kind) {
@@ -107,73 +197,290 @@
     return lines.join('\n');
   }
 
+  // ---- the grid: only the rows and day columns in sight are in the document ----
+
+  const ROW_HEIGHT = 20;
+  const ROW_OVERSCAN = 10;
+  const COLUMN_OVERSCAN = 4;
+  // Printed, the grid holds every row up to this many; a longer grid prints the rows in sight.
+  const PRINT_ALL_LIMIT = 2000;
+  const COLUMN_WIDTHS = { id: 120, answer: 72, kind: 86, missed: 50, late: 40, early: 44, day: 30 };
+
   function cell(className, text) {
     const node = element('span', className, text);
     node.setAttribute('role', 'gridcell');
     return node;
   }
 
-  function rowElement(row) {
-    const kind = kindOf(row);
-    const line = element('div', 'grid-row kind-' + kind);
+  function columnCount(view) {
+    return view.fixed.length + view.virtualCount;
+  }
+
+  function fixedWidth(view) {
+    return view.fixed.reduce((sum, column) => sum + column.width, 0);
+  }
+
+  function columnLeft(view, column) {
+    if (column >= view.fixed.length) return fixedWidth(view) + (column - view.fixed.length) * view.virtualWidth;
+    return view.fixed.slice(0, column).reduce((sum, fixed) => sum + fixed.width, 0);
+  }
+
+  function columnWidth(view, column) {
+    return column < view.fixed.length ? view.fixed[column].width : view.virtualWidth;
+  }
+
+  function showView(view) {
+    state.view = view;
+    const grid = byId('grid');
+    grid.style.width = (fixedWidth(view) + view.virtualCount * view.virtualWidth) + 'px';
+    grid.setAttribute('aria-colcount', String(columnCount(view)));
+    byId('grid-body').replaceChildren();
+    state.active = { index: -1, column: 0 };
+    reorder();
+  }
+
+  // The rows in sight and a few around them, as positions in the order shown.
+  function wantedRows() {
+    const count = state.order.length;
+    if (state.printing) return [0, Math.min(count, PRINT_ALL_LIMIT) - 1];
+    const frame = byId('grid-frame');
+    const top = frame.scrollTop - byId('grid-body').offsetTop;
+    return [Math.max(0, Math.floor(top / ROW_HEIGHT) - ROW_OVERSCAN),
+      Math.min(count - 1, Math.ceil((top + frame.clientHeight) / ROW_HEIGHT) + ROW_OVERSCAN)];
+  }
+
+  // The virtual (day) columns in sight and a few around them.
+  function wantedColumns(view) {
+    if (state.printing) return [0, view.virtualCount - 1];
+    const frame = byId('grid-frame');
+    const left = frame.scrollLeft - fixedWidth(view);
+    return [Math.max(0, Math.floor(left / view.virtualWidth) - COLUMN_OVERSCAN),
+      Math.min(view.virtualCount - 1, Math.ceil((left + frame.clientWidth) / view.virtualWidth) + COLUMN_OVERSCAN)];
+  }
+
+  function cellElement(view, index, column) {
+    const node = view.cell(index, column);
+    node.setAttribute('aria-colindex', String(column + 1));
+    node.kqColumn = column;
+    if (state.active.index === index && state.active.column === column) node.tabIndex = 0;
+    return node;
+  }
+
+  function rowElement(view, position, index, first, last) {
+    const line = element('div');
+    view.describeRow(line, index);
     line.setAttribute('role', 'row');
-    line.dataset.employee = row.employee;
-    line.dataset.key = row.key;
-    line.dataset.answer = row.answer;
-    const id = element('span', 'c-id', row.employee);
-    id.setAttribute('role', 'rowheader');
-    id.title = row.employee;
-    if (state.rows.length === 0 && state.pending[0] === row) id.tabIndex = 0;
-    line.append(id, cell('c-answer', row.answer), cell('c-kind', kind), cell('c-missed', numberOrBlank(row.missed)),
-      cell('c-late', numberOrBlank(row.late)), cell('c-early', numberOrBlank(row.early)));
-    if (row.failure) line.title = 'could not be scored: ' + row.failure;
-    const days = new Map((row.days || []).map((day) => [day.date, day]));
-    row.dayOf = days;
-    for (const date of state.dates) {
-      const day = days.get(date);
-      const node = cell('c-day');
-      node.dataset.day = date;
-      if (day || kind === 'failed') {
-        const status = day ? dayStatus(day, kind) : 'failed';
-        node.dataset.status = status;
-        node.className = 'c-day s-' + status;
-        node.textContent = daySymbol(day || {}, status);
-      } else {
-        node.dataset.status = 'none';
-      }
+    line.setAttribute('aria-rowindex', String(position + 2));
+    line.style.top = position * ROW_HEIGHT + 'px';
+    line.kq = { position, index, first, last };
+    for (let column = 0; column < view.fixed.length; column += 1) line.append(cellElement(view, index, column));
+    for (let column = first; column <= last; column += 1) {
+      const node = cellElement(view, index, view.fixed.length + column);
+      if (column === first && first > 0) node.style.marginLeft = first * view.virtualWidth + 'px';
       line.append(node);
     }
-    row.element = line;
-    state.rowOf.set(line, row);
     return line;
   }
 
-  function queueRows(rows) {
-    for (const row of rows) state.pending.push(row);
-    if (!state.flushQueued) {
-      state.flushQueued = true;
-      window.requestAnimationFrame(flushRows);
+  function removeAndNext(line) {
+    const next = line.nextElementSibling;
+    line.remove();
+    return next;
+  }
+
+  // The rows wanted, in the order of their positions; the row with the keyboard's cell always,
+  // with that cell, so that Tab finds it and scrolling does not take the focus away.
+  function rowsToShow(view) {
+    const [firstRow, lastRow] = wantedRows();
+    const [first, last] = wantedColumns(view);
+    const rows = [];
+    for (let position = firstRow; position <= lastRow; position += 1) rows.push(position);
+    const active = state.positionOf ? state.positionOf[state.active.index] : -1;
+    if (active >= 0 && (active < firstRow || active > lastRow)) {
+      rows.push(active);
+      rows.sort((a, b) => a - b);
+    }
+    const activeColumn = state.active.column - view.fixed.length;
+    return rows.map((position) => {
+      const index = state.order[position];
+      const widened = index === state.active.index && activeColumn >= 0;
+      return { position, index, first: widened ? Math.min(first, activeColumn) : first,
+        last: widened ? Math.max(last, activeColumn) : last };
+    });
+  }
+
+  function render() {
+    state.renderQueued = false;
+    const view = state.view;
+    if (!view) return;
+    const body = byId('grid-body');
+    body.style.height = state.order.length * ROW_HEIGHT + 'px';
+    byId('grid').setAttribute('aria-rowcount', String(state.order.length + 1));
+    const hadFocus = body.contains(document.activeElement);
+    let line = body.firstElementChild;
+    for (const wanted of rowsToShow(view)) {
+      while (line && line.kq.position < wanted.position) line = removeAndNext(line);
+      const kept = line && line.kq.position === wanted.position && line.kq.index === wanted.index &&
+        line.kq.first === wanted.first && line.kq.last === wanted.last;
+      if (kept) {
+        line = line.nextElementSibling;
+        continue;
+      }
+      if (line && line.kq.position === wanted.position) line = removeAndNext(line);
+      body.insertBefore(rowElement(view, wanted.position, wanted.index, wanted.first, wanted.last), line);
+    }
+    while (line) line = removeAndNext(line);
+    if (hadFocus && !body.contains(document.activeElement)) focusActive();
+    if (state.order.length > 0 && !document.body.dataset.firstRowsMs) {
+      window.requestAnimationFrame(() => {
+        document.body.dataset.firstRowsMs = String(Math.round(performance.now()));
+      });
     }
   }
 
-  // New rows go into the grid in one pass per frame: built off the page, appended at once.
-  function flushRows() {
-    state.flushQueued = false;
-    const fragment = document.createDocumentFragment();
+  function queueRender() {
+    if (state.renderQueued) return;
+    state.renderQueued = true;
+    window.requestAnimationFrame(() => {
+      if (state.reorderQueued) reorder();
+      else render();
+      showProgress();
+    });
+  }
+
+  function printing(now) {
+    if (state.printing === now) return;
+    state.printing = now;
+    document.body.classList.toggle('printing', now);
+    render();
+  }
+
+  // ---- sorting and filtering ----
+
+  function answerKey(store, index) {
+    const score = Number(store.answer[index]);
+    return store.kind[index] === 'score' && Number.isFinite(score) ? score : -Infinity;
+  }
+
+  // The rows shown, in the order shown: those whose id holds the filter's text, sorted by the
+  // chosen column (highest first, then by id) or in the month's own order.
+  function shownOrder() {
+    const view = state.view;
+    const count = view.count();
+    if (!view.filterable) return Array.from({ length: count }, (_, index) => index);
+    const store = state.store;
     const filter = byId('filter').value.trim().toLowerCase();
-    for (const row of state.pending) {
-      const line = rowElement(row);
-      line.hidden = filter !== '' && !row.employee.toLowerCase().includes(filter);
-      fragment.append(line);
-      state.rows.push(row);
+    const order = [];
+    for (let index = 0; index < count; index += 1) {
+      if (filter === '' || store.employee[index].toLowerCase().includes(filter)) order.push(index);
     }
-    state.pending = [];
-    byId('grid-body').append(fragment);
-    showProgress();
+    const key = byId('sort').value;
+    if (key === 'employee') return order;
+    const values = new Float64Array(count);
+    for (const index of order) values[index] = key === 'answer' ? answerKey(store, index) : store[key][index] || 0;
+    const employees = store.employee;
+    return order.sort((a, b) => values[b] - values[a] || (employees[a] < employees[b] ? -1 : 1));
   }
 
-  // Column widths in pixels: every row is laid out alike, and rows out of sight are not laid out.
-  const COLUMN_WIDTHS = { id: 120, answer: 72, kind: 86, missed: 50, late: 40, early: 44, day: 30 };
+  function reorder() {
+    state.reorderQueued = false;
+    state.order = shownOrder();
+    state.positionOf = new Int32Array(state.view.count()).fill(-1);
+    state.order.forEach((index, position) => { state.positionOf[index] = position; });
+    if (state.order.length > 0 && !(state.positionOf[state.active.index] >= 0)) {
+      state.active = { index: state.order[0], column: 0 };
+    }
+    render();
+  }
+
+  function queueReorder() {
+    state.reorderQueued = true;
+    queueRender();
+  }
+
+  // ---- the grid from the keyboard ----
+
+  // One cell of the grid takes Tab (the roving tabindex); arrow keys, Home and End move it among
+  // the rows shown, Enter or Space opens the row's explanation.
+  function activeCell() {
+    for (const line of byId('grid-body').children) {
+      if (line.kq.index !== state.active.index) continue;
+      for (const node of line.children) if (node.kqColumn === state.active.column) return node;
+    }
+    return null;
+  }
+
+  function describeCell(node) {
+    const line = node.parentElement;
+    if (!line || !line.kq || node.getAttribute('aria-label')) return;
+    const label = state.view.label(line.kq.index, node.kqColumn);
+    if (label) node.setAttribute('aria-label', label);
+  }
+
+  function focusActive() {
+    const node = activeCell();
+    if (!node) return;
+    node.tabIndex = 0;
+    describeCell(node);
+    node.focus();
+  }
+
+  // Scrolls the grid so that the cell is in sight below the head and right of the ids.
+  function revealCell(position, column) {
+    const frame = byId('grid-frame');
+    const headHeight = byId('grid-head').offsetHeight;
+    const top = byId('grid-body').offsetTop + position * ROW_HEIGHT;
+    if (top - headHeight < frame.scrollTop) frame.scrollTop = top - headHeight;
+    else if (top + ROW_HEIGHT > frame.scrollTop + frame.clientHeight) frame.scrollTop = top + ROW_HEIGHT - frame.clientHeight;
+    if (column === 0) return;
+    const view = state.view;
+    const left = columnLeft(view, column);
+    const idWidth = view.fixed[0].width;
+    if (left - idWidth < frame.scrollLeft) frame.scrollLeft = left - idWidth;
+    else if (left + columnWidth(view, column) > frame.scrollLeft + frame.clientWidth) {
+      frame.scrollLeft = left + columnWidth(view, column) - frame.clientWidth;
+    }
+  }
+
+  function focusCell(position, column) {
+    const previous = activeCell();
+    if (previous) previous.tabIndex = -1;
+    state.active = { index: state.order[position], column };
+    revealCell(position, column);
+    render();
+    focusActive();
+  }
+
+  function gridKey(event) {
+    const node = event.target.closest('[aria-colindex]');
+    const line = node && node.parentElement;
+    if (!line || !line.kq) return;
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      state.view.open(line.kq.index, true);
+      return;
+    }
+    const { position } = line.kq;
+    const column = node.kqColumn;
+    const lastRow = state.order.length - 1;
+    const lastColumn = columnCount(state.view) - 1;
+    const target = {
+      ArrowRight: [position, column + 1],
+      ArrowLeft: [position, column - 1],
+      ArrowDown: [position + 1, column],
+      ArrowUp: [position - 1, column],
+      Home: event.ctrlKey ? [0, 0] : [position, 0],
+      End: event.ctrlKey ? [lastRow, lastColumn] : [position, lastColumn],
+      PageDown: [Math.min(lastRow, position + 20), column],
+      PageUp: [Math.max(0, position - 20), column],
+    }[event.key];
+    if (!target) return;
+    event.preventDefault();
+    const [row, to] = target;
+    if (row >= 0 && row <= lastRow && to >= 0 && to <= lastColumn) focusCell(row, to);
+  }
+
+  // ---- the month's grid ----
 
   function headCell(name, text, className) {
     const node = element('span', 'c-' + name + (className ? ' ' + className : ''), text);
@@ -181,10 +488,16 @@
     return node;
   }
 
-  function buildHead() {
+  function setHead(cells) {
+    cells.forEach((node, column) => node.setAttribute('aria-colindex', String(column + 1)));
     const head = byId('grid-head');
-    head.replaceChildren(headCell('id', 'employee'));
-    for (const column of ROW_COLUMNS) head.append(headCell(column, column));
+    head.setAttribute('aria-rowindex', '1');
+    head.replaceChildren(...cells);
+  }
+
+  function buildHead() {
+    const cells = [headCell('id', 'employee')];
+    for (const column of ROW_COLUMNS) cells.push(headCell(column, column));
     // Over more than one month, each month's name heads its first day.
     const months = new Set(state.dates.map((date) => date.slice(0, 7))).size;
     for (const [index, date] of state.dates.entries()) {
@@ -195,11 +508,62 @@
         (weekday === 0 || weekday === 6 ? 'weekend' : '') + (first ? ' month-start' : ''));
       node.title = date;
       node.setAttribute('aria-label', WEEKDAYS[weekday] + ' ' + date);
-      head.append(node);
+      cells.push(node);
     }
-    let total = COLUMN_WIDTHS.id + state.dates.length * COLUMN_WIDTHS.day;
-    for (const column of ROW_COLUMNS) total += COLUMN_WIDTHS[column];
-    byId('grid').style.width = total + 'px';
+    setHead(cells);
+  }
+
+  function monthView(store) {
+    const fixed = [{ width: COLUMN_WIDTHS.id }, ...ROW_COLUMNS.map((name) => ({ width: COLUMN_WIDTHS[name] }))];
+    const dayAt = (index, column) => dayOf(store, index, column - fixed.length);
+    return {
+      fixed, virtualCount: store.dayCount, virtualWidth: COLUMN_WIDTHS.day, filterable: true,
+      count: () => store.count,
+      describeRow(line, index) {
+        line.className = 'grid-row kind-' + store.kind[index];
+        line.dataset.employee = store.employee[index];
+        line.dataset.key = store.key[index];
+        line.dataset.answer = store.answer[index];
+        if (store.failure[index]) line.title = 'could not be scored: ' + store.failure[index];
+      },
+      cell(index, column) {
+        if (column === 0) {
+          const id = element('span', 'c-id', store.employee[index]);
+          id.setAttribute('role', 'rowheader');
+          id.title = store.employee[index];
+          return id;
+        }
+        if (column < fixed.length) {
+          const name = ROW_COLUMNS[column - 1];
+          return cell('c-' + name, store[name][index]);
+        }
+        const node = cell('c-day');
+        node.dataset.day = store.dates[column - fixed.length];
+        const day = dayAt(index, column);
+        const kind = store.kind[index];
+        if (day || kind === 'failed') {
+          const status = day ? dayStatus(day, kind) : 'failed';
+          node.dataset.status = status;
+          node.className = 'c-day s-' + status;
+          node.textContent = daySymbol(day || {}, status);
+        } else {
+          node.dataset.status = 'none';
+        }
+        return node;
+      },
+      label(index, column) {
+        if (column < fixed.length) return '';
+        const day = dayAt(index, column);
+        const date = store.dates[column - fixed.length];
+        if (day) return dayTooltip(day, dayStatus(day, store.kind[index])).replace(/\n/g, ', ');
+        return date + ': ' + DAY_LOOKS.get(store.kind[index] === 'failed' ? 'failed' : 'not_walked').meaning;
+      },
+      title(index, column) {
+        const day = column >= fixed.length ? dayAt(index, column) : null;
+        return day ? dayTooltip(day, dayStatus(day, store.kind[index])) : '';
+      },
+      open: (index, fromGrid) => showExplanation(index, fromGrid),
+    };
   }
 
   function buildLegend() {
@@ -211,55 +575,27 @@
     }
   }
 
-  // ---- sorting and filtering ----
-
-  function answerKey(row) {
-    const score = Number(row.answer);
-    return kindOf(row) === 'score' && Number.isFinite(score) ? score : -Infinity;
-  }
-
-  function sortRows() {
-    const key = byId('sort').value;
-    const value = {
-      employee: null,
-      answer: answerKey,
-      missed: (row) => row.missed || 0,
-      late: (row) => row.late || 0,
-      early: (row) => row.early || 0,
-    }[key];
-    if (!value && !state.sorted) return;
-    state.sorted = Boolean(value);
-    const order = state.rows.slice();
-    if (value) order.sort((a, b) => value(b) - value(a) || (a.employee < b.employee ? -1 : 1));
-    const fragment = document.createDocumentFragment();
-    for (const row of order) fragment.append(row.element);
-    byId('grid-body').append(fragment);
-  }
-
-  function filterRows() {
-    const filter = byId('filter').value.trim().toLowerCase();
-    for (const row of state.rows) row.element.hidden = filter !== '' && !row.employee.toLowerCase().includes(filter);
-  }
-
   // ---- totals and chart ----
 
   function showTotals() {
+    const store = state.store;
     const counts = {};
     let sum = 0;
     let scored = 0;
     const totals = { missed: 0, late: 0, early: 0 };
-    for (const row of state.rows) {
-      const kind = kindOf(row);
+    for (let index = 0; index < store.count; index += 1) {
+      const kind = store.kind[index];
       counts[kind] = (counts[kind] || 0) + 1;
-      if (kind === 'score' && Number.isFinite(Number(row.answer))) {
-        sum += Number(row.answer);
+      const score = answerKey(store, index);
+      if (score !== -Infinity) {
+        sum += score;
         scored += 1;
       }
-      for (const name of Object.keys(totals)) totals[name] += row[name] || 0;
+      for (const name of Object.keys(totals)) totals[name] += store[name][index] || 0;
     }
     const list = element('dl');
     const add = (name, value) => list.append(element('dt', '', name), element('dd', '', value));
-    add('employees', state.rows.length);
+    add('employees', store.count);
     for (const kind of ['score', 'exempt', 'unscheduled', 'empty', 'failed']) add(kind, counts[kind] || 0);
     add('average score', scored ? (sum / scored).toFixed(2) : '-');
     for (const name of Object.keys(totals)) add(name, totals[name]);
@@ -268,10 +604,18 @@
   }
 
   function scoreBuckets() {
-    const scores = state.rows.filter((row) => kindOf(row) === 'score').map(answerKey).filter(Number.isFinite);
+    const store = state.store;
+    let low = Infinity;
+    let high = -Infinity;
+    const scores = [];
+    for (let index = 0; index < store.count; index += 1) {
+      const score = answerKey(store, index);
+      if (score === -Infinity) continue;
+      scores.push(score);
+      low = Math.min(low, Math.floor(score));
+      high = Math.max(high, Math.floor(score));
+    }
     if (scores.length === 0) return [];
-    const low = Math.floor(Math.min(...scores));
-    const high = Math.floor(Math.max(...scores));
     const width = Math.max(1, Math.ceil((high - low + 1) / 24));
     const buckets = [];
     for (let start = low; start <= high; start += width) {
@@ -286,7 +630,7 @@
     for (const kind of ['exempt', 'unscheduled', 'empty', 'failed']) {
       if (counts[kind]) bars.push({ label: kind.slice(0, 5), title: kind, count: counts[kind], kind });
     }
-    const most = Math.max(1, ...bars.map((bar) => bar.count));
+    const most = bars.reduce((largest, bar) => Math.max(largest, bar.count), 1);
     const fragment = document.createDocumentFragment();
     for (const bar of bars) {
       const column = element('div', 'bar');
@@ -302,7 +646,7 @@
   // ---- progress and messages ----
 
   function showProgress() {
-    const done = state.rows.length;
+    const done = state.store ? state.store.count : 0;
     const progress = byId('progress');
     progress.max = Math.max(1, state.total);
     progress.value = done;
@@ -315,16 +659,19 @@
     message.hidden = false;
   }
 
-  function finish() {
-    flushRows();
-    sortRows();
-    showTotals();
-    byId('progress-line').hidden = true;
+  function markComplete() {
     // Complete once the next frame has been drawn; the time counts from opening the page.
     window.requestAnimationFrame(() => {
       document.body.dataset.completeMs = String(Math.round(performance.now()));
       document.body.dataset.state = 'complete';
     });
+  }
+
+  function finish() {
+    reorder();
+    showTotals();
+    byId('progress-line').hidden = true;
+    markComplete();
     showAddressedEmployee();
   }
 
@@ -499,11 +846,22 @@
     }
   }
 
-  async function showExplanation(row, returnTo) {
-    state.returnFocus = returnTo || null;
+  // The employee's own month row: kept for a served row that failed, read back from the page
+  // for a saved month.
+  function monthRowOf(index) {
+    return state.store.rows[index] || state.savedRow(index);
+  }
+
+  async function showExplanation(index, fromGrid) {
+    const row = rowOf(state.store, index);
+    state.returnFocus = Boolean(fromGrid);
     addressWithEmployee(row.employee);
-    if (state.embedded || kindOf(row) === 'failed') {
-      openDialog(sheetView(row));
+    if (state.embedded || row.kind === 'failed') {
+      try {
+        openDialog(sheetView(await monthRowOf(index)));
+      } catch (error) {
+        openDialog(element('p', 'error', 'No explanation of ' + row.employee + ': ' + error.message));
+      }
       return;
     }
     openDialog(element('p', '', 'Explaining ' + row.employee + '…'));
@@ -522,60 +880,9 @@
   function showAddressedEmployee() {
     const employee = new URLSearchParams(window.location.search).get('employee');
     if (employee === null) return;
-    const row = state.rows.find((candidate) => candidate.employee === employee);
-    if (row) showExplanation(row);
+    const index = state.store.employee.indexOf(employee);
+    if (index >= 0) showExplanation(index);
     else showMessage('No employee ' + employee + ' in this period.');
-  }
-
-  // ---- the grid from the keyboard ----
-
-  // One cell of the grid takes Tab (the roving tabindex); arrow keys, Home and End move it among
-  // the rows shown, Enter or Space opens the row's explanation.
-  function visibleRows() {
-    return Array.from(byId('grid-body').children).filter((line) => !line.hidden);
-  }
-
-  function describeCell(node) {
-    const row = state.rowOf.get(node.parentElement);
-    if (!row || !node.dataset.day || node.getAttribute('aria-label')) return;
-    const day = row.dayOf.get(node.dataset.day);
-    node.setAttribute('aria-label', day ? dayTooltip(day, node.dataset.status).replace(/\n/g, ', ')
-      : node.dataset.day + ': ' + DAY_LOOKS.get(node.dataset.status === 'none' ? 'not_walked' : node.dataset.status).meaning);
-  }
-
-  function moveFocus(from, to) {
-    if (!to) return;
-    from.tabIndex = -1;
-    to.tabIndex = 0;
-    describeCell(to);
-    to.focus();
-  }
-
-  function gridKey(event) {
-    const node = event.target.closest('[role="gridcell"], [role="rowheader"]');
-    if (!node) return;
-    const line = node.parentElement;
-    const column = Array.prototype.indexOf.call(line.children, node);
-    if (event.key === 'Enter' || event.key === ' ') {
-      event.preventDefault();
-      if (state.rowOf.has(line)) showExplanation(state.rowOf.get(line), node);
-      return;
-    }
-    const rows = visibleRows();
-    const at = rows.indexOf(line);
-    const target = {
-      ArrowRight: () => line.children[column + 1],
-      ArrowLeft: () => line.children[column - 1],
-      ArrowDown: () => rows[at + 1] && rows[at + 1].children[column],
-      ArrowUp: () => rows[at - 1] && rows[at - 1].children[column],
-      Home: () => (event.ctrlKey ? rows[0] : line).children[0],
-      End: () => (event.ctrlKey ? rows[rows.length - 1] : line).children[line.children.length - 1],
-      PageDown: () => rows[Math.min(rows.length - 1, at + 20)].children[column],
-      PageUp: () => rows[Math.max(0, at - 20)].children[column],
-    }[event.key];
-    if (!target) return;
-    event.preventDefault();
-    moveFocus(node, target());
   }
 
   // ---- the year ----
@@ -589,31 +896,44 @@
 
   // One row per employee, one column per month with its answer (its counts in the tooltip), and
   // the year's totals.
-  function showYearRows(document) {
-    const head = byId('grid-head');
-    head.replaceChildren(headCell('id', 'employee'));
-    for (let number = 1; number <= 12; number += 1) head.append(headCell('month', MONTHS[number - 1]));
-    for (const name of ['late', 'early', 'missed']) head.append(headCell('total', name));
-    byId('grid').style.width = (COLUMN_WIDTHS.id + 12 * 64 + 3 * 56) + 'px';
-    const fragment = window.document.createDocumentFragment();
-    for (const [index, row] of document.employees.entries()) {
-      const line = element('div', 'grid-row');
-      line.setAttribute('role', 'row');
-      line.dataset.employee = row.employee;
-      const id = element('span', 'c-id', row.employee);
-      id.setAttribute('role', 'rowheader');
-      if (index === 0) id.tabIndex = 0;
-      line.append(id);
-      for (const month of row.months) {
+  function yearView(employees) {
+    const fixed = [{ width: COLUMN_WIDTHS.id }];
+    for (let number = 1; number <= 12; number += 1) fixed.push({ width: 64 });
+    for (let total = 0; total < 3; total += 1) fixed.push({ width: 56 });
+    const totals = ['late', 'early', 'missed'];
+    return {
+      fixed, virtualCount: 0, virtualWidth: 0, filterable: false,
+      count: () => employees.length,
+      describeRow(line, index) {
+        line.className = 'grid-row';
+        line.dataset.employee = employees[index].employee;
+      },
+      cell(index, column) {
+        const row = employees[index];
+        if (column === 0) {
+          const id = element('span', 'c-id', row.employee);
+          id.setAttribute('role', 'rowheader');
+          return id;
+        }
+        if (column > 12) return cell('c-total', row[totals[column - 13]]);
+        const month = row.months[column - 1];
         const node = cell('c-month kind-' + (month.status || 'none'), month.answer === null ? '' : month.answer);
         node.title = yearCellTitle(month);
         node.setAttribute('aria-label', node.title.replace(/\n/g, ', '));
-        line.append(node);
-      }
-      for (const name of ['late', 'early', 'missed']) line.append(cell('c-total', row[name]));
-      fragment.append(line);
-    }
-    byId('grid-body').replaceChildren(fragment);
+        return node;
+      },
+      label: () => '',
+      title: () => '',
+      open: () => {},
+    };
+  }
+
+  function showYearRows(document) {
+    const cells = [headCell('id', 'employee')];
+    for (let number = 1; number <= 12; number += 1) cells.push(headCell('month', MONTHS[number - 1]));
+    for (const name of ['late', 'early', 'missed']) cells.push(headCell('total', name));
+    setHead(cells);
+    showView(yearView(document.employees));
   }
 
   async function showServedYear(year, again) {
@@ -630,10 +950,7 @@
     showYearRows(body);
     byId('progress-line').hidden = true;
     byId('compute-again').disabled = false;
-    window.requestAnimationFrame(() => {
-      document.body.dataset.completeMs = String(Math.round(performance.now()));
-      document.body.dataset.state = 'complete';
-    });
+    markComplete();
   }
 
   // ---- sources of the month ----
@@ -646,7 +963,9 @@
       if (typeof message.computed_at === 'number') showComputedAt(message.computed_at);
       showProgress();
     } else if ('row' in message) {
-      queueRows([message.row]);
+      const row = message.row;
+      addRow(state.store, row, kindOf(row) === 'failed');
+      queueReorder();
     } else if ('error' in message) {
       throw new Error(message.error);
     }
@@ -684,12 +1003,9 @@
   }
 
   function clearMonth() {
-    state.rows = [];
-    state.pending = [];
+    state.store = newStore(state.dates);
     state.total = 0;
-    state.sorted = false;
-    state.rowOf = new WeakMap();
-    byId('grid-body').replaceChildren();
+    showView(monthView(state.store));
     byId('message').hidden = true;
     byId('progress-line').hidden = false;
   }
@@ -720,13 +1036,15 @@
     const month = JSON.parse(new TextDecoder().decode(json));
     const rows = Array.isArray(month) ? month : month.employees || [];
     state.total = rows.length;
+    state.store = newStore(state.dates);
+    for (const row of rows) addRow(state.store, row, true);
     const name = 'kq035-' + from + '-' + to;
     const bom = new Uint8Array([0xef, 0xbb, 0xbf]);
     enableDownload('download-csv', URL.createObjectURL(new Blob([bom, embeddedBytes('kq-month-csv')], { type: 'text/csv' })), name + '.csv');
     byId('freshness').hidden = true;
     byId('download-xlsx').hidden = true;
     enableDownload('download-json', URL.createObjectURL(new Blob([json], { type: 'application/json' })), name + '.json');
-    queueRows(rows);
+    showView(monthView(state.store));
     finish();
   }
 
@@ -750,25 +1068,33 @@
 
   function main() {
     buildLegend();
-    byId('sort').addEventListener('change', sortRows);
+    byId('sort').addEventListener('change', reorder);
+    byId('filter').addEventListener('input', reorder);
+    const frame = byId('grid-frame');
+    frame.addEventListener('scroll', queueRender, { passive: true });
+    window.addEventListener('resize', queueRender);
     // A day's tooltip is written when the pointer first reaches it, not for every cell up front.
     byId('grid-body').addEventListener('mouseover', (event) => {
-      const node = event.target.closest('[data-day]');
-      const row = node && state.rowOf.get(node.parentElement);
-      const day = row && row.dayOf.get(node.dataset.day);
-      if (day && !node.title) node.title = dayTooltip(day, node.dataset.status);
+      const node = event.target.closest('[aria-colindex]');
+      const line = node && node.parentElement;
+      if (!line || !line.kq || node.title) return;
+      const title = state.view.title(line.kq.index, node.kqColumn);
+      if (title) node.title = title;
     });
     byId('grid-body').addEventListener('click', (event) => {
-      const line = event.target.closest('[data-employee]');
-      if (line && state.rowOf.has(line)) showExplanation(state.rowOf.get(line));
+      const line = event.target.closest('.grid-row');
+      if (line && line.kq) state.view.open(line.kq.index, false);
     });
-    byId('filter').addEventListener('input', filterRows);
     byId('grid-body').addEventListener('keydown', gridKey);
     byId('grid-body').addEventListener('focusin', (event) => describeCell(event.target));
+    // Printed, the grid holds its rows in the flow of the page rather than only those in sight.
+    window.matchMedia('print').addEventListener('change', (event) => printing(event.matches));
+    window.addEventListener('beforeprint', () => printing(true));
+    window.addEventListener('afterprint', () => printing(window.matchMedia('print').matches));
     // Escape closes the explanation (the dialog's own), and the focus goes back to its cell.
     byId('explanation').addEventListener('close', () => {
       addressWithEmployee(null);
-      if (state.returnFocus) state.returnFocus.focus();
+      if (state.returnFocus) focusActive();
     });
     if (byId('kq-month-json')) {
       showEmbeddedMonth();
@@ -787,6 +1113,7 @@
     }
     const period = periodOfAddress();
     setPeriod(period.from, period.to, period.month);
+    clearMonth();
     byId('compute-again').addEventListener('click', () => {
       clearMonth();
       showServedMonth(true);

@@ -171,13 +171,44 @@ async function openMonth(page, url) {
   return Number(await page.$eval('body', (body) => body.dataset.completeMs)) / 1000;
 }
 
-function gridRows(page) {
-  return page.$$eval('#grid-body [data-employee]', (rows) => rows.map((row) => ({
-    employee: row.dataset.employee,
-    answer: row.dataset.answer,
-    idText: row.querySelector('.c-id').textContent,
-    days: Array.from(row.querySelectorAll('[data-day]'), (cell) => cell.dataset.day),
-  })));
+// Every row of the grid, read by scrolling it from top to bottom: only the rows in sight are in
+// the document. Each row's cells as text, tooltip, day and state, in the order shown.
+function scannedRows(page) {
+  return page.evaluate(async () => {
+    const frame = document.getElementById('grid-frame');
+    const frameDrawn = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const rows = new Map();
+    frame.scrollTop = 0;
+    for (let previous = -1; frame.scrollTop !== previous;) {
+      await frameDrawn();
+      for (const line of document.querySelectorAll('#grid-body [data-employee]')) {
+        rows.set(Number(line.getAttribute('aria-rowindex')), {
+          employee: line.dataset.employee, answer: line.dataset.answer,
+          cells: Array.from(line.children, (node) => ({ text: node.textContent, title: node.title || '',
+            day: node.dataset.day || null, status: node.dataset.status || null })),
+        });
+      }
+      previous = frame.scrollTop;
+      frame.scrollTop += Math.max(20, frame.clientHeight / 2);
+    }
+    frame.scrollTop = 0;
+    await frameDrawn();
+    const count = Number(document.getElementById('grid').getAttribute('aria-rowcount')) - 1;
+    return { count, rows: Array.from(rows.entries()).sort((a, b) => a[0] - b[0]).map(([, row]) => row) };
+  });
+}
+
+async function gridRows(page) {
+  const { count, rows } = await scannedRows(page);
+  assert.equal(rows.length, count, 'every row of the grid is reached by scrolling');
+  return rows.map((row) => ({
+    employee: row.employee,
+    answer: row.answer,
+    idText: row.cells[0].text,
+    kind: row.cells[2].text,
+    days: row.cells.filter((cell) => cell.day).map((cell) => cell.day),
+    states: row.cells.filter((cell) => cell.day).map((cell) => [cell.day, cell.status]),
+  }));
 }
 
 function expectedRows(database) {
@@ -208,14 +239,30 @@ async function assertNothingRan(page) {
   assert.equal(await page.$$eval('#grid img, #grid svg, #grid script, dialog img, dialog svg', (nodes) => nodes.length), 0);
 }
 
-async function openExplanation(page, employee) {
-  const rows = await page.$$('#grid-body [data-employee]');
-  for (const row of rows) {
-    if (await row.evaluate((tr, id) => tr.dataset.employee === id, employee)) {
-      await row.click();
-      break;
+// Scrolls the grid until the employee's row is in the document, and answers it.
+async function revealRow(page, employee) {
+  const row = await page.evaluateHandle(async (id) => {
+    const frame = document.getElementById('grid-frame');
+    const frameDrawn = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const find = () => Array.from(document.querySelectorAll('#grid-body [data-employee]')).find((line) => line.dataset.employee === id);
+    frame.scrollTop = 0;
+    await frameDrawn();
+    for (let previous = -1; !find() && frame.scrollTop !== previous;) {
+      previous = frame.scrollTop;
+      frame.scrollTop += Math.max(20, frame.clientHeight / 2);
+      await frameDrawn();
     }
-  }
+    const line = find();
+    if (line) line.scrollIntoView({ block: 'center' });
+    return line || null;
+  }, employee);
+  assert.ok(await row.evaluate((line) => line !== null), 'no row of ' + employee);
+  return row;
+}
+
+async function openExplanation(page, employee) {
+  const row = await revealRow(page, employee);
+  await row.click();
   await page.waitForSelector('dialog[open] .final', { timeout: 60000 });
 }
 
@@ -296,11 +343,12 @@ function dayStatesOfExplanation(explanation) {
   });
 }
 
-function dayStates(page, employee) {
-  return page.$$eval('#grid-body [data-employee]', (rows, id) => {
-    const row = rows.find((tr) => tr.dataset.employee === id);
-    return Array.from(row.querySelectorAll('[data-day]'), (cell) => [cell.dataset.day, cell.dataset.status]);
-  }, employee);
+function renderedRowCount(page) {
+  return page.$$eval('#grid-body [data-employee]', (nodes) => nodes.length);
+}
+
+async function dayStates(page, employee) {
+  return (await gridRows(page)).find((row) => row.employee === employee).states;
 }
 
 // The serious and critical violations axe-core finds on the page, each with a few of its nodes.
@@ -574,8 +622,7 @@ describe('the month page', () => {
     const page = await watchedPage(browser);
     await openMonth(page, url + '?year=2007');
     const printed = JSON.parse(runTool(['year', '--year', '2007', '--format', 'json', ...connectionOptions(demo)]));
-    const shown = await page.$$eval('#grid-body [data-employee]', (rows) => rows.map((row) =>
-      Array.from(row.children, (cell) => [cell.textContent, cell.title || ''])));
+    const shown = (await scannedRows(page)).rows.map((row) => row.cells.map((cell) => [cell.text, cell.title]));
     assert.equal(shown.length, printed.employees.length);
     for (const [index, row] of printed.employees.entries()) {
       const cells = shown[index];
@@ -607,10 +654,8 @@ describe('the month page', () => {
     const rows = await assertGridMatches(page, hostile);
     assert.ok(rows.some((row) => row.employee === HOSTILE_ID && row.idText === HOSTILE_ID));
     // The employee that failed shows as failed on every day; the others show as ever.
-    const failed = await page.$$eval('#grid-body [data-employee]', (lines) => lines
-      .filter((line) => line.querySelector('.c-kind').textContent === 'failed')
-      .map((line) => [line.dataset.employee, Array.from(new Set(Array.from(line.querySelectorAll('[data-day]'),
-        (node) => node.dataset.status)))]));
+    const failed = rows.filter((row) => row.kind === 'failed')
+      .map((row) => [row.employee, Array.from(new Set(row.states.map(([, status]) => status)))]);
     assert.equal(failed.length, 1);
     assert.match(failed[0][0], /^E0002.+x$/);
     assert.deepEqual(failed[0][1], ['failed']);
@@ -699,15 +744,38 @@ describe('the month page', () => {
     const page = await watchedPage(browser);
     const computing = await openMonth(page, url + '?month=' + month);
     const computed = await openMonth(page, url + '?month=' + month);
-    const rows = await page.$$eval('#grid-body [data-employee]', (nodes) => nodes.length);
-    assert.equal(rows, 1000);
+    // Only the rows in sight are in the document; scrolled through, the grid holds every row.
+    assert.equal(await page.$eval('#grid', (grid) => grid.getAttribute('aria-rowcount')), '1001');
+    assert.ok(await renderedRowCount(page) < 100);
+    const expected = monthEmployees(expectedRows(large));
+    assert.deepEqual((await gridRows(page)).map((row) => [row.employee, row.answer]),
+      expected.map((row) => [row.employee, row.answer]));
+    // Sorted and filtered, the rows shown are the ones asked for, numbered from the head row.
+    await page.select('#sort', 'answer');
+    const best = expected.filter((row) => row.status === 'score').map((row) => Number(row.answer))
+      .reduce((a, b) => Math.max(a, b));
+    assert.equal(Number(await page.$eval('#grid-body [aria-rowindex="2"]', (line) => line.dataset.answer)), best);
+    await page.type('#filter', 'E0999');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('grid').getAttribute('aria-rowcount'),
+      Array.from(document.querySelectorAll('#grid-body [data-employee]'), (line) => line.dataset.employee)]), ['2', ['E0999']]);
+    await page.$eval('#filter', (input) => { input.value = ''; input.dispatchEvent(new Event('input')); });
+    await page.select('#sort', 'employee');
+    // Ctrl+End reaches the last row, which was not in the document.
+    await page.focus('#grid-body [tabindex="0"]');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('End');
+    await page.keyboard.up('Control');
+    assert.deepEqual(await page.evaluate(() => [document.activeElement.parentElement.dataset.employee,
+      document.activeElement.parentElement.getAttribute('aria-rowindex'), document.activeElement.dataset.day]),
+    [expected[999].employee, '1001', '2007-01-31']);
     console.log(`month page, 1,000 employees: complete on screen in ${computing.toFixed(2)} s while computed, ` +
       `${computed.toFixed(2)} s once computed`);
     if (!sanitized) assert.ok(computed <= 3, `${computed} s`);
     // The year of the same employees: figures to read, not a limit to pass.
     const yearComputing = await openMonth(page, url + '?year=2007');
     const yearComputed = await openMonth(page, url + '?year=2007');
-    assert.equal(await page.$$eval('#grid-body [data-employee]', (nodes) => nodes.length), 1000);
+    assert.equal(await page.$eval('#grid', (grid) => grid.getAttribute('aria-rowcount')), '1001');
+    assert.ok(await renderedRowCount(page) < 100);
     console.log(`year page, 1,000 employees: complete on screen in ${yearComputing.toFixed(2)} s while computed, ` +
       `${yearComputed.toFixed(2)} s once computed`);
     await page.close();

@@ -32,6 +32,7 @@ install(CODE "file(CREATE_LINK ../$<TARGET_SONAME_FILE_NAME:dll_Castrel>
 install(FILES ${PROJECT_SOURCE_DIR}/include/kq035.h ${PROJECT_SOURCE_DIR}/include/kq035_common_service.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 install(FILES ${KQ_MAN_PAGE_DIR}/kq035.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
+install(FILES ${KQ_MAN_PAGE_DIR}/zh_CN/kq035.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man3 COMPONENT development)
 # The example hosts of the README, with their CMake project: they build from the installed files alone.
 install(FILES ${PROJECT_SOURCE_DIR}/tests/consumer/CMakeLists.txt ${PROJECT_SOURCE_DIR}/tests/consumer/score_employee.c
               ${PROJECT_SOURCE_DIR}/tests/consumer/linked_host.c

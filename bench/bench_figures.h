@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct Figures {
   double snapshot_server_cpu_ratio = 0;
   double snapshot_scale_ratio = 0;
   double snapshot_peak_rss_mib = 0;
+  double month_bare_read_seconds = 0;
+  double snapshot_bare_ratio = 0;
+  double snapshot_server_cpu_bare_ratio = 0;
+  double snapshot_tool_cpu_us_per_employee = 0;
+  double snapshot_jobs_speedup_4 = 0;
+  std::optional<double> snapshot_bare_ratio_at_scale;  // 100 times the employees; not in a quick run
 };
 
 // A session of the module on its own connection: the host's connection, registered.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "bench/bench_bare_read.h"
 #include "bench/bench_figures.h"
 #include "bench/bench_options.h"
 #include "bench/bench_server.h"
@@ -17,6 +18,7 @@ using namespace kq::bench;
 
 constexpr char main_database[] = "kq_bench";
 constexpr char large_database[] = "kq_bench_large";
+constexpr char scale_database[] = "kq_bench_scale";
 
 void print_json(const Figures& figures) {
   std::printf("{\"statements_per_run\": %ld, \"floor_ratio\": %.4f, \"round_trip_ratio\": %.4f, "
@@ -29,10 +31,20 @@ void print_json(const Figures& figures) {
   }
   std::printf("}, \"peak_rss_mib\": %.3f, \"rss_growth_pct\": %.4f, \"snapshot_speedup\": %.3f, "
               "\"snapshot_statements_per_employee\": %.4f, \"snapshot_server_cpu_ratio\": %.3f, "
-              "\"snapshot_scale_ratio\": %.4f, \"snapshot_peak_rss_mib\": %.3f}\n",
+              "\"snapshot_scale_ratio\": %.4f, \"snapshot_peak_rss_mib\": %.3f",
               figures.peak_rss_mib, figures.rss_growth_pct, figures.snapshot_speedup,
               figures.snapshot_statements_per_employee, figures.snapshot_server_cpu_ratio, figures.snapshot_scale_ratio,
               figures.snapshot_peak_rss_mib);
+  std::printf(", \"month_bare_read_seconds\": %.4f, \"snapshot_bare_ratio\": %.3f, "
+              "\"snapshot_server_cpu_bare_ratio\": %.3f, \"snapshot_tool_cpu_us_per_employee\": %.1f, "
+              "\"snapshot_jobs_speedup_4\": %.3f, \"snapshot_bare_ratio_100k\": ",
+              figures.month_bare_read_seconds, figures.snapshot_bare_ratio, figures.snapshot_server_cpu_bare_ratio,
+              figures.snapshot_tool_cpu_us_per_employee, figures.snapshot_jobs_speedup_4);
+  if (figures.snapshot_bare_ratio_at_scale) {
+    std::printf("%.3f}\n", *figures.snapshot_bare_ratio_at_scale);
+  } else {
+    std::printf("null}\n");
+  }
 }
 
 void run_benchmark(const Options& options) {
@@ -61,6 +73,13 @@ void run_benchmark(const Options& options) {
   large.employees = options.employees * 10;
   build_demo_database(admin, socket, large_database, large);
   measure_snapshot_report(options, admin, socket, server_pid, main_database, large_database, figures);
+  measure_bare_read(options, admin, socket, server_pid, large_database, large.employees, false, figures);
+  if (!options.quick) {
+    kq::demo::DemoOptions scale = demo;
+    scale.employees = options.employees * 100;
+    build_demo_database(admin, socket, scale_database, scale);
+    measure_bare_read(options, admin, socket, server_pid, scale_database, scale.employees, true, figures);
+  }
   measure_memory(options, workload, figures);
   if (options.json) print_json(figures);
 }

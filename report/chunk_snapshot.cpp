@@ -18,18 +18,21 @@ namespace {
 // Branches of one set statement at most, so that no statement grows beyond a few hundred KB.
 constexpr std::size_t branches_per_statement = 1024;
 
-std::size_t number_in(const Row& row, long column) {
-  return static_cast<std::size_t>(leading_integer(row[static_cast<std::size_t>(column)].value_or("")));
+std::size_t number_in(const ResultRow& row, std::size_t column) {
+  return static_cast<std::size_t>(leading_integer(row.field(column).value_or("")));
 }
 
-std::string text_in(const Row& row, long column) {
-  return column < 0 ? std::string{} : row[static_cast<std::size_t>(column)].value_or("");
+// The field's bytes, "" for NULL or no such column.
+std::string_view text_in(const ResultRow& row, long column) {
+  return column < 0 ? std::string_view{} : row.field(static_cast<std::size_t>(column)).value_or("");
 }
+
+bool is_true(const ResultRow& row, std::size_t column) { return row.field(column) == std::string_view("1"); }
 
 // Keeps the first value, and forgets it as soon as another one differs from it.
-void note_value(std::optional<std::string>& kept, int32_t count_before, const std::string& value) {
+void note_value(std::optional<std::string>& kept, int32_t count_before, std::string_view value) {
   if (count_before == 0) {
-    kept = value;
+    kept.emplace(value);
   } else if (kept && *kept != value) {
     kept.reset();
   }
@@ -37,8 +40,10 @@ void note_value(std::optional<std::string>& kept, int32_t count_before, const st
 
 // A row of a read: the employee's number in the chunk, and the row (its first column the
 // employee's id or number, then the read's own columns).
-using RowVisit = std::function<void(std::size_t employee, const Row& row)>;
+using RowVisit = std::function<void(std::size_t employee, const ResultRow& row)>;
 using StatementOf = std::function<std::string(const std::vector<std::string>& literals)>;
+// Puts the employee's month back as it was before any row of a read was noted.
+using MonthReset = std::function<void(EmployeeMonth& month)>;
 
 std::vector<std::string> picked(const std::vector<std::string>& texts, const std::vector<std::size_t>& numbers) {
   std::vector<std::string> chosen;
@@ -46,19 +51,25 @@ std::vector<std::string> picked(const std::vector<std::string>& texts, const std
   return chosen;
 }
 
-// The rows of the in-list statement, each with its employee's number; nothing when a row's id
-// is none of the listed ids byte for byte.
-std::optional<std::vector<std::size_t>> owners_of(const Rows& rows, const std::vector<std::string>& employees,
-                                                  const std::vector<std::size_t>& listed) {
-  std::map<std::string, std::size_t> number_of;
+// Tells each row of an in-list statement to the employee whose id its first column is, byte for
+// byte; false when a row's id is none of the listed ids: then the listed employees' months are
+// put back as they were, for their rows to be read one branch each.
+bool visit_owners(const ResultSet& result, const std::vector<std::string>& employees,
+                  const std::vector<std::size_t>& listed, std::vector<EmployeeMonth>& months, const RowVisit& visit,
+                  const MonthReset& reset) {
+  std::unordered_map<std::string_view, std::size_t> number_of;
+  number_of.reserve(listed.size());
   for (const std::size_t number : listed) number_of.emplace(employees[number], number);
-  std::vector<std::size_t> owners;
-  for (const Row& row : rows.rows) {
-    const auto owner = row.at(0) ? number_of.find(*row[0]) : number_of.end();
-    if (owner == number_of.end()) return std::nullopt;
-    owners.push_back(owner->second);
+  for (const ResultRow& row : result) {
+    const std::optional<std::string_view> id = row.field(std::size_t{0});
+    const auto owner = id ? number_of.find(*id) : number_of.end();
+    if (owner == number_of.end()) {
+      for (const std::size_t number : listed) reset(months.at(number));
+      return false;
+    }
+    visit(owner->second, row);
   }
-  return owners;
+  return true;
 }
 
 // The chunk's employees by their numbers: those whose rows one in-list statement may read, and
@@ -84,35 +95,39 @@ ListSplit split_by_listing(bool column_listable, const std::vector<std::string>&
 // one branch each for the others, and for all of them when the list's rows cannot be told apart.
 void read_rows(CompanySnapshot& company, bool column_listable, const std::vector<std::string>& employees,
                const std::vector<std::string>& literals, const StatementOf& listed_statement,
-               const StatementOf& branched_statement, const RowVisit& visit) {
+               const StatementOf& branched_statement, std::vector<EmployeeMonth>& months, const RowVisit& visit,
+               const MonthReset& reset) {
   ListSplit split = split_by_listing(column_listable, employees);
   if (!split.listed.empty()) {
-    const Rows rows = company.connection().fetch(listed_statement(picked(literals, split.listed)));
-    if (const auto owners = owners_of(rows, employees, split.listed)) {
-      for (std::size_t r = 0; r < rows.rows.size(); ++r) visit((*owners)[r], rows.rows[r]);
-    } else {
-      split.fall_back();
-    }
+    const ResultSet result = company.connection().fetch_result(listed_statement(picked(literals, split.listed)));
+    if (!visit_owners(result, employees, split.listed, months, visit, reset)) split.fall_back();
   }
   if (split.branched.empty()) return;
-  const Rows rows = company.connection().fetch(branched_statement(picked(literals, split.branched)));
-  for (const Row& row : rows.rows) visit(split.branched.at(number_in(row, 0)), row);
+  const ResultSet result = company.connection().fetch_result(branched_statement(picked(literals, split.branched)));
+  for (const ResultRow& row : result) visit(split.branched.at(number_in(row, 0)), row);
 }
 
 void read_exemptions(CompanySnapshot& company, const std::vector<std::string>& employees,
                      const std::vector<std::string>& literals, std::vector<EmployeeMonth>& months) {
-  read_rows(company, company.listable_columns().exempt, employees, literals, listed_exemptions, exemption_rows,
-            [&months](std::size_t employee, const Row&) { months.at(employee).exempt_count += 1; });
+  read_rows(
+      company, company.listable_columns().exempt, employees, literals, listed_exemptions, exemption_rows, months,
+      [&months](std::size_t employee, const ResultRow&) { months.at(employee).exempt_count += 1; },
+      [](EmployeeMonth& month) { month.exempt_count = 0; });
 }
 
 void read_assignments(CompanySnapshot& company, const std::vector<std::string>& employees,
                       const std::vector<std::string>& literals, std::vector<EmployeeMonth>& months) {
-  read_rows(company, company.listable_columns().assignments, employees, literals, listed_assignments, assignments,
-            [&months](std::size_t employee, const Row& row) {
-              EmployeeMonth& month = months.at(employee);
-              note_value(month.assigned_shift, month.assignment_count, text_in(row, 1));
-              month.assignment_count += 1;
-            });
+  read_rows(
+      company, company.listable_columns().assignments, employees, literals, listed_assignments, assignments, months,
+      [&months](std::size_t employee, const ResultRow& row) {
+        EmployeeMonth& month = months.at(employee);
+        note_value(month.assigned_shift, month.assignment_count, text_in(row, 1));
+        month.assignment_count += 1;
+      },
+      [](EmployeeMonth& month) {
+        month.assignment_count = 0;
+        month.assigned_shift.reset();
+      });
 }
 
 // The like patterns that cover every walked day: each month's key prefix, "2007-01-%".
@@ -145,13 +160,13 @@ std::size_t employees_per_statement(std::size_t categories) {
 
 // What the punch statements need of the period.
 struct PunchSpan {
-  std::set<std::string> walked;  // date keys
+  const ChunkPeriod& period;
   std::vector<std::string> patterns, categories, category_literals;
   std::string from, until;
 };
 
 PunchSpan punch_span(CompanySnapshot& company, const ChunkPeriod& period) {
-  PunchSpan span{{period.date_keys.begin(), period.date_keys.end()},
+  PunchSpan span{period,
                  period.date_keys.empty() ? std::vector<std::string>{} : month_patterns(company, period.date_keys),
                  distinct_categories(company),
                  {},
@@ -161,13 +176,20 @@ PunchSpan punch_span(CompanySnapshot& company, const ChunkPeriod& period) {
   return span;
 }
 
+// The month before any punch is noted: no punch on any walked day, none of any category.
+void clear_punches(EmployeeMonth& month, const PunchSpan& span) {
+  month.days.emplace(span.period.date_keys.size());
+  month.category_punches.clear();
+  for (const std::string& category : span.categories) month.category_punches[category];
+}
+
 // A punch of the walked months: counted on its day, unless its time is not plainly shaped.
-void note_walked_punch(EmployeeMonth& month, const PunchSpan& span, const std::string& time, const std::string& shift) {
+void note_walked_punch(EmployeeMonth& month, const PunchSpan& span, std::string_view time, std::string_view shift) {
   if (!month.days) return;
   if (!plainly_shaped(time)) return month.days.reset();
-  const std::string key = time.substr(0, 10);
-  if (span.walked.count(key) == 0) return;
-  DayPunches& day = (*month.days)[key];
+  const std::optional<std::size_t> number = span.period.day_number(time.substr(0, 10));
+  if (!number) return;
+  DayPunches& day = (*month.days)[*number];
   note_value(day.shift, day.count, shift);
   day.count += 1;
 }
@@ -177,29 +199,29 @@ void note_walked_punch(EmployeeMonth& month, const PunchSpan& span, const std::s
 bool read_listed_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
                          const std::vector<std::string>& literals, const std::vector<std::size_t>& listed,
                          const PunchSpan& span, std::vector<EmployeeMonth>& months) {
-  const Rows rows = company.connection().fetch(
+  const ResultSet result = company.connection().fetch_result(
       listed_punches(picked(literals, listed), span.patterns, span.category_literals, span.from, span.until));
-  const std::optional<std::vector<std::size_t>> owners = owners_of(rows, employees, listed);
-  if (!owners) return false;
-  const auto is_true = [](const Row& row, std::size_t column) { return row.at(column) && *row[column] == "1"; };
-  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-    const Row& row = rows.rows[r];
-    EmployeeMonth& month = months.at((*owners)[r]);
+  const auto note = [&](std::size_t employee, const ResultRow& row) {
+    EmployeeMonth& month = months.at(employee);
     if (is_true(row, 4)) note_walked_punch(month, span, text_in(row, 1), text_in(row, 2));
-    if (!is_true(row, 5)) continue;
+    if (!is_true(row, 5)) return;
     for (std::size_t c = 0; c < span.categories.size(); ++c) {
-      if (is_true(row, 6 + c)) month.category_punches[span.categories[c]].push_back({text_in(row, 2), text_in(row, 3), text_in(row, 1)});
+      if (is_true(row, 6 + c)) {
+        month.category_punches[span.categories[c]].push_back(
+            {std::string(text_in(row, 2)), std::string(text_in(row, 3)), std::string(text_in(row, 1))});
+      }
     }
-  }
-  return true;
+  };
+  return visit_owners(result, employees, listed, months, note,
+                      [&span](EmployeeMonth& month) { clear_punches(month, span); });
 }
 
 void read_branched_days(CompanySnapshot& company, const std::vector<std::string>& literals,
                         const std::vector<std::size_t>& branched, const PunchSpan& span,
                         std::vector<EmployeeMonth>& months) {
-  if (span.walked.empty()) return;
-  const Rows rows = company.connection().fetch(period_punches(picked(literals, branched), span.patterns));
-  for (const Row& row : rows.rows) {
+  if (span.period.date_keys.empty()) return;
+  const ResultSet result = company.connection().fetch_result(period_punches(picked(literals, branched), span.patterns));
+  for (const ResultRow& row : result) {
     note_walked_punch(months.at(branched.at(number_in(row, 0))), span, text_in(row, 1), text_in(row, 2));
   }
 }
@@ -224,11 +246,18 @@ void read_branched_categories(CompanySnapshot& company, const std::vector<std::s
   const std::size_t step = employees_per_statement(span.categories.size());
   std::size_t first = 0;
   for (const std::string& statement : branched_category_statements(picked(literals, branched), span)) {
-    const Rows rows = company.connection().fetch(statement);
-    const std::vector<PunchRow> punches = punch_rows(rows);
-    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-      EmployeeMonth& month = months.at(branched.at(first + number_in(rows.rows[r], 0)));
-      month.category_punches[span.categories.at(number_in(rows.rows[r], 1))].push_back(punches[r]);
+    const ResultSet result = company.connection().fetch_result(statement);
+    const std::vector<std::string> columns = result.column_names();
+    const auto index = [&columns](std::string_view name) -> long {
+      const auto found = std::find(columns.begin(), columns.end(), name);
+      return found == columns.end() ? -1 : found - columns.begin();
+    };
+    const long shift = index(schema::punch_shift), category = index(schema::punch_category);
+    const long time = index(schema::punch_time);
+    for (const ResultRow& row : result) {
+      EmployeeMonth& month = months.at(branched.at(first + number_in(row, 0)));
+      month.category_punches[span.categories.at(number_in(row, 1))].push_back(
+          {std::string(text_in(row, shift)), std::string(text_in(row, category)), std::string(text_in(row, time))});
     }
     first += step;
   }
@@ -240,10 +269,7 @@ void read_punches(CompanySnapshot& company, const std::vector<std::string>& empl
                   const std::vector<std::string>& literals, const ChunkPeriod& period,
                   std::vector<EmployeeMonth>& months) {
   const PunchSpan span = punch_span(company, period);
-  for (EmployeeMonth& month : months) {
-    month.days.emplace();
-    for (const std::string& category : span.categories) month.category_punches[category];
-  }
+  for (EmployeeMonth& month : months) clear_punches(month, span);
   ListSplit split = split_by_listing(company.listable_columns().punches, employees);
   if (!split.listed.empty() && !read_listed_punches(company, employees, literals, split.listed, span, months)) {
     split.fall_back();
@@ -264,7 +290,7 @@ std::string first_punch_statement(CompanySnapshot& company, const std::vector<st
   if (!split.listed.empty()) {
     return listed_punches(picked(literals, split.listed), span.patterns, span.category_literals, span.from, span.until);
   }
-  if (!span.walked.empty()) return period_punches(literals, span.patterns);
+  if (!period.date_keys.empty()) return period_punches(literals, span.patterns);
   const std::vector<std::string> statements = branched_category_statements(literals, span);
   return statements.empty() ? "" : statements.front();
 }
@@ -272,9 +298,12 @@ std::string first_punch_statement(CompanySnapshot& company, const std::vector<st
 std::vector<PunchRow> punch_rows(const Rows& rows) {
   const long shift = column_index(rows, schema::punch_shift), category = column_index(rows, schema::punch_category);
   const long time = column_index(rows, schema::punch_time);
+  const auto text = [](const Row& row, long column) {
+    return column < 0 ? std::string{} : row[static_cast<std::size_t>(column)].value_or("");
+  };
   std::vector<PunchRow> punches;
   punches.reserve(rows.rows.size());
-  for (const Row& row : rows.rows) punches.push_back({text_in(row, shift), text_in(row, category), text_in(row, time)});
+  for (const Row& row : rows.rows) punches.push_back({text(row, shift), text(row, category), text(row, time)});
   return punches;
 }
 

@@ -8,8 +8,11 @@
 
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "report/company_snapshot.h"
@@ -29,16 +32,31 @@ struct EmployeeMonth {
   int32_t exempt_count = 0;
   int32_t assignment_count = 0;
   std::optional<std::string> assigned_shift;  // when every assignment names the same shift
-  // By date key; only when every punch time of the walked months is plainly shaped.
-  std::optional<std::map<std::string, DayPunches>> days;
+  // By walked day (ChunkPeriod::date_keys); only when every punch time of the walked months is
+  // plainly shaped.
+  std::optional<std::vector<DayPunches>> days;
   // By category id: the module's punch statement's rows, in server order.
   std::map<std::string, std::vector<PunchRow>> category_punches;
+};
+
+// Looks date keys up by their text.
+struct KeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
 };
 
 // The walked period as the set statements need it.
 struct ChunkPeriod {
   std::vector<std::string> date_keys;  // every walked day
   std::string start_key, end_key;      // of the late and early counts
+  std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> day_numbers;  // index in date_keys
+
+  // The walked day's number, or nothing when the day is not walked.
+  std::optional<std::size_t> day_number(std::string_view date_key) const {
+    const auto found = day_numbers.find(date_key);
+    if (found == day_numbers.end()) return std::nullopt;
+    return found->second;
+  }
 };
 
 // Reads the month of `employees` (GBK ids); a statement that fails throws SnapshotFailure.

@@ -4,32 +4,36 @@
 
 #include <nlohmann/json.hpp>
 
+#include "report/translation.h"
+
 namespace kq::report {
 
 const std::vector<DayLook>& day_looks() {
+  // TRANSLATORS: the meanings of the day cells' symbols, as the workbook's legend shows them.
   static const std::vector<DayLook> looks{
-      {CellState::complete, "complete", "✓", "✓", 0xC6EFCE, "every expected punch", false, false},
+      {CellState::complete, "complete", "✓", "✓", 0xC6EFCE, N_("every expected punch"), false, false},
       {CellState::late_or_early, "late_or_early", "", "L E", 0xFFEB9C,
-       "a late (L) or an early (E) punch; after ✗N, H or · on such a day too", false, true},
-      {CellState::missing, "missing", "✗", "✗N", 0xFFC7CE, "N punches missing", true, true},
-      {CellState::holiday, "holiday", "H", "H", 0xBDD7EE, "holiday", false, true},
-      {CellState::not_working, "not_working", "·", "·", 0xE7E6E6, "not a working day of the shift", false, true},
+       N_("a late (L) or an early (E) punch; after ✗N, H or · on such a day too"), false, true},
+      {CellState::missing, "missing", "✗", "✗N", 0xFFC7CE, N_("N punches missing"), true, true},
+      {CellState::holiday, "holiday", "H", "H", 0xBDD7EE, N_("holiday"), false, true},
+      {CellState::not_working, "not_working", "·", "·", 0xE7E6E6, N_("not a working day of the shift"), false, true},
       {CellState::no_shift, "no_shift", "?", "?", 0xC9A0DC,
-       "no shift: the answer is 未排班, the days after it are not walked", false, false},
+       N_("no shift: the answer is 未排班, the days after it are not walked"), false, false},
       {CellState::not_walked, "not_walked", "", "", 0xFFFFFF,
-       "not walked (exempt, after a day without a shift, or after the run ended)", false, false},
-      {CellState::failed, "failed", "!", "!", 0xF29A9A, "the employee could not be scored: no answer", false, false},
+       N_("not walked (exempt, after a day without a shift, or after the run ended)"), false, false},
+      {CellState::failed, "failed", "!", "!", 0xF29A9A, N_("the employee could not be scored: no answer"), false, false},
   };
   return looks;
 }
 
 const std::vector<AnswerLook>& answer_looks() {
   static const std::vector<AnswerLook> looks{
-      {AnswerKind::score, "score", 0x5B8ED6, "the attendance score"},
-      {AnswerKind::exempt, "exempt", 0x8BB174, "the employee is exempt from clocking: no score"},
-      {AnswerKind::unscheduled, "unscheduled", 0xA77FC9, "a day of the period has no shift: no score"},
-      {AnswerKind::empty, "empty", 0xC96464, "no score: the server refused a statement or the connection was lost"},
-      {AnswerKind::failed, "failed", 0xC96464, "no answer: the tool could not score the employee"},
+      // TRANSLATORS: the kinds of answer, as the table shows them (JSON keeps the English words).
+      {AnswerKind::score, N_("score"), 0x5B8ED6, N_("the attendance score")},
+      {AnswerKind::exempt, N_("exempt"), 0x8BB174, N_("the employee is exempt from clocking: no score")},
+      {AnswerKind::unscheduled, N_("unscheduled"), 0xA77FC9, N_("a day of the period has no shift: no score")},
+      {AnswerKind::empty, N_("empty"), 0xC96464, N_("no score: the server refused a statement or the connection was lost")},
+      {AnswerKind::failed, N_("failed"), 0xC96464, N_("no answer: the tool could not score the employee")},
   };
   return looks;
 }

@@ -23,10 +23,11 @@ Row head_row(bool short_headers, bool with_failure) {
 }
 
 // An employee without an answer has an empty answer and no counts; what went wrong is in the last
-// column, so that the answer column holds only answers.
-Row employee_row(const EmployeeSheet& sheet, bool with_failure) {
+// column, so that the answer column holds only answers. The table names the kind in the reader's
+// words; CSV keeps the words that scripts compare with, as JSON does.
+Row employee_row(const EmployeeSheet& sheet, bool with_failure, bool reader_kind) {
   const bool failed = sheet.kind == AnswerKind::failed;
-  Row row{sheet.employee, sheet.answer, kind_word(sheet.kind)};
+  Row row{sheet.employee, sheet.answer, reader_kind ? tr(kind_word(sheet.kind)) : kind_word(sheet.kind)};
   for (const CountColumn& column : count_columns()) {
     row.push_back(failed ? "" : std::to_string(column.value(sheet)));
   }
@@ -78,7 +79,7 @@ std::size_t write_month_table(const MonthSheet& month, const TableOptions& optio
     for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], display_width(row[i]));
   };
   widen(head);
-  month.for_each([&widen, any_failed](const EmployeeSheet& sheet) { widen(employee_row(sheet, any_failed)); });
+  month.for_each([&widen, any_failed](const EmployeeSheet& sheet) { widen(employee_row(sheet, any_failed, true)); });
   std::size_t shown = always_shown, line_width = 0;
   for (std::size_t i = 0; i < widths.size(); ++i) {
     line_width += (i == 0 ? 0 : 2) + widths[i];
@@ -92,7 +93,7 @@ std::size_t write_month_table(const MonthSheet& month, const TableOptions& optio
     out(line + "\n");
   };
   write(head);
-  month.for_each([&write, any_failed](const EmployeeSheet& sheet) { write(employee_row(sheet, any_failed)); });
+  month.for_each([&write, any_failed](const EmployeeSheet& sheet) { write(employee_row(sheet, any_failed, true)); });
   return std::min(shown, table_columns());
 }
 
@@ -107,7 +108,7 @@ void write_month_csv(const MonthSheet& month, const CsvOptions& options, const T
     out(line + "\n");
   };
   write(head_row(false, true));
-  month.for_each([&write](const EmployeeSheet& sheet) { write(employee_row(sheet, true)); });
+  month.for_each([&write](const EmployeeSheet& sheet) { write(employee_row(sheet, true, false)); });
 }
 
 }  // namespace kq::report

@@ -14,10 +14,12 @@
 #include "data/datetime.h"
 #include "report/answer_reason.h"
 #include "report/legend.h"
+#include "report/reader_dates.h"
 #include "report/replacing_file.h"
 #include "report/sheet_builder.h"
 #include "report/sheet_columns.h"
 #include "report/sheet_text.h"
+#include "report/translation.h"
 
 namespace kq::report {
 namespace {
@@ -129,22 +131,30 @@ std::string range(lxw_row_t first, lxw_col_t column, lxw_row_t last) {
   return text;
 }
 
-// Landscape A4, one page wide, the head row and the id column on every page.
-void set_up_printing(lxw_worksheet* sheet, const MonthSheet& month, const char* title) {
+// A day of the sheets (YYYY-MM-DD) as the reader writes it.
+std::string reader_day(const std::string& date) {
+  if (date.size() < 10) return date;
+  return reader_date(std::stoi(date.substr(0, 4)), std::stoi(date.substr(5, 2)), std::stoi(date.substr(8, 2)));
+}
+
+// Landscape A4, one page wide, the head row and the id column on every page; `page_head` is the
+// printed page's head, with the month's {first} and {last} days.
+void set_up_printing(lxw_worksheet* sheet, const MonthSheet& month, const char* page_head) {
   worksheet_set_landscape(sheet);
   worksheet_set_paper(sheet, a4_paper);
   worksheet_fit_to_pages(sheet, 1, 0);
   worksheet_repeat_rows(sheet, head_row, head_row);
   worksheet_repeat_columns(sheet, 0, 0);
   worksheet_set_margins(sheet, 0.4, 0.4, 0.6, 0.6);
-  worksheet_set_header(sheet, fmt::format("&L{} {} to {}&RPage &P of &N", title, month.first_day(), month.last_day()).c_str());
+  const std::string head = tr_format(page_head, fmt::arg("first", reader_day(month.first_day())),
+                                     fmt::arg("last", reader_day(month.last_day())));
+  worksheet_set_header(sheet, head.c_str());
   worksheet_freeze_panes(sheet, first_row, 1);
 }
 
-const char* weekday_of(const std::string& date) {
-  static constexpr const char* names[] = {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
+std::string weekday_of(const std::string& date) {
   const std::optional<Datetime> day = parse_datetime(date);
-  return day ? names[weekday_number(*day) - 1] : "";
+  return day ? reader_weekday(weekday_number(*day), WeekdayForm::short_head) : "";
 }
 
 std::string answer_cell(const EmployeeSheet& sheet) { return sheet.kind == AnswerKind::failed ? sheet.failure : sheet.answer; }
@@ -169,13 +179,13 @@ class GridLegend {
   // The legend's part in the row (from the head row on), written with the row.
   void write_row(lxw_row_t row) {
     if (row == head_row) {
-      write_text(sheet_, row, column_, "legend", formats_.head);
+      write_text(sheet_, row, column_, tr("legend"), formats_.head);
       return;
     }
     const std::size_t entry = row - first_row;
     if (entry >= day_looks().size()) return;
     write_text(sheet_, row, column_, day_looks()[entry].legend, formats_.days.at(day_looks()[entry].state));
-    write_text(sheet_, row, column_ + 1, day_looks()[entry].meaning);
+    write_text(sheet_, row, column_ + 1, tr(day_looks()[entry].meaning));
   }
   // The legend's rows beyond the last employee's.
   void finish(lxw_row_t next_row) {
@@ -190,7 +200,7 @@ class GridLegend {
 
 // The rows of a sheet are written in order and each only once: heights and widths come first.
 void write_grid(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "grid");
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, tr("grid"));
   const std::vector<std::string> dates = month_dates(month);
   worksheet_set_column(sheet, 0, 0, 14, nullptr);
   worksheet_set_column(sheet, 1, 1, 10, nullptr);
@@ -198,7 +208,7 @@ void write_grid(lxw_workbook* workbook, const MonthSheet& month, const Formats& 
     worksheet_set_column(sheet, first_day_column, static_cast<lxw_col_t>(first_day_column + dates.size() - 1), 4.3, nullptr);
   }
   worksheet_set_row(sheet, head_row, 30, nullptr);
-  std::vector<std::string> head{"employee", "answer"};
+  std::vector<std::string> head{tr("employee"), tr("answer")};
   for (const std::string& date : dates) head.push_back(fmt::format("{}\n{}", std::stoi(date.substr(8)), weekday_of(date)));
   write_head(sheet, head, formats);
   GridLegend legend(sheet, static_cast<lxw_col_t>(first_day_column + dates.size()), formats);
@@ -216,12 +226,14 @@ void write_grid(lxw_workbook* workbook, const MonthSheet& month, const Formats& 
     ++row;
   });
   legend.finish(row);
-  set_up_printing(sheet, month, "days");
+  // TRANSLATORS: a printed page's head: &L and &R begin its left and right parts, &P is the page's
+  // number and &N the number of pages.
+  set_up_printing(sheet, month, N_("&Ldays {first} to {last}&RPage &P of &N"));
 }
 
 // The summary's head words, for people: "working days", not working_days.
 std::string readable_header(const CountColumn& column) {
-  std::string words = column.header;
+  std::string words = tr(column.header);
   for (char& c : words) c = c == '_' ? ' ' : c;
   return words;
 }
@@ -234,16 +246,16 @@ bool totals_mean_something(const CountColumn& column) {
 }
 
 void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "summary");
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, tr("summary"));
   const auto why_column = static_cast<lxw_col_t>(3 + count_columns().size());
   worksheet_set_column(sheet, 0, 0, 14, nullptr);
   worksheet_set_column(sheet, 1, 2, 11, nullptr);
   worksheet_set_column(sheet, 3, static_cast<lxw_col_t>(why_column - 1), 10, nullptr);
   worksheet_set_column(sheet, why_column, why_column, 40, nullptr);
   worksheet_set_row(sheet, head_row, 45, nullptr);
-  std::vector<std::string> head{"employee", "answer", "kind"};
+  std::vector<std::string> head{tr("employee"), tr("answer"), tr("kind")};
   for (const CountColumn& column : count_columns()) head.push_back(readable_header(column));
-  head.emplace_back("why");
+  head.emplace_back(tr("why"));
   write_head(sheet, head, formats);
   lxw_row_t row = first_row;
   double score_sum = 0;
@@ -252,7 +264,7 @@ void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Format
   month.for_each([&](const EmployeeSheet& employee) {
     write_text(sheet, row, 0, employee.employee);
     write_value(sheet, row, 1, answer_cell(employee));
-    write_text(sheet, row, 2, kind_word(employee.kind));
+    write_text(sheet, row, 2, tr(kind_word(employee.kind)));
     if (employee.kind == AnswerKind::score && is_plain_number(employee.answer)) {
       score_sum += std::strtod(employee.answer.c_str(), nullptr);
       ++scores;
@@ -267,7 +279,7 @@ void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Format
   });
   const lxw_row_t last = row - 1;
   worksheet_autofilter(sheet, head_row, 0, last, why_column);
-  write_text(sheet, row, 0, "total", formats.total);
+  write_text(sheet, row, 0, tr("total"), formats.total);
   for (std::size_t c = 0; c < totals.size(); ++c) {
     const auto column = static_cast<lxw_col_t>(3 + c);
     if (!totals_mean_something(count_columns()[c])) {
@@ -278,26 +290,26 @@ void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Format
                                 formats.total, static_cast<double>(totals[c]));
   }
   ++row;
-  write_text(sheet, row, 0, "average score", formats.total);
+  write_text(sheet, row, 0, tr("average score"), formats.total);
   if (scores > 0) {
     worksheet_write_formula_num(sheet, row, 1, ("=ROUND(AVERAGE(" + range(first_row, 1, last) + "),2)").c_str(),
                                 formats.average, std::round(score_sum / scores * 100) / 100);
   } else {
-    write_text(sheet, row, 1, "none", formats.total);
+    write_text(sheet, row, 1, tr("none"), formats.total);
   }
-  set_up_printing(sheet, month, "summary");
+  set_up_printing(sheet, month, N_("&Lsummary {first} to {last}&RPage &P of &N"));
 }
 
 void write_rules(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "rules");
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, tr("rules"));
   worksheet_set_column(sheet, 0, 0, 14, nullptr);
   worksheet_set_column(sheet, 3, 3, 6, nullptr);
   // Expressions wrap within their cells rather than being cut at the cell's edge.
   worksheet_set_column(sheet, 4, 4, 30, formats.wrapped);
   worksheet_set_column(sheet, 6, 6, 40, formats.wrapped);
   worksheet_set_column(sheet, 9, 10, 11, nullptr);
-  write_head(sheet, {"employee", "kind", "count", "rule", "condition", "sign", "amount expression", "amount", "points",
-                     "score before", "score after"},
+  write_head(sheet, {tr("employee"), tr("kind"), tr("count"), tr("rule"), tr("condition"), tr("sign"), tr("amount expression"),
+                     tr("amount"), tr("points"), tr("score before"), tr("score after")},
              formats);
   lxw_row_t row = first_row;
   month.for_each([&](const EmployeeSheet& employee) {
@@ -312,7 +324,7 @@ void write_rules(lxw_workbook* workbook, const MonthSheet& month, const Formats&
         write_text(sheet, row, 6, block.amount_expression, formats.wrapped);
         worksheet_write_number(sheet, row, 7, block.amount, nullptr);
       } else {
-        write_text(sheet, row, 4, "none held");
+        write_text(sheet, row, 4, tr("none held"));
       }
       worksheet_write_number(sheet, row, 8, static_cast<double>(block.points), nullptr);
       write_value(sheet, row, 9, block.score_before);
@@ -320,7 +332,7 @@ void write_rules(lxw_workbook* workbook, const MonthSheet& month, const Formats&
       ++row;
     }
   });
-  set_up_printing(sheet, month, "rules");
+  set_up_printing(sheet, month, N_("&Lrules {first} to {last}&RPage &P of &N"));
 }
 
 }  // namespace

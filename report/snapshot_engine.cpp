@@ -1,5 +1,7 @@
 #include "report/snapshot_engine.h"
 
+#include <set>
+
 #include "data/date_key.h"
 #include "report/chunk_snapshot.h"
 #include "report/snapshot_reads.h"
@@ -17,7 +19,10 @@ ChunkPeriod chunk_period(Datetime start, Datetime end) {
   ChunkPeriod period;
   const int32_t days = calendar_dates_between(start, walked_end);
   Datetime current = start;
-  for (int32_t k = 1; k <= days; ++k, current = add_days(current, 1)) period.date_keys.push_back(format_date_key(current));
+  for (int32_t k = 1; k <= days; ++k, current = add_days(current, 1)) {
+    period.day_numbers.emplace(format_date_key(current), period.date_keys.size());
+    period.date_keys.push_back(format_date_key(current));
+  }
   period.start_key = format_date_key(start);
   period.end_key = format_date_key(walked_end);
   return period;
@@ -60,8 +65,7 @@ SnapshotEngine::SnapshotEngine(MYSQL* connection, std::string operator_id, Datet
       start_(period_start),
       end_(period_end),
       company_(connection_),
-      period_(chunk_period(period_start, period_end)),
-      walked_keys_(period_.date_keys.begin(), period_.date_keys.end()) {
+      period_(chunk_period(period_start, period_end)) {
   for (const std::string& statement : snapshot_start()) connection_.run(statement);
 }
 
@@ -88,7 +92,7 @@ SnapshotEngine::Attempt SnapshotEngine::attempt(const EmployeeMonth& month, cons
                                                 bool collect) {
   Attempt attempt;
   try {
-    SnapshotReads reads(company_, month, employee, walked_keys_, period_, collect);
+    SnapshotReads reads(company_, month, employee, period_, collect);
     attempt.score.answer = score_with(reads, {employee, operator_id_, start_, end_}, &attempt.score.findings);
     attempt.score.ok = true;
     attempt.waiting = reads.waiting();

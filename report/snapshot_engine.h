@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -66,7 +65,6 @@ class SnapshotEngine {
   Datetime start_, end_;
   CompanySnapshot company_;
   ChunkPeriod period_;
-  std::set<std::string> walked_keys_;
 };
 
 // How many chunks of `size` employees hold `employees`, and the chunk numbered `number` of them

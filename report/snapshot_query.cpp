@@ -36,15 +36,21 @@ Rows rows_of(const ResultSet& result) {
 
 }  // namespace
 
-std::optional<Rows> SnapshotConnection::read_result() {
-  const ResultSet result(mysql_store_result(connection_));
-  if (result.has_result()) return rows_of(result);
+std::optional<ResultSet> SnapshotConnection::read_stored() {
+  ResultSet result(mysql_store_result(connection_));
+  if (result.has_result()) return result;
   // The server may end the statement while its rows are being sent (a time limit, a subquery of
   // many rows): a refusal too.
   const unsigned int error = mysql_errno(connection_);
   if (is_lost(error)) throw failure_of(connection_);
   if (error != 0) return std::nullopt;
-  return Rows{};
+  return result;
+}
+
+std::optional<Rows> SnapshotConnection::read_result() {
+  const std::optional<ResultSet> result = read_stored();
+  if (!result) return std::nullopt;
+  return rows_of(*result);
 }
 
 std::optional<Rows> SnapshotConnection::try_fetch(const std::string& statement) {
@@ -83,16 +89,20 @@ std::optional<Rows> SnapshotConnection::try_first_row(const std::string& stateme
   return rows;
 }
 
-Rows SnapshotConnection::fetch(const std::string& statement) {
+Rows SnapshotConnection::fetch(const std::string& statement) { return rows_of(fetch_result(statement)); }
+
+ResultSet SnapshotConnection::fetch_result(const std::string& statement) {
   if (!ahead_.empty() && statement == ahead_) {
     finish_ahead();
     ahead_.clear();
     if (ahead_failure_) throw *std::exchange(ahead_failure_, std::nullopt);
-    return std::move(*std::exchange(ahead_rows_, std::nullopt));
+    return std::move(*std::exchange(ahead_result_, std::nullopt));
   }
-  std::optional<Rows> rows = try_fetch(statement);
-  if (!rows) throw failure_of(connection_);
-  return std::move(*rows);
+  finish_ahead();
+  if (mysql_real_query(connection_, statement.data(), statement.size()) != 0) throw failure_of(connection_);
+  std::optional<ResultSet> result = read_stored();
+  if (!result) throw failure_of(connection_);
+  return std::move(*result);
 }
 
 void SnapshotConnection::run(const std::string& statement) {
@@ -105,7 +115,7 @@ void SnapshotConnection::run(const std::string& statement) {
 void SnapshotConnection::send_ahead(const std::string& statement) {
   finish_ahead();
   ahead_ = statement;
-  ahead_rows_.reset();
+  ahead_result_.reset();
   ahead_failure_.reset();
   unread_ = mysql_send_query(connection_, statement.data(), statement.size()) == 0;
   if (!unread_) ahead_failure_ = failure_of(connection_);
@@ -116,8 +126,8 @@ void SnapshotConnection::finish_ahead() {
   unread_ = false;
   try {
     if (mysql_read_query_result(connection_) != 0) throw failure_of(connection_);
-    ahead_rows_ = read_result();
-    if (!ahead_rows_) throw failure_of(connection_);
+    ahead_result_ = read_stored();
+    if (!ahead_result_) throw failure_of(connection_);
   } catch (const SnapshotFailure& failure) {
     ahead_failure_ = failure;
   }

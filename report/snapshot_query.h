@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-typedef struct st_mysql MYSQL;
+#include "data/query.h"
 
 namespace kq::report {
 
@@ -56,6 +56,8 @@ class SnapshotConnection {
   std::optional<Rows> try_first_row(const std::string& statement);
   // The rows of a statement; a refusal throws as well.
   Rows fetch(const std::string& statement);
+  // The same rows as the client library stored them, read in place without a copy of each field.
+  ResultSet fetch_result(const std::string& statement);
   // Runs a statement without a result; any failure throws.
   void run(const std::string& statement);
 
@@ -65,12 +67,15 @@ class SnapshotConnection {
  private:
   // Reads the rows of the statement sent ahead, or how it failed.
   void finish_ahead();
+  // The stored result of the statement just sent: nothing when the server refused it, also
+  // while sending its rows; no rows when it yields no result set. A lost connection throws.
+  std::optional<ResultSet> read_stored();
   std::optional<Rows> read_result();
 
   MYSQL* connection_;
   std::string ahead_;     // the statement sent ahead; empty when none
   bool unread_ = false;   // its result is still on the connection
-  std::optional<Rows> ahead_rows_;
+  std::optional<ResultSet> ahead_result_;
   std::optional<SnapshotFailure> ahead_failure_;
 };
 

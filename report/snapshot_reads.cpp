@@ -8,8 +8,8 @@
 namespace kq::report {
 
 SnapshotReads::SnapshotReads(CompanySnapshot& company, const EmployeeMonth& month, const std::string& employee,
-                             const std::set<std::string>& walked_keys, const ChunkPeriod& period, bool collect)
-    : company_(company), month_(month), employee_(employee), walked_keys_(walked_keys), period_(period),
+                             const ChunkPeriod& period, bool collect)
+    : company_(company), month_(month), employee_(employee), period_(period),
       collect_(collect) {}
 
 template <typename T>
@@ -41,10 +41,9 @@ std::string SnapshotReads::day_statement(const std::string& date_key) const {
 }
 
 const DayPunches* SnapshotReads::planned_day(const std::string& date_key) const {
-  static const DayPunches none;
-  if (!month_.days || walked_keys_.count(date_key) == 0) return nullptr;
-  const auto found = month_.days->find(date_key);
-  return found == month_.days->end() ? &none : &found->second;
+  if (!month_.days) return nullptr;
+  const std::optional<std::size_t> number = period_.day_number(date_key);
+  return number ? &(*month_.days)[*number] : nullptr;
 }
 
 int32_t SnapshotReads::day_punch_count(const std::string& date_key) {

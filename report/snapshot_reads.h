@@ -4,7 +4,6 @@
 #pragma once
 
 #include <map>
-#include <set>
 #include <string>
 
 #include "report/chunk_snapshot.h"
@@ -18,7 +17,7 @@ class SnapshotReads : public RunReads {
   // `collect` leaves every rule expression that the company does not know yet unanswered (the
   // run then ends as refused and waiting() is true), so that the chunk can evaluate them together.
   SnapshotReads(CompanySnapshot& company, const EmployeeMonth& month, const std::string& employee,
-                const std::set<std::string>& walked_keys, const ChunkPeriod& period, bool collect);
+                const ChunkPeriod& period, bool collect);
 
   bool waiting() const noexcept { return waiting_; }
 
@@ -52,7 +51,6 @@ class SnapshotReads : public RunReads {
   CompanySnapshot& company_;
   const EmployeeMonth& month_;
   const std::string& employee_;
-  const std::set<std::string>& walked_keys_;
   const ChunkPeriod& period_;
   bool collect_;
   bool waiting_ = false;

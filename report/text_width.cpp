@@ -36,4 +36,15 @@ std::size_t display_width(std::string_view utf8) {
   return width;
 }
 
+std::string_view fit_width(std::string_view utf8, std::size_t columns) {
+  std::size_t width = 0, at = 0;
+  while (at < utf8.size()) {
+    std::size_t next = at;
+    width += is_wide(next_code_point(utf8, next)) ? 2 : 1;
+    if (width > columns) break;
+    at = next;
+  }
+  return utf8.substr(0, at);
+}
+
 }  // namespace kq::report

@@ -10,29 +10,35 @@
 
 #include <fmt/format.h>
 
+#include "report/reader_dates.h"
 #include "report/sheet_text.h"
 #include "report/text_width.h"
+#include "report/translation.h"
 
 namespace kq::report {
 namespace {
 
 using Row = std::vector<std::string>;
 
+// The head in the reader's words, in every format but JSON.
 Row head_row(const YearSheet& year) {
-  Row head{"employee"};
-  for (int month = 1; month <= 12; ++month) head.push_back(month_name(year.year, month));
-  head.insert(head.end(), {"late", "early", "missed"});
+  Row head{tr("employee")};
+  for (int month = 1; month <= 12; ++month) head.push_back(reader_month(year.year, month));
+  head.insert(head.end(), {tr("late"), tr("early"), tr("missed")});
   return head;
 }
 
-std::string cell_text(const std::optional<YearCell>& cell) {
+// A month that could not be scored says so in the reader's words for people; CSV keeps the word
+// that scripts compare with.
+std::string cell_text(const std::optional<YearCell>& cell, bool reader_words) {
   if (!cell) return "";
-  return cell->kind == AnswerKind::failed ? "failed" : cell->answer;
+  if (cell->kind != AnswerKind::failed) return cell->answer;
+  return reader_words ? tr("failed") : "failed";
 }
 
-Row year_row(const YearRow& row) {
+Row year_row(const YearRow& row, bool reader_words) {
   Row cells{row.employee};
-  for (const auto& month : row.months) cells.push_back(cell_text(month));
+  for (const auto& month : row.months) cells.push_back(cell_text(month, reader_words));
   cells.insert(cells.end(), {std::to_string(row.late()), std::to_string(row.early()), std::to_string(row.missed())});
   return cells;
 }
@@ -62,7 +68,7 @@ std::string month_name(int year, int month) { return fmt::format("{:04}-{:02}", 
 
 void write_year_table(const YearSheet& year, const TextSink& out) {
   std::vector<Row> lines{head_row(year)};
-  for (const YearRow& row : year.rows) lines.push_back(year_row(row));
+  for (const YearRow& row : year.rows) lines.push_back(year_row(row, true));
   std::vector<std::size_t> widths(lines.front().size(), 0);
   for (const Row& line : lines) {
     for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], display_width(line[i]));
@@ -86,7 +92,7 @@ void write_year_csv(const YearSheet& year, bool byte_order_mark, const TextSink&
     out(line + "\n");
   };
   write(head_row(year));
-  for (const YearRow& row : year.rows) write(year_row(row));
+  for (const YearRow& row : year.rows) write(year_row(row, false));
 }
 
 void write_year_json(const YearSheet& year, const TextSink& out) {
@@ -115,7 +121,7 @@ void write_year_json(const YearSheet& year, const TextSink& out) {
 void write_year_xlsx(const YearSheet& year, const std::string& path) {
   lxw_workbook* workbook = workbook_new(path.c_str());
   if (workbook == nullptr) throw std::runtime_error("cannot write " + path);
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "year");
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, tr("year"));
   lxw_format* head = workbook_add_format(workbook);
   format_set_bold(head);
   format_set_bottom(head, LXW_BORDER_THIN);
@@ -125,7 +131,7 @@ void write_year_xlsx(const YearSheet& year, const std::string& path) {
   for (std::size_t c = 0; c < heads.size(); ++c) worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), heads[c].c_str(), head);
   lxw_row_t r = 1;
   for (const YearRow& row : year.rows) {
-    const Row cells = year_row(row);
+    const Row cells = year_row(row, true);
     for (std::size_t c = 0; c < cells.size(); ++c) {
       const auto column = static_cast<lxw_col_t>(c);
       if (cells[c].empty()) continue;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "host/demo/demo_data.h"
 #include "tests/support/test_database.h"
 #include "tests/support/tool_run.h"
@@ -15,6 +17,7 @@
 namespace {
 
 using kq::test::run_tool;
+using kq::test::TempFile;
 using kq::test::ToolRun;
 
 // The locale variables of a run, every one of them set so that the test's own environment has no say.
@@ -35,6 +38,18 @@ ToolRun run_in(const Locale& locale, std::vector<std::string> arguments) {
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Each sheet of a workbook as openpyxl reads it back: its name, its head row and its printed page's head.
+std::string sheets_of(const std::string& workbook) {
+  const std::string command = std::string(KQ_PYTHON) + " " + KQ_SHEET_HEADS + " " + workbook;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string text;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+  pclose(pipe);
+  return text;
+}
 
 TEST(ToolLanguageTest, TheLocaleChoosesTheLanguageAsInGnuPrograms) {
   struct Case {
@@ -70,8 +85,11 @@ TEST(ToolLanguageTest, HelpOfTheToolAndOfACommandInChinese) {
   const ToolRun month = run_in(chinese, {"month", "--help"});
   EXPECT_TRUE(contains(month.out, "期间内每位员工的得分，并行计算")) << month.out;
   EXPECT_TRUE(contains(month.out, "退出状态：0 每位员工都已计分")) << month.out;
-  // Option names, choices and defaults are what the reader types: never translated.
-  EXPECT_TRUE(contains(month.out, "--format TEXT:{table,csv,json,xlsx,html}=table")) << month.out;
+  // Option names, choices and defaults are what the reader types: only the type's word is translated.
+  EXPECT_TRUE(contains(month.out, "--format 文本:{table,csv,json,xlsx,html}=table")) << month.out;
+  // The descriptions start in one column, however many bytes the type's word takes.
+  const std::string year = run_in(chinese, {"year", "--help"}).out;
+  EXPECT_TRUE(contains(year, "\n  --output 文本               把报表写入此文件")) << year;
 }
 
 TEST(ToolLanguageTest, AnErrorInEachLanguageWithTheSameStatus) {
@@ -87,8 +105,22 @@ TEST(ToolLanguageTest, AnErrorInEachLanguageWithTheSameStatus) {
       {too_long, "kq035: 2007年1月5日至2013年1月5日的期间超过 5 年（--max-years 可放宽限制）\n",
        "kq035: the period 2007-01-05 to 2013-01-05 is longer than 5 years (--max-years raises the limit)\n"},
       {{"month", "--month", "2007-01", "--bom"}, "kq035: --bom 只用于 --format csv\n", "kq035: --bom is for --format csv\n"},
-      {{"score", "E0001", "--nonsense"}, "kq035: The following argument was not expected: --nonsense（kq035 --help 列出所有选项）\n",
+      {{"score", "E0001", "--nonsense"}, "kq035: 无法识别的参数：--nonsense（kq035 --help 列出所有选项）\n",
        "kq035: The following argument was not expected: --nonsense (kq035 --help lists the options)\n"},
+      // The command-line library's own messages, and the value checks of the options.
+      {{"year"}, "kq035: 必须给出 --year（kq035 --help 列出所有选项）\n",
+       "kq035: --year is required (kq035 --help lists the options)\n"},
+      {{"year", "--year", "20"}, "kq035: --year：20 不在 100 至 9999 的范围内（kq035 --help 列出所有选项）\n",
+       "kq035: --year: Value 20 not in range 100 to 9999 (kq035 --help lists the options)\n"},
+      {{"year", "--year", "2007", "--jobs", "0"}, "kq035: --jobs：0 不是不小于 1 的整数（kq035 --help 列出所有选项）\n",
+       "kq035: --jobs: 0 is not a whole number of at least 1 (kq035 --help lists the options)\n"},
+      {{"month", "--format", "pdf"},
+       "kq035: --format：pdf 不是可选的值 {table,csv,json,xlsx,html} 之一（kq035 --help 列出所有选项）\n",
+       "kq035: --format: pdf not in {table,csv,json,xlsx,html} (kq035 --help lists the options)\n"},
+      {{"month", "--month"}, "kq035: --month 后缺少 1 个文本值（kq035 --help 列出所有选项）\n",
+       "kq035: --month: 1 required TEXT missing (kq035 --help lists the options)\n"},
+      {{"month", "--from", "2007-01-01"}, "kq035: --from 须与 --to 一起给出（kq035 --help 列出所有选项）\n",
+       "kq035: --from requires --to (kq035 --help lists the options)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.english);
@@ -117,6 +149,9 @@ TEST_F(ToolLanguageOnDataTest, TheMonthTableAndCsvHeadInTheReadersLanguage) {
   ASSERT_EQ(in_chinese.status, 0) << in_chinese.err;
   EXPECT_EQ(in_chinese.out.substr(0, in_chinese.out.find('\n')).rfind("员工", 0), 0u) << in_chinese.out;
   EXPECT_TRUE(contains(in_chinese.out, "迟到")) << in_chinese.out;
+  // The kinds in the reader's words in the table; CSV keeps the words that scripts compare with.
+  EXPECT_TRUE(contains(in_chinese.out, "  计分  ")) << in_chinese.out;
+  EXPECT_FALSE(contains(in_chinese.out, "score")) << in_chinese.out;
   EXPECT_EQ(in_english.out.rfind("employee", 0), 0u) << in_english.out;
 
   std::vector<std::string> csv = table;
@@ -125,6 +160,35 @@ TEST_F(ToolLanguageOnDataTest, TheMonthTableAndCsvHeadInTheReadersLanguage) {
   EXPECT_EQ(csv_chinese.out.rfind("员工,得分,状态,迟到,早退,未打卡,期间天数,应到天数,", 0), 0u) << csv_chinese.out;
   EXPECT_EQ(csv_english.out.rfind("employee,answer,status,late,early,missed,period_days,working_days,", 0), 0u);
   EXPECT_EQ(csv_chinese.out.substr(csv_chinese.out.find('\n')), csv_english.out.substr(csv_english.out.find('\n')));
+}
+
+// The workbooks read back with openpyxl: sheet names, head rows and printed page heads in the
+// reader's words, the days' heads with the weekday of a Chinese calendar.
+TEST_F(ToolLanguageOnDataTest, TheWorkbooksInTheReadersLanguage) {
+  const TempFile folder_name;
+  const std::string month_xlsx = folder_name.path + "-month.xlsx", year_xlsx = folder_name.path + "-year.xlsx";
+  ASSERT_EQ(run(chinese, {"month", "--month", "2007-01", "--jobs", "2", "--output", month_xlsx}).status, 0);
+  ASSERT_EQ(run(chinese, {"year", "--year", "2007", "--jobs", "2", "--output", year_xlsx}).status, 0);
+  const std::string month = sheets_of(month_xlsx), year = sheets_of(year_xlsx);
+  std::remove(month_xlsx.c_str());
+  std::remove(year_xlsx.c_str());
+  EXPECT_TRUE(contains(month, "每日考勤\t员工\t得分\t1 一\t2 二\t")) << month;
+  EXPECT_TRUE(contains(month, "\t31 三\t图例\t每日考勤 2007年1月1日至2007年1月31日\n")) << month;
+  EXPECT_TRUE(contains(month, "\n汇总\t员工\t得分\t类别\t迟到\t早退\t未打卡\t期间天数\t应到天数\t")) << month;
+  EXPECT_TRUE(contains(month, "\n规则\t员工\t类别\t次数\t规则\t条件\t")) << month;
+  EXPECT_TRUE(contains(year, "全年\t员工\t2007年1月\t2007年2月\t")) << year;
+}
+
+// The explanation's text in the reader's words, its sentences too; its JSON stays English.
+TEST_F(ToolLanguageOnDataTest, TheExplanationInTheReadersWords) {
+  const ToolRun exempt = run(chinese, {"explain", "E0003", "--month", "2007-01"});
+  EXPECT_EQ(exempt.out.substr(0, exempt.out.find("\n规则：")),
+            "员工 E0003，2007年1月1日至2007年1月31日\n答复：免签人员（免签）\n原因：免签：列在 kqgl_mqry（免签人员编号）中")
+      << exempt.out;
+  const ToolRun scored = run(chinese, {"explain", "E0001", "--month", "2007-01"});
+  EXPECT_TRUE(contains(scored.out, "\n班次：\n  B01  周一至周五  (23456)")) << scored.out;
+  EXPECT_TRUE(contains(scored.out, "\n答复：")) << scored.out;
+  EXPECT_FALSE(contains(scored.out, "Answer")) << scored.out;
 }
 
 TEST_F(ToolLanguageOnDataTest, WhatScriptsReadIsTheSameBytesInBothLanguages) {
@@ -150,6 +214,9 @@ TEST_F(ToolLanguageOnDataTest, AWarningInChineseBesideTheModulesOwnAnswer) {
   EXPECT_EQ(in_chinese.out, "1899-12-30\n");
   EXPECT_EQ(in_chinese.out, in_english.out);
   EXPECT_EQ(in_chinese.status, in_english.status);
+
+  const std::vector<std::string> empty_month{"score", "E0001", "--month", "2009-01"};
+  EXPECT_TRUE(contains(run(chinese, empty_month).err, "kq035: 2009年1月1日至2009年1月31日的期间没有打卡记录\n"));
 }
 
 TEST_F(ToolLanguageOnDataTest, CheckFindingsInTheReadersLanguageAndTheirJsonInEnglish) {

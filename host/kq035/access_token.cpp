@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "host/kq035/tool_error.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 
@@ -20,7 +21,7 @@ std::string random_token() {
   while (filled < bytes.size()) {
     const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw ToolError("cannot read random bytes for the access token");
+    if (got <= 0) throw ToolError(report::tr("cannot read random bytes for the access token"));
     filled += static_cast<std::size_t>(got);
   }
   std::string token;
@@ -30,7 +31,7 @@ std::string random_token() {
 
 std::string read_token_file(const std::string& path) {
   std::ifstream file(path);
-  if (!file) throw ToolError("cannot read the token file " + path);
+  if (!file) throw ToolError(report::tr_format("cannot read the token file {path}", fmt::arg("path", path)));
   std::string token;
   std::getline(file, token);
   if (!token.empty() && token.back() == '\r') token.pop_back();
@@ -39,7 +40,8 @@ std::string read_token_file(const std::string& path) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_' || c == '.' || c == '~';
   });
   if (token.size() < 16 || !plain) {
-    throw ToolError("the token in " + path + " must be at least 16 characters of A-Z, a-z, 0-9, '-', '_', '.' or '~'");
+    throw ToolError(report::tr_format("the token in {path} must be at least 16 characters of A-Z, a-z, 0-9, '-', '_', '.' or '~'",
+                                      fmt::arg("path", path)));
   }
   return token;
 }

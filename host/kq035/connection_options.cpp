@@ -18,25 +18,27 @@ namespace {
 
 // Which server the options lead to, and why, for the connection error.
 std::string describe(const ConnectionOptions& options) {
-  if (!options.socket.empty()) return "socket " + options.socket;
+  if (!options.socket.empty()) return report::tr_format("socket {socket}", fmt::arg("socket", options.socket));
   if (!options.host.empty()) return options.host + (options.port != 0 ? ":" + std::to_string(options.port) : "");
-  if (!options.defaults_file.empty()) return "the server of " + options.defaults_file;
+  if (!options.defaults_file.empty()) return report::tr_format("the server of {file}", fmt::arg("file", options.defaults_file));
   const std::string given = !options.database.empty() && !options.user.empty() ? "--database and --user"
                             : !options.database.empty()                       ? "--database"
                             : !options.user.empty()                           ? "--user"
                                                                               : "--port";
-  return "the client library's default local server (" + given +
-         " without --socket, --host or --defaults-file leaves the demo server for the default socket)";
+  return report::tr_format("the client library's default local server ({options} without --socket, --host or --defaults-file "
+                           "leaves the demo server for the default socket)", fmt::arg("options", given));
 }
 
 // The client library would read a missing file as empty, and a device such as /dev/zero forever.
 void check_option_file(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) {
-    throw ToolError("--defaults-file " + path + ": " + std::strerror(errno));
+    throw ToolError(report::tr_format("--defaults-file {path}: {reason}", fmt::arg("path", path), fmt::arg("reason", std::strerror(errno))));
   }
   if (!S_ISREG(status.st_mode)) throw ToolError(report::tr_format("--defaults-file {path}: not a regular file", fmt::arg("path", path)));
-  if (access(path.c_str(), R_OK) != 0) throw ToolError("--defaults-file " + path + ": " + std::strerror(errno));
+  if (access(path.c_str(), R_OK) != 0) {
+    throw ToolError(report::tr_format("--defaults-file {path}: {reason}", fmt::arg("path", path), fmt::arg("reason", std::strerror(errno))));
+  }
 }
 
 ConnectionTarget named_server(const ConnectionOptions& options) {
@@ -45,7 +47,7 @@ ConnectionTarget named_server(const ConnectionOptions& options) {
                           options.defaults_file, options.port,   demo_database_name, std::nullopt,
                           describe(options),     options.limits};
   if (options.ask_password) {
-    target.password = prompt_password("Enter password: ");
+    target.password = prompt_password(report::tr("Enter password: "));
   } else if (const char* password = std::getenv("MYSQL_PWD")) {
     target.password = password;
   }

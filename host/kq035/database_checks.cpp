@@ -105,10 +105,13 @@ std::optional<std::string> refused_table(const Connection& connection) {
   };
   for (const TableColumns& table : module_tables()) {
     const std::string from = std::string(" FROM ") + table.table + " LIMIT 0";
-    if (const auto refused = refusal("SELECT 1" + from)) return std::string("table ") + table.table + ": " + *refused;
+    if (const auto refused = refusal("SELECT 1" + from)) {
+      return report::tr_format("table {table}: {reason}", fmt::arg("table", table.table), fmt::arg("reason", *refused));
+    }
     for (const char* column : table.columns) {
       if (const auto refused = refusal(std::string("SELECT `") + column + "`" + from)) {
-        return std::string("column ") + column + " of " + table.table + ": " + *refused;
+        return report::tr_format("column {column} of {table}: {reason}", fmt::arg("column", column),
+                                 fmt::arg("table", table.table), fmt::arg("reason", *refused));
       }
     }
   }
@@ -145,8 +148,8 @@ void hint_unknown_employee(const Connection& connection, const std::string& empl
 
 std::optional<std::string> no_punches_warning(const Connection& connection, const Period& period) {
   if (period_has_punches(connection, period) != false) return std::nullopt;
-  return "the period " + datetime_to_text(period.start).substr(0, 10) + " to " +
-         datetime_to_text(period.end).substr(0, 10) + " holds no punch records";
+  return report::tr_format("the period {first} to {last} holds no punch records", fmt::arg("first", reader_day(period.start)),
+                           fmt::arg("last", reader_day(period.end)));
 }
 
 void warn_period_without_punches(const Connection& connection, const Period& period) {

@@ -25,6 +25,7 @@
 #include "host/kq035/tool_error.h"
 #include "host/kq035/web_assets.h"
 #include "report/employee_record.h"
+#include "report/reader_dates.h"
 #include "report/sheet_builder.h"
 #include "report/sheet_html.h"
 #include "report/sheet_json.h"
@@ -128,7 +129,7 @@ void write_year_report(const report::YearSheet& year, const YearOptions& options
     write(std::ref(out));
     out.flush();
     file.close();
-    if (!file) throw ToolError("cannot write " + options.output + ": " + std::strerror(errno));
+    if (!file) throw ToolError(report::tr_format("cannot write {file}: {reason}", fmt::arg("file", options.output), fmt::arg("reason", std::strerror(errno))));
   }
   replacing.commit();
 }
@@ -188,9 +189,9 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
 
 int year_command(const CommonOptions& options, int year, const YearOptions& year_options) {
   if (year_options.format == "xlsx" && year_options.output.empty()) {
-    throw ToolError("--format xlsx writes a file: give it with --output FILE.xlsx");
+    throw ToolError(report::tr("--format xlsx writes a file: give it with --output FILE.xlsx"));
   }
-  if (year_options.byte_order_mark && year_options.format != "csv") throw ToolError("--bom is for --format csv");
+  if (year_options.byte_order_mark && year_options.format != "csv") throw ToolError(report::tr("--bom is for --format csv"));
   const ConnectionTarget target = resolve_target(options.connection);
   const Connection checks(target);
   const Period whole = date_period(fmt::format("{:04}-01-01", year), fmt::format("{:04}-12-31", year));
@@ -220,7 +221,7 @@ int year_command(const CommonOptions& options, int year, const YearOptions& year
     failed += score_every_employee(request, {nullptr, take}).count(report::AnswerKind::failed);
   }
   write_year_report(sheet, year_options);
-  if (failed != 0) warn(fmt::format("{} monthly answers could not be computed", failed));
+  if (failed != 0) warn(report::tr_format("{failed} monthly answers could not be computed", fmt::arg("failed", failed)));
   return failed == 0 ? 0 : 1;
 }
 
@@ -256,9 +257,11 @@ int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_opt
   const Connection connection(target);
   write_demo(connection, database, demo_options, replace);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  warn(fmt::format("demo database {}: {} employees, {} months from {}-{:02} (seed {}) in {:.2f} s", database,
-                   demo_options.employees, demo_options.months, demo_options.first_year, demo_options.first_month,
-                   demo_options.seed, took.count()));
+  warn(report::tr_format("demo database {database}: {employees} employees, {months} months from {first_month} (seed {seed}) in {seconds} s",
+                         fmt::arg("database", database), fmt::arg("employees", demo_options.employees),
+                         fmt::arg("months", demo_options.months),
+                         fmt::arg("first_month", report::reader_month(demo_options.first_year, demo_options.first_month)),
+                         fmt::arg("seed", demo_options.seed), fmt::arg("seconds", fmt::format("{:.2f}", took.count()))));
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "data/text_encoding.h"
 #include "host/kq035/messages.h"
 #include "host/kq035/tool_error.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 namespace {
@@ -94,13 +95,16 @@ void write_demo(const Connection& connection, const std::string& database, const
   }
   if (classify(tables) == DemoFill::foreign) {
     if (!replace) {
-      throw ToolError(fmt::format(
-          "the database {} holds tables that kq035 did not make ({}); kq035 demo fills only a database of its own or "
-          "an empty one: give --replace to drop {} and fill it with demo data",
-          database, listed(tables), replaced.empty() ? "nothing of it" : "its tables " + listed(replaced)));
+      const std::string dropped = replaced.empty() ? report::tr("nothing of it")
+                                                   : report::tr_format("its tables {tables}", fmt::arg("tables", listed(replaced)));
+      throw ToolError(report::tr_format(
+          "the database {database} holds tables that kq035 did not make ({tables}); kq035 demo fills only a database of its "
+          "own or an empty one: give --replace to drop {dropped} and fill it with demo data",
+          fmt::arg("database", database), fmt::arg("tables", listed(tables)), fmt::arg("dropped", dropped)));
     }
-    warn(fmt::format("--replace: the tables {} of the database {} will be dropped", replaced.empty() ? "(none)" : listed(replaced),
-                     database));
+    warn(report::tr_format("--replace: the tables {tables} of the database {database} will be dropped",
+                           fmt::arg("tables", replaced.empty() ? report::tr("(none)") : listed(replaced)),
+                           fmt::arg("database", database)));
   }
   const std::string staging = staging_name(database);
   fill_staging(connection, staging, options);

@@ -57,7 +57,7 @@ ConnectionTarget demo_server_target() {
   const std::string socket = server.socket().string();
   // An empty password, never MYSQL_PWD: the server knows the owner by the socket's credentials.
   return {"", socket, server.admin_user(), demo_database_name, "", 0, "", std::string(),
-          "the demo server (socket " + socket + ")"};
+          report::tr_format("the demo server (socket {socket})", fmt::arg("socket", socket))};
 }
 
 std::unique_ptr<support::FolderLock> start_demo_server() {

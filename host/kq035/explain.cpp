@@ -12,6 +12,7 @@
 #include "host/kq035/answer.h"
 #include "host/kq035/database_checks.h"
 #include "host/kq035/tool_error.h"
+#include "report/reader_dates.h"
 #include "report/visible_text.h"
 
 namespace kq::tool {
@@ -19,14 +20,21 @@ namespace {
 
 using nlohmann::json;
 
+// The verdicts as JSON holds them; the text shows them in the reader's words.
 const char* verdict_word(PunchVerdict verdict) {
   switch (verdict) {
-    case PunchVerdict::late: return "late";
-    case PunchVerdict::early: return "early";
-    case PunchVerdict::on_time: return "on time";
-    case PunchVerdict::not_checked: return "not checked";
+    case PunchVerdict::late: return N_("late");
+    case PunchVerdict::early: return N_("early");
+    case PunchVerdict::on_time: return N_("on time");
+    case PunchVerdict::not_checked: return N_("not checked");
   }
   return "";
+}
+
+// A date of the explanation (YYYY-MM-DD) in a sentence, as the reader writes it.
+std::string sentence_date(const std::string& date, const Phrases& said) {
+  if (!said.in_reader_words() || date.size() != 10) return date;
+  return report::reader_date(std::stoi(date.substr(0, 4)), std::stoi(date.substr(5, 2)), std::stoi(date.substr(8, 2)));
 }
 
 // GBK texts cut to the limit on a character boundary, then put in their visible form (UTF-8);
@@ -139,19 +147,21 @@ class RecordingObserver : public RunObserver {
 
 // Why the daily walk found no shift on a day.
 std::string unscheduled_reason(const Connection& connection, const std::string& employee, const std::string& date,
-                               bool first_day) {
+                               bool first_day, const Phrases& said) {
   const auto sources = day_shift_sources(connection, employee, date);
-  if (!sources) return "the server would not say why";
-  if (sources->first_punch_shift) return "the day's first punch record names no shift (班型编号 is empty)";
-  if (sources->assignment_shift) return "no punch that day, and the standing assignment (kqgl_pdyy) names no shift";
-  return std::string("no punch that day, no standing assignment (kqgl_pdyy)") +
-         (first_day ? ", and no earlier day in the period to take a shift from" : "");
+  if (!sources) return said(N_("the server would not say why"));
+  if (sources->first_punch_shift) return said(N_("the day's first punch record names no shift (班型编号 is empty)"));
+  if (sources->assignment_shift) return said(N_("no punch that day, and the standing assignment (kqgl_pdyy) names no shift"));
+  if (first_day) {
+    return said(N_("no punch that day, no standing assignment (kqgl_pdyy), and no earlier day in the period to take a shift from"));
+  }
+  return said(N_("no punch that day, no standing assignment (kqgl_pdyy)"));
 }
 
 json unscheduled_day(const Connection& connection, const std::string& employee, const std::string& date,
-                     const Period& period) {
+                     const Period& period, const Phrases& said) {
   const bool first_day = date == datetime_to_text(period.start).substr(0, 10);
-  return {{"date", date}, {"reason", unscheduled_reason(connection, to_utf8(employee), date, first_day)}};
+  return {{"date", date}, {"reason", unscheduled_reason(connection, to_utf8(employee), date, first_day, said)}};
 }
 
 // "8时30分" as "08:30"; other texts as they are.
@@ -187,7 +197,7 @@ std::vector<std::pair<std::string, std::string>> expected_punches(const std::str
 
 // The missing punches of a counted day named, when the day's punches tell which they are: the
 // shift's entries whose category has no punch that day, as many as the walk counted missing.
-std::vector<std::string> missing_punches(Connection& connection, const json& day, const json& punches) {
+std::vector<std::string> missing_punches(Connection& connection, const json& day, const json& punches, const Phrases& said) {
   std::vector<std::string> notes;
   const std::string date = day["date"].get<std::string>();
   const int missed = day["missed_added"].get<int>();
@@ -197,73 +207,97 @@ std::vector<std::string> missing_punches(Connection& connection, const json& day
     });
     if (punched) continue;
     const std::string remark = category_remark(connection, category).value_or("");
-    notes.push_back(fmt::format("{}{} missing (category {})", remark.empty() ? "" : note_text(remark) + " ",
-                                time.empty() ? "?" : note_text(time), note_text(category)));
+    const std::string name = remark.empty() ? "" : note_text(remark) + " ";
+    notes.push_back(said.format(N_("{name}{time} missing (category {category})"), fmt::arg("name", name),
+                                fmt::arg("time", time.empty() ? "?" : note_text(time)), fmt::arg("category", note_text(category))));
   }
   if (static_cast<int>(notes.size()) == missed) return notes;
-  return {fmt::format("{} punch{} missing: {} expected, {} punched (the day's punches do not tell which)", missed,
-                      missed == 1 ? "" : "es", day["expected"].get<int>(), day["actual"].get<int>())};
+  const char* unnamed = missed == 1 ? N_("{missed} punch missing: {expected} expected, {actual} punched (the day's punches do not tell which)")
+                                    : N_("{missed} punches missing: {expected} expected, {actual} punched (the day's punches do not tell which)");
+  return {said.format(unnamed, fmt::arg("missed", missed), fmt::arg("expected", day["expected"].get<int>()),
+                      fmt::arg("actual", day["actual"].get<int>()))};
 }
 
 // 822 seconds as "13 min 42 s", 840 as "14 min".
-std::string spelled_duration(long long seconds) {
-  if (seconds % 60 == 0) return fmt::format("{} min", seconds / 60);
-  return seconds < 60 ? fmt::format("{} s", seconds) : fmt::format("{} min {} s", seconds / 60, seconds % 60);
+std::string spelled_duration(long long seconds, const Phrases& said) {
+  const long long minutes = seconds / 60;
+  if (seconds % 60 == 0) return said.format(N_("{minutes} min"), fmt::arg("minutes", minutes));
+  if (seconds < 60) return said.format(N_("{seconds} s"), fmt::arg("seconds", seconds));
+  return said.format(N_("{minutes} min {seconds} s"), fmt::arg("minutes", minutes), fmt::arg("seconds", seconds % 60));
 }
 
-std::string off_by(const json& punch) {
+std::string off_by(const json& punch, const Phrases& said) {
   const std::string remark = punch["remark"].get<std::string>();
   const bool late = punch["verdict"] == "late";
-  std::string note = fmt::format("{}{} {}", remark.empty() ? "" : note_text(remark) + " ",
-                                 note_text(time_of_day(punch["time"].get<std::string>())),
-                                 late ? "late" : "early");
-  if (!punch["seconds_off"].is_null()) note += " by " + spelled_duration(punch["seconds_off"].get<long long>());
-  if (!punch["expected"].is_null()) note += " (expected " + note_text(time_of_day(punch["expected"].get<std::string>())) + ")";
+  const std::string name = remark.empty() ? "" : note_text(remark) + " ";
+  const std::string time = note_text(time_of_day(punch["time"].get<std::string>()));
+  std::string note = said.format(late ? N_("{name}{time} late") : N_("{name}{time} early"), fmt::arg("name", name),
+                                 fmt::arg("time", time));
+  if (!punch["seconds_off"].is_null()) {
+    note += said.format(N_(" by {duration}"), fmt::arg("duration", spelled_duration(punch["seconds_off"].get<long long>(), said)));
+  }
+  if (!punch["expected"].is_null()) {
+    note += said.format(N_(" (expected {time})"), fmt::arg("time", note_text(time_of_day(punch["expected"].get<std::string>()))));
+  }
   return note;
 }
 
 // The days a clerk looks at first: punches missing, late or early, and the day without a shift.
 json days_that_matter(Connection& connection, const RecordingObserver& observer, const json& punches,
-                      const json& unscheduled) {
+                      const json& unscheduled, const Phrases& said) {
   json days = json::array();
   for (const json& day : observer.days) {
     std::vector<std::string> notes;
-    if (day["missed_added"].get<int>() > 0) notes = missing_punches(connection, day, punches);
+    if (day["missed_added"].get<int>() > 0) notes = missing_punches(connection, day, punches, said);
     for (const json& punch : punches) {
       if (punch["date"] == day["date"] && (punch["verdict"] == "late" || punch["verdict"] == "early")) {
-        notes.push_back(off_by(punch));
+        notes.push_back(off_by(punch, said));
       }
     }
     if (!notes.empty()) days.push_back({{"date", day["date"]}, {"notes", notes}});
   }
   if (!unscheduled.is_null()) {
-    days.push_back({{"date", unscheduled["date"]}, {"notes", {"no shift: " + unscheduled["reason"].get<std::string>()}}});
+    const std::string note = said.format(N_("no shift: {reason}"), fmt::arg("reason", unscheduled["reason"].get<std::string>()));
+    days.push_back({{"date", unscheduled["date"]}, {"notes", {note}}});
   }
   return days;
 }
 
 // The last phase whose findings the run recorded, for a run the server stopped.
-std::string last_finding(const RecordingObserver& observer) {
-  if (!observer.rules.empty()) return "after the rules of " + observer.rules.back()["kind"].get<std::string>();
-  if (!observer.full.is_null()) return "after the full score, reading the rules";
-  if (!observer.punches.empty()) return "after the punch checks, reading the full score";
-  if (!observer.days.empty()) return "after the walk of the days, checking the punches";
-  if (!observer.holidays.empty()) return "after the holidays, walking the days";
-  return "before any finding, reading the holidays";
+std::string last_finding(const RecordingObserver& observer, const Phrases& said) {
+  if (!observer.rules.empty()) {
+    return said.format(N_("after the rules of {kind}"), fmt::arg("kind", observer.rules.back()["kind"].get<std::string>()));
+  }
+  if (!observer.full.is_null()) return said(N_("after the full score, reading the rules"));
+  if (!observer.punches.empty()) return said(N_("after the punch checks, reading the full score"));
+  if (!observer.days.empty()) return said(N_("after the walk of the days, checking the punches"));
+  if (!observer.holidays.empty()) return said(N_("after the holidays, walking the days"));
+  return said(N_("before any finding, reading the holidays"));
 }
 
 // Why the answer is what it is, for the answers that are not a score; null for a score.
-json reason_of(AnswerKind kind, Connection& connection, const RecordingObserver& observer, const json& unscheduled) {
+json reason_of(AnswerKind kind, Connection& connection, const RecordingObserver& observer, const json& unscheduled,
+               const Phrases& said) {
   switch (kind) {
-    case AnswerKind::exempt: return "exempt from clocking: listed in kqgl_mqry (免签人员编号)";
+    case AnswerKind::exempt: return said(N_("exempt from clocking: listed in kqgl_mqry (免签人员编号)"));
     case AnswerKind::unscheduled:
-      if (unscheduled.is_null()) return "a day of the period has no shift";
-      return fmt::format("no shift on {}: {}", unscheduled["date"].get<std::string>(), unscheduled["reason"].get<std::string>());
+      if (unscheduled.is_null()) return said(N_("a day of the period has no shift"));
+      return said.format(N_("no shift on {date}: {reason}"),
+                         fmt::arg("date", sentence_date(unscheduled["date"].get<std::string>(), said)),
+                         fmt::arg("reason", unscheduled["reason"].get<std::string>()));
     case AnswerKind::empty: {
-      const std::string why = "the server refused a statement " + last_finding(observer);
-      if (mysql_ping(connection.get()) != 0) return why + ": the connection to the server was lost";
-      if (const auto refusal = refused_table(connection)) return why + ": " + *refusal;
-      return why + ": the attendance tables can all be read, so it may be a rule expression of kqgl_fsgz";
+      const std::string after = last_finding(observer, said);
+      if (mysql_ping(connection.get()) != 0) {
+        return said.format(N_("the server refused a statement {after}: the connection to the server was lost"),
+                           fmt::arg("after", after));
+      }
+      if (const auto refusal = refused_table(connection)) {
+        return said.format(N_("the server refused a statement {after}: {refusal}"), fmt::arg("after", after),
+                           fmt::arg("refusal", *refusal));
+      }
+      return said.format(N_("the server refused a statement {after}: the attendance tables can all be read, so it may be a "
+                            "rule expression of kqgl_fsgz"),
+                         fmt::arg("after", after));
     }
     case AnswerKind::score:
     case AnswerKind::failed: break;
@@ -273,36 +307,46 @@ json reason_of(AnswerKind kind, Connection& connection, const RecordingObserver&
 
 }  // namespace
 
-std::string spelled_weekdays(const std::string& workdays) {
+std::string spelled_weekdays(const std::string& workdays, const Phrases& said) {
   // Monday first; the daily walk numbers the days 1 (Sunday) to 7 (Saturday).
-  static constexpr std::array<std::pair<char, const char*>, 7> week{
-      {{'2', "Mon"}, {'3', "Tue"}, {'4', "Wed"}, {'5', "Thu"}, {'6', "Fri"}, {'7', "Sat"}, {'1', "Sun"}}};
+  static constexpr std::array<char, 7> week{'2', '3', '4', '5', '6', '7', '1'};
+  const auto name = [&said](char digit) {
+    static constexpr const char* english[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    const int number = digit - '0';
+    return said.in_reader_words() ? report::reader_weekday(number) : std::string(english[number - 1]);
+  };
+  // TRANSLATORS: between the weekdays of a shift, e.g. Mon, Wed.
+  const std::string separator = said(N_(", "));
   std::vector<std::string> runs;
   for (std::size_t i = 0; i < week.size();) {
-    if (workdays.find(week[i].first) == std::string::npos) {
+    if (workdays.find(week[i]) == std::string::npos) {
       ++i;
       continue;
     }
     std::size_t last = i;
-    while (last + 1 < week.size() && workdays.find(week[last + 1].first) != std::string::npos) ++last;
-    runs.push_back(last == i ? week[i].second : last == i + 1 ? fmt::format("{}, {}", week[i].second, week[last].second)
-                                                              : fmt::format("{}–{}", week[i].second, week[last].second));
+    while (last + 1 < week.size() && workdays.find(week[last + 1]) != std::string::npos) ++last;
+    const std::string first = name(week[i]), final = name(week[last]);
+    runs.push_back(last == i       ? first
+                   : last == i + 1 ? first + separator + final
+                                   // TRANSLATORS: a run of weekdays, e.g. Mon–Fri.
+                                   : said.format(N_("{first}–{last}"), fmt::arg("first", first), fmt::arg("last", final)));
     i = last + 1;
   }
-  if (runs.empty()) return "no weekday";
+  if (runs.empty()) return said(N_("no weekday"));
   std::string spelled = runs.front();
-  for (std::size_t i = 1; i < runs.size(); ++i) spelled += ", " + runs[i];
+  for (std::size_t i = 1; i < runs.size(); ++i) spelled += separator + runs[i];
   return spelled;
 }
 
 json explain_score(Connection& connection, report::EngineKind engine, const std::string& employee,
-                   const std::string& operator_id, const Period& period) {
+                   const std::string& operator_id, const Period& period, const Phrases& said) {
   report::EmployeeScorer scorer(engine, connection.get(), connection.handle(), operator_id, period.start, period.end,
                                 {nullptr, connection.statement_limit_milliseconds()});
   report::EmployeeScore score;
   scorer.score({employee}, [&score](std::size_t, report::EmployeeScore&& scored) { score = std::move(scored); });
   if (!score.ok) {
-    throw ToolError("cannot explain " + report::visible_gbk(employee) + ": " + report::visible_gbk(score.failure));
+    throw ToolError(report::tr_format("cannot explain {employee}: {failure}", fmt::arg("employee", report::visible_gbk(employee)),
+                                      fmt::arg("failure", report::visible_gbk(score.failure))));
   }
   RecordingObserver observer(period);
   score.findings.replay(observer);
@@ -310,8 +354,8 @@ json explain_score(Connection& connection, report::EngineKind engine, const std:
   const AnswerKind kind = classify_answer(answer);
   const json unscheduled = observer.unscheduled_date.empty()
                                ? json(nullptr)
-                               : unscheduled_day(connection, employee, observer.unscheduled_date, period);
-  const json reason = reason_of(kind, connection, observer, unscheduled);
+                               : unscheduled_day(connection, employee, observer.unscheduled_date, period, said);
+  const json reason = reason_of(kind, connection, observer, unscheduled, said);
   const json punches = observer.punches_by_time();
   return {{"employee", observer.cut(employee)},
           {"period", {{"start", datetime_to_text(period.start)}, {"end", datetime_to_text(period.end)}}},
@@ -319,7 +363,7 @@ json explain_score(Connection& connection, report::EngineKind engine, const std:
           {"days", observer.days},
           {"unscheduled_day", unscheduled},
           {"punches", punches},
-          {"days_that_matter", days_that_matter(connection, observer, punches, unscheduled)},
+          {"days_that_matter", days_that_matter(connection, observer, punches, unscheduled, said)},
           {"full_score", observer.full},
           {"rules", observer.rules},
           {"answer", answer},

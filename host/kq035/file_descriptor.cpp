@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include "host/kq035/tool_error.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 
 Pipe make_pipe() {
   int ends[2];
-  if (pipe(ends) != 0) throw ToolError(std::string("cannot create a pipe: ") + std::strerror(errno));
+  if (pipe(ends) != 0) throw ToolError(report::tr_format("cannot create a pipe: {reason}", fmt::arg("reason", std::strerror(errno))));
   return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 

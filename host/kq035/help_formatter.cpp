@@ -2,12 +2,26 @@
 
 #include <string>
 
+#include "host/kq035/value_types.h"
+#include "report/text_width.h"
 #include "report/translation.h"
 
 namespace kq::tool {
 namespace {
 
 using report::tr;
+
+// One line of help: the name, padded to the column of descriptions by the columns it takes on a
+// terminal (a type word in Chinese takes two a character), else the description on the next line.
+std::string help_line(const std::string& name, const std::string& description, std::size_t column) {
+  std::string line = "  " + name;
+  const std::size_t width = report::display_width(line);
+  if (!description.empty()) {
+    line += width >= column ? "\n" + std::string(column, ' ') : std::string(column - width, ' ');
+    for (const char c : description) line += c == '\n' ? "\n" + std::string(column, ' ') : std::string(1, c);
+  }
+  return line + "\n";
+}
 
 // Descriptions that the command-line library writes itself, for the catalog.
 [[maybe_unused]] constexpr const char* library_descriptions[] = {
@@ -40,9 +54,11 @@ class TranslatedHelp : public CLI::Formatter {
   }
 
   std::string make_subcommand(const CLI::App* sub) const override {
-    std::stringstream out;
-    CLI::detail::format_help(out, sub->get_display_name(true), tr(sub->get_description()), column_width_);
-    return out.str();
+    return help_line(sub->get_display_name(true), tr(sub->get_description()), column_width_);
+  }
+
+  std::string make_option(const CLI::Option* option, bool is_positional) const override {
+    return help_line(make_option_name(option, is_positional) + make_option_opts(option), make_option_desc(option), column_width_);
   }
 
   std::string make_description(const CLI::App* app) const override {
@@ -51,6 +67,14 @@ class TranslatedHelp : public CLI::Formatter {
   }
 
   std::string make_option_desc(const CLI::Option* option) const override { return tr(option->get_description()); }
+
+  // The value's type opens the option's details (" TEXT:{a,b}=a REQUIRED"): its words translated.
+  std::string make_option_opts(const CLI::Option* option) const override {
+    std::string opts = Formatter::make_option_opts(option);
+    const std::string type = " " + option->get_type_name();
+    if (type.size() > 1 && opts.rfind(type, 0) == 0) opts.replace(0, type.size(), " " + reader_value_type(option->get_type_name()));
+    return opts;
+  }
 
   std::string make_footer(const CLI::App* app) const override {
     const std::string footer = tr(app->get_footer());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <functional>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "host/kq035/commands.h"
 #include "host/kq035/help_formatter.h"
 #include "host/kq035/messages.h"
+#include "host/kq035/parse_errors.h"
 #include "host/kq035/reader_language.h"
 #include "host/kq035/tool_error.h"
 #include "report/employee_key.h"
@@ -50,6 +52,16 @@ std::string chosen_format(const CLI::Option& option, const std::string& format, 
 constexpr char exit_codes[] =
     N_("Exit codes: 0 a score, 3 exempt (免签人员), 4 unscheduled (未排班), 5 no answer (the server refused a\n"
        "statement or the connection was lost), 1 an error of the tool or its options.");
+
+// A count of worker processes: a whole number of 1 or more.
+const CLI::Validator worker_count(
+    [](std::string& value) {
+      int count = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+      if (error == std::errc() && end == value.data() + value.size() && count >= 1) return std::string();
+      return kq::report::tr_format("{value} is not a whole number of at least 1", fmt::arg("value", value));
+    },
+    "POSITIVE");
 
 struct PeriodOptions {
   std::string month, from, to;
@@ -233,7 +245,7 @@ struct Cli {
       return year_command(options, year_number, year_options);
     });
     year->add_option("--year", year_number, "the calendar year, e.g. 2007")->required()->check(CLI::Range(100, 9999));
-    year->add_option("--jobs", year_options.jobs, "worker processes (default: the number of cores)")->check(CLI::PositiveNumber);
+    year->add_option("--jobs", year_options.jobs, "worker processes (default: the number of cores)")->check(worker_count);
     year_format_option = year->add_option("--format", year_options.format,
                                           "table, csv, json or xlsx (needs --output FILE.xlsx); without it, the --output "
                                           "file's extension chooses")
@@ -252,7 +264,7 @@ struct Cli {
     auto* tls_key = serve_line->add_option("--tls-key", serve.tls_key, "the PEM private key of --tls-cert");
     tls_cert->needs(tls_key);
     tls_key->needs(tls_cert);
-    serve_line->add_option("--jobs", serve.jobs, "worker processes of a month (default: the number of cores)")->check(CLI::PositiveNumber);
+    serve_line->add_option("--jobs", serve.jobs, "worker processes of a month (default: the number of cores)")->check(worker_count);
     add_engine_option(*serve_line);
     CLI::App* demo_command_line = command("demo", "(re)creates the demo database", [this] { return demo_command(options, demo, demo_replace); });
     demo_command_line->add_option("--employees", demo.employees, "employees")->capture_default_str()->check(CLI::Range(1, 1000000));
@@ -363,7 +375,7 @@ int parse_error(const Cli& cli, const CLI::ParseError& error, int argc, char** a
                                fmt::arg("word", *word)));
     return 1;
   }
-  warn(kq::report::tr_format("{error} (kq035 --help lists the options)", fmt::arg("error", error.what())));
+  warn(kq::report::tr_format("{error} (kq035 --help lists the options)", fmt::arg("error", reader_parse_error(error.what()))));
   return 1;
 }
 

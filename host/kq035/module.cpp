@@ -4,6 +4,7 @@
 
 #include "data/text.h"
 #include "host/kq035/tool_error.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 
@@ -37,7 +38,7 @@ std::string Module::interface_info() const { return std::string(text_or_empty(ex
 std::string default_module_path() {
   std::error_code error;
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) throw ToolError("cannot find the tool's own path: " + error.message());
+  if (error) throw ToolError(report::tr_format("cannot find the tool's own path: {reason}", fmt::arg("reason", error.message())));
   const std::filesystem::path folder = executable.parent_path();
   const std::filesystem::path installed = folder / KQ_INSTALLED_MODULE_DIR / KQ_MODULE_FILE;
   if (std::filesystem::exists(installed, error)) return installed.lexically_normal().string();

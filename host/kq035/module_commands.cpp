@@ -23,9 +23,10 @@ struct ServiceItems {
 
 const std::vector<ServiceItems>& dispatcher_services() {
   static const std::vector<ServiceItems> services{
-      {"外部接口_统计考勤分数", {"employee", "first day", "last day"}, {1, 2}},
-      {"方法_判断是否是免签人员", {"employee"}, {}},
-      {"方法_取格式年月日", {"datetime"}, {0}},
+      // TRANSLATORS: the items that a service of the module takes, as a message lists them.
+      {"外部接口_统计考勤分数", {N_("employee"), N_("first day"), N_("last day")}, {1, 2}},
+      {"方法_判断是否是免签人员", {N_("employee")}, {}},
+      {"方法_取格式年月日", {N_("datetime")}, {0}},
       {"系统接口_取版本信息", {}, {}},
       {"系统接口_取接口信息", {}, {}},
   };
@@ -57,7 +58,7 @@ std::string no_text_reason(const std::string& name, const std::vector<std::strin
                              fmt::arg("services", names));
   }
   std::string wanted;
-  for (const char* item : service->items) wanted += std::string(wanted.empty() ? "" : ", ") + item;
+  for (const char* item : service->items) wanted += std::string(wanted.empty() ? "" : report::tr(", ")) + report::tr(item);
   return report::tr_format("{name} needs {count} items ({items}), {given} given", fmt::arg("name", name),
                            fmt::arg("count", service->items.size()), fmt::arg("items", wanted), fmt::arg("given", items.size()));
 }

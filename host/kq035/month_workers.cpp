@@ -10,6 +10,7 @@
 #include "data/text_encoding.h"
 #include "host/kq035/tool_error.h"
 #include "host/report_employees.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 namespace {
@@ -33,7 +34,7 @@ std::vector<std::string> list_employees(const ConnectionTarget& target, const Pe
   const std::string statement = employees_statement(connection, period);
   const std::optional<ResultSet> result = query(connection.get(), statement);
   if (!result || !result->has_result()) {
-    throw ToolError(std::string("cannot list the employees: ") + mysql_error(connection.get()));
+    throw ToolError(report::tr_format("cannot list the employees: {reason}", fmt::arg("reason", mysql_error(connection.get()))));
   }
   std::vector<std::string> employees;
   for (const ResultRow& row : *result) {

@@ -24,13 +24,12 @@ std::optional<double> month_start(int year, int month, int months) {
   return from_civil({index / 12, index % 12 + 1, 1, 0, 0, 0});
 }
 
-// A day of the period as the reader writes it.
-std::string reader_date(double day) {
+}  // namespace
+
+std::string reader_day(double day) {
   const CivilTime civil = to_civil(day);
   return report::reader_date(civil.year, civil.month, civil.day);
 }
-
-}  // namespace
 
 Period month_period(const std::string& month) {
   const std::string_view text = month;
@@ -63,7 +62,7 @@ void check_period_length(const Period& period, int max_years) {
   const auto limit = month_start(first.year, first.month, 12 * max_years);
   if (!limit || add_days(*limit, first.day - 1) > period.end) return;
   throw ToolError(report::tr_format("the period {first} to {last} is longer than {years} years (--max-years raises the limit)",
-                                    fmt::arg("first", reader_date(period.start)), fmt::arg("last", reader_date(period.end)),
+                                    fmt::arg("first", reader_day(period.start)), fmt::arg("last", reader_day(period.end)),
                                     fmt::arg("years", max_years)));
 }
 

@@ -19,6 +19,9 @@ Period date_period(const std::string& first, const std::string& last);
 // period is a typo far more often than a wish, and its work grows with every day.
 void check_period_length(const Period& period, int max_years);
 
+// A day of a period as the reader writes it: 2007-01-05, 2007年1月5日.
+std::string reader_day(double day);
+
 // A datetime of the command line: "2007-01-23 08:30:00" or "2007-01-23".
 double command_line_datetime(const std::string& text);
 

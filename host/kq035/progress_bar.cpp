@@ -8,6 +8,8 @@
 #include <cstdio>
 
 #include "host/kq035/terminal_columns.h"
+#include "report/text_width.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 namespace {
@@ -21,7 +23,8 @@ std::int64_t steady_ns() {
 std::string time_left(std::size_t done, std::size_t total, double seconds) {
   if (done == 0) return "";
   const auto left = static_cast<long>(seconds / static_cast<double>(done) * static_cast<double>(total - done) + 0.5);
-  return fmt::format("  {}:{:02} left", left / 60, left % 60);
+  return report::tr_format("  {minutes}:{seconds} left", fmt::arg("minutes", left / 60),
+                           fmt::arg("seconds", fmt::format("{:02}", left % 60)));
 }
 
 }  // namespace
@@ -34,11 +37,15 @@ std::string grouped_number(std::size_t number) {
 
 std::string progress_line(std::size_t done, std::size_t total, double seconds, std::size_t columns) {
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-  std::string figures = fmt::format(" {} of {} employees  {:.1f}/s{}", grouped_number(done), grouped_number(total), rate, time_left(done, total, seconds));
+  const std::string figures =
+      report::tr_format(" {done} of {total} employees  {rate}/s", fmt::arg("done", grouped_number(done)),
+                        fmt::arg("total", grouped_number(total)), fmt::arg("rate", fmt::format("{:.1f}", rate))) +
+      time_left(done, total, seconds);
   // The last column stays free: writing into it makes some terminals wrap.
   const std::size_t room = columns > 1 ? columns - 1 : 0;
-  if (figures.size() > room) return figures.substr(0, room);
-  const std::size_t inside = room - figures.size() >= 3 ? room - figures.size() - 2 : 0;
+  const std::size_t width = report::display_width(figures);
+  if (width > room) return std::string(report::fit_width(figures, room));
+  const std::size_t inside = room - width >= 3 ? room - width - 2 : 0;
   if (inside == 0) return figures;
   const std::size_t filled = total == 0 ? inside : done * inside / total;
   return "[" + std::string(filled, '#') + std::string(inside - filled, ' ') + "]" + figures;

@@ -40,7 +40,7 @@ int score_command(const CommonOptions& options, const std::string& employee, con
   }
   print(answer + "\n");
   const AnswerKind kind = classify_answer(answer);
-  if (kind != AnswerKind::score) warn(fmt::format("{}: {}", employee, report::answer_look(kind).meaning));
+  if (kind != AnswerKind::score) warn(fmt::format("{}: {}", employee, report::tr(report::answer_look(kind).meaning)));
   hint_after_answer(connection, employee, kind);
   return exit_code(kind);
 }
@@ -50,7 +50,8 @@ int explain_command(const CommonOptions& options, const std::string& employee_gb
   Connection connection(resolve_target(options.connection));
   warn_period_without_punches(connection, period);
   const nlohmann::json explanation =
-      explain_score(connection, options.engine, employee_gbk, to_gbk(options.operator_id), period);
+      explain_score(connection, options.engine, employee_gbk, to_gbk(options.operator_id), period,
+                    Phrases(format == ExplainFormat::json ? Phrases::english : Phrases::reader));
   print(format == ExplainFormat::json ? explanation.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"
                                        : explanation_text(explanation));
   const AnswerKind kind = classify_answer(explanation["answer"].get<std::string>());

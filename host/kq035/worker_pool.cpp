@@ -17,6 +17,7 @@
 
 #include "host/kq035/file_descriptor.h"
 #include "host/kq035/tool_error.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 namespace {
@@ -101,7 +102,7 @@ class Pool {
     Pipe tasks = make_pipe(), results = make_pipe();
     std::fflush(nullptr);
     const pid_t pid = fork();
-    if (pid < 0) throw ToolError("cannot start a worker process");
+    if (pid < 0) throw ToolError(report::tr("cannot start a worker process"));
     if (pid == 0) {
       for (Worker& other : workers_) {
         other.tasks.reset();
@@ -137,7 +138,7 @@ class Pool {
     for (const Worker& worker : workers_) polled.push_back({worker.pid > 0 ? worker.results.get() : -1, POLLIN, 0});
     if (poll(polled.data(), polled.size(), -1) < 0) {
       if (errno == EINTR) return;
-      throw ToolError("cannot wait for the worker processes");
+      throw ToolError(report::tr("cannot wait for the worker processes"));
     }
     for (std::size_t i = 0; i < workers_.size(); ++i) {
       if (polled[i].revents != 0) receive(workers_[i], progress);

@@ -20,7 +20,7 @@ struct DayLook {
   const char* symbol;     // what a day's cell starts with
   const char* legend;     // the symbol as a legend shows it
   std::uint32_t colour;   // RGB
-  const char* meaning;
+  const char* meaning;    // English, a message of the catalog (tr() gives the reader's)
   bool counts_missing;    // the number of missing punches follows the symbol
   bool marks_late_early;  // then "L" for a late punch and "E" for an early one
 };
@@ -29,7 +29,7 @@ struct AnswerLook {
   AnswerKind kind;
   const char* word;  // the kind as every output names it
   std::uint32_t colour;
-  const char* meaning;
+  const char* meaning;    // English, a message of the catalog (tr() gives the reader's)
 };
 
 // Every day state and every answer kind, in the order a legend lists them.

@@ -14,6 +14,9 @@ namespace kq::report {
 // numbers, character classes and the module's conversions stay in the C locale.
 void use_reader_language(const std::string& locale_dir);
 
+// The language of the catalog that the locale chose ("zh_CN"), or "" when the texts stay English.
+std::string reader_language();
+
 // The text in the reader's language (itself when the catalog has no translation).
 const char* tr(const char* english);
 std::string tr(const std::string& english);

@@ -206,6 +206,38 @@ TEST_F(ToolLanguageOnDataTest, WhatScriptsReadIsTheSameBytesInBothLanguages) {
   }
 }
 
+// The saved page without its CSV for download, whose head is in the tool's language.
+std::string without_csv(const std::string& page) {
+  const std::size_t start = page.find("id=\"kq-month-csv\">");
+  const std::size_t end = page.find("</script>", start);
+  return start == std::string::npos || end == std::string::npos ? page : page.substr(0, start) + page.substr(end);
+}
+
+// The saved page opens in the tool's language and carries every language's words for its switch:
+// but for <html lang> (and the CSV's head), the same bytes.
+TEST_F(ToolLanguageOnDataTest, TheSavedPageOpensInTheToolsLanguage) {
+  const std::vector<std::string> page{"month", "--month", "2007-01", "--format", "html", "--jobs", "2"};
+  const ToolRun in_english = run(english, page);
+  ASSERT_EQ(in_english.status, 0) << in_english.err;
+  const std::string opens_in_english = "<html lang=\"en\">";
+  ASSERT_TRUE(contains(in_english.out, opens_in_english));
+  EXPECT_TRUE(contains(in_english.out, "\"Days that matter\":\"需要留意的日子\""));
+  const std::vector<std::pair<Locale, std::string>> cases{
+      {chinese, "zh-CN"},
+      {{"", "", "zh_CN.UTF-8", "C"}, "zh-CN"},
+      {{"en", "", "", "zh_CN.UTF-8"}, "en"},
+      {{"", "", "", "xx_XX.UTF-8"}, "en"},
+  };
+  for (const auto& [locale, language] : cases) {
+    SCOPED_TRACE(locale.language + "|" + locale.lc_messages + "|" + locale.lang);
+    std::string saved = run(locale, page).out;
+    const std::string opens_in = "<html lang=\"" + language + "\">";
+    const std::size_t at = saved.find(opens_in);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(without_csv(saved.replace(at, opens_in.size(), opens_in_english)), without_csv(in_english.out));
+  }
+}
+
 TEST_F(ToolLanguageOnDataTest, AWarningInChineseBesideTheModulesOwnAnswer) {
   const std::vector<std::string> call{"call", "方法_取格式年月日", "2007-13-01"};
   const ToolRun in_chinese = run(chinese, call), in_english = run(english, call);

@@ -8,8 +8,40 @@
   // symbols, colours and words as the workbook's.
   const LOOKS = JSON.parse(document.getElementById('kq-looks').textContent);
   const DAY_LOOKS = new Map(LOOKS.days.map((look) => [look.name, look]));
-  const WEEKDAYS = ['Su', 'Mo', 'Tu', 'We', 'Th', 'Fr', 'Sa'];
-  const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+
+  // ---- the reader's language ----
+
+  // The page's words: English here and in index.html, each other language's from the tool's
+  // message catalogs, put inside the page when the tool is built. The language is the address's
+  // lang=, else the one <html lang> names (the browser's, or the tool's for a saved page).
+  const WORDS = JSON.parse(document.getElementById('kq-words').textContent);
+  const LANGUAGE = languageOf(new URLSearchParams(window.location.search).get('lang') || document.documentElement.lang);
+  const TRANSLATIONS = WORDS[LANGUAGE] || {};
+
+  function languageOf(tag) {
+    return /^zh([-_]|$)/i.test(tag || '') ? 'zh-CN' : 'en';
+  }
+
+  function t(english) {
+    return Object.prototype.hasOwnProperty.call(TRANSLATIONS, english) ? TRANSLATIONS[english] : english;
+  }
+
+  // Marks a text for the catalog that is translated where it is shown, through t().
+  function N_(english) {
+    return english;
+  }
+
+  // The message with its {name} placeholders filled from `values`; {name:02} pads with zeros.
+  function tf(english, values) {
+    return t(english).replace(/\{([a-z_]+)(?::0?(\d+))?\}/g, (whole, name, width) =>
+      (width ? String(values[name]).padStart(Number(width), '0') : String(values[name])));
+  }
+
+  // TRANSLATORS: weekdays as the heads of a month's day columns, Sunday first.
+  const WEEKDAYS = [t('Sun'), t('Mon'), t('Tue'), t('Wed'), t('Thu'), t('Fri'), t('Sat')];
+  // TRANSLATORS: months as the heads of a year's columns.
+  const MONTHS = [t('Jan'), t('Feb'), t('Mar'), t('Apr'), t('May'), t('Jun'), t('Jul'), t('Aug'), t('Sep'), t('Oct'),
+    t('Nov'), t('Dec')];
   const ROW_COLUMNS = ['answer', 'kind', 'missed', 'late', 'early'];
 
   const state = {
@@ -26,6 +58,45 @@
 
   function byId(id) {
     return document.getElementById(id);
+  }
+
+  // A day as the reader writes it: 2007-01-05, 2007年1月5日.
+  function readerDate(text) {
+    const [year, month, day] = text.split('-').map(Number);
+    return tf('{year:04}-{month:02}-{day:02}', { year, month, day });
+  }
+
+  // "2007-01-04 08:00" as the reader writes it: 2007年1月4日 08:00.
+  function readerDateTime(text) {
+    return /^\d{4}-\d{2}-\d{2}/.test(text || '') ? readerDate(text.slice(0, 10)) + text.slice(10) : text;
+  }
+
+  // A month as the reader writes it: 2007-01, 2007年1月.
+  function readerMonth(text) {
+    const [year, month] = text.split('-').map(Number);
+    // TRANSLATORS: a month; the zeros are padding, e.g. 2007-01.
+    return tf('{year:04}-{month:02}', { year, month });
+  }
+
+  // The words of index.html: the texts marked data-t, the attributes data-t-attr names.
+  function translatePage() {
+    document.documentElement.lang = LANGUAGE;
+    for (const node of document.querySelectorAll('[data-t]')) node.textContent = t(node.textContent.trim());
+    for (const node of document.querySelectorAll('[data-t-attr]')) {
+      for (const name of node.dataset.tAttr.split(' ')) node.setAttribute(name, t(node.getAttribute(name)));
+    }
+  }
+
+  // The switch keeps the rest of the address: the link opens the same month and employee.
+  function offerLanguages() {
+    for (const link of document.querySelectorAll('#languages [data-language]')) {
+      if (link.dataset.language === LANGUAGE) link.setAttribute('aria-current', 'true');
+      link.addEventListener('click', () => {
+        const query = new URLSearchParams(window.location.search);
+        query.set('lang', link.dataset.language);
+        link.href = window.location.pathname + '?' + query.toString() + window.location.hash;
+      });
+    }
   }
 
   // ---- the period ----
@@ -185,15 +256,20 @@
       (look.marks_late_early && day.late > 0 ? 'L' : '') + (look.marks_late_early && day.early > 0 ? 'E' : '');
   }
 
+  // "2007-01-05: every expected punch"
+  function dayMeaning(date, status) {
+    return tf('{date}: {meaning}', { date: readerDate(date), meaning: t(DAY_LOOKS.get(status).meaning) });
+  }
+
   function dayTooltip(day, status) {
-    const lines = [day.date + ': ' + DAY_LOOKS.get(status).meaning];
-    if (day.shift) lines.push('shift ' + day.shift);
+    const lines = [dayMeaning(day.date, status)];
+    if (day.shift) lines.push(tf('shift {shift}', { shift: day.shift }));
     if (day.status === 'complete' || day.status === 'missing') {
-      lines.push('expected punches ' + day.expected + ', actual ' + day.actual);
-      if (day.missing > 0) lines.push(day.missing + ' missing');
+      lines.push(tf('expected punches {expected}, actual {actual}', { expected: day.expected, actual: day.actual }));
+      if (day.missing > 0) lines.push(tf('{count} missing', { count: day.missing }));
     }
-    if (day.late > 0) lines.push(day.late + ' late');
-    if (day.early > 0) lines.push(day.early + ' early');
+    if (day.late > 0) lines.push(tf('{count} late', { count: day.late }));
+    if (day.early > 0) lines.push(tf('{count} early', { count: day.early }));
     return lines.join('\n');
   }
 
@@ -496,8 +572,10 @@
   }
 
   function buildHead() {
-    const cells = [headCell('id', 'employee')];
-    for (const column of ROW_COLUMNS) cells.push(headCell(column, column));
+    const cells = [headCell('id', t('employee'))];
+    // TRANSLATORS: heads of the grid's columns (kind: the answer's kind).
+    const heads = { answer: t('answer'), kind: t('kind'), missed: t('missed'), late: t('late'), early: t('early') };
+    for (const column of ROW_COLUMNS) cells.push(headCell(column, heads[column]));
     // Over more than one month, each month's name heads its first day.
     const months = new Set(state.dates.map((date) => date.slice(0, 7))).size;
     for (const [index, date] of state.dates.entries()) {
@@ -506,8 +584,8 @@
       const number = first ? MONTHS[Number(date.slice(5, 7)) - 1] : date.slice(8);
       const node = headCell('day', number + '\n' + WEEKDAYS[weekday],
         (weekday === 0 || weekday === 6 ? 'weekend' : '') + (first ? ' month-start' : ''));
-      node.title = date;
-      node.setAttribute('aria-label', WEEKDAYS[weekday] + ' ' + date);
+      node.title = readerDate(date);
+      node.setAttribute('aria-label', WEEKDAYS[weekday] + ' ' + readerDate(date));
       cells.push(node);
     }
     setHead(cells);
@@ -524,7 +602,7 @@
         line.dataset.employee = store.employee[index];
         line.dataset.key = store.key[index];
         line.dataset.answer = store.answer[index];
-        if (store.failure[index]) line.title = 'could not be scored: ' + store.failure[index];
+        if (store.failure[index]) line.title = tf('could not be scored: {reason}', { reason: store.failure[index] });
       },
       cell(index, column) {
         if (column === 0) {
@@ -535,7 +613,7 @@
         }
         if (column < fixed.length) {
           const name = ROW_COLUMNS[column - 1];
-          return cell('c-' + name, store[name][index]);
+          return cell('c-' + name, name === 'kind' ? t(store.kind[index]) : store[name][index]);
         }
         const node = cell('c-day');
         node.dataset.day = store.dates[column - fixed.length];
@@ -556,7 +634,7 @@
         const day = dayAt(index, column);
         const date = store.dates[column - fixed.length];
         if (day) return dayTooltip(day, dayStatus(day, store.kind[index])).replace(/\n/g, ', ');
-        return date + ': ' + DAY_LOOKS.get(store.kind[index] === 'failed' ? 'failed' : 'not_walked').meaning;
+        return dayMeaning(date, store.kind[index] === 'failed' ? 'failed' : 'not_walked');
       },
       title(index, column) {
         const day = column >= fixed.length ? dayAt(index, column) : null;
@@ -570,12 +648,16 @@
     const legend = byId('legend');
     for (const look of LOOKS.days) {
       const item = element('li');
-      item.append(element('span', 'swatch s-' + look.name, look.legend), element('span', '', look.meaning));
+      item.append(element('span', 'swatch s-' + look.name, look.legend), element('span', '', t(look.meaning)));
       legend.append(item);
     }
   }
 
   // ---- totals and chart ----
+
+  // TRANSLATORS: the kinds of an answer: a score, exempt (免签人员), unscheduled (未排班), empty
+  // (the module answered nothing), failed (the tool could not score the employee).
+  const KINDS = [N_('score'), N_('exempt'), N_('unscheduled'), N_('empty'), N_('failed')];
 
   function showTotals() {
     const store = state.store;
@@ -595,10 +677,10 @@
     }
     const list = element('dl');
     const add = (name, value) => list.append(element('dt', '', name), element('dd', '', value));
-    add('employees', store.count);
-    for (const kind of ['score', 'exempt', 'unscheduled', 'empty', 'failed']) add(kind, counts[kind] || 0);
-    add('average score', scored ? (sum / scored).toFixed(2) : '-');
-    for (const name of Object.keys(totals)) add(name, totals[name]);
+    add(t('employees'), store.count);
+    for (const kind of KINDS) add(t(kind), counts[kind] || 0);
+    add(t('average score'), scored ? (sum / scored).toFixed(2) : '-');
+    for (const name of Object.keys(totals)) add(t(name), totals[name]);
     byId('totals').replaceChildren(list);
     showChart(counts);
   }
@@ -627,8 +709,8 @@
 
   function showChart(counts) {
     const bars = scoreBuckets();
-    for (const kind of ['exempt', 'unscheduled', 'empty', 'failed']) {
-      if (counts[kind]) bars.push({ label: kind.slice(0, 5), title: kind, count: counts[kind], kind });
+    for (const kind of KINDS.slice(1)) {
+      if (counts[kind]) bars.push({ label: t(kind).slice(0, 5), title: t(kind), count: counts[kind], kind });
     }
     const most = bars.reduce((largest, bar) => Math.max(largest, bar.count), 1);
     const fragment = document.createDocumentFragment();
@@ -650,7 +732,7 @@
     const progress = byId('progress');
     progress.max = Math.max(1, state.total);
     progress.value = done;
-    byId('progress-text').textContent = 'Computing: ' + done + ' of ' + state.total + ' employees';
+    byId('progress-text').textContent = tf('Computing: {done} of {total} employees', { done, total: state.total });
   }
 
   function showMessage(text) {
@@ -695,7 +777,7 @@
   function showComputedAt(seconds) {
     const when = new Date(seconds * 1000);
     const node = byId('computed-at');
-    node.textContent = 'Computed at ' + when.toLocaleString();
+    node.textContent = tf('Computed at {time}', { time: when.toLocaleString(LANGUAGE) });
     node.title = when.toISOString();
   }
 
@@ -718,7 +800,7 @@
   }
 
   function yesNo(flag) {
-    return flag ? 'yes' : 'no';
+    return flag ? t('yes') : t('no');
   }
 
   // A rule block as both sources give it: the served explanation names the applied rule by its
@@ -730,13 +812,17 @@
     const condition = !applied ? '' : served ? (block.trials.find((trial) => trial.number === number) || {}).condition : block.condition;
     const points = !applied ? 0 : block.sign === '加' ? block.amount : -block.amount;
     return {
-      kind: block.kind, count: block.count, rule: applied ? String(number) : 'none held', condition: condition || '',
+      kind: block.kind, count: block.count, rule: applied ? String(number) : t('none held'), condition: condition || '',
       sign: applied ? block.sign : '', amount: applied ? block.amount_expression + ' = ' + block.amount : '',
       points: applied ? (points > 0 ? '+' : '') + points : '0', before: block.score_before, after: block.score_after,
     };
   }
 
-  const RULE_HEADINGS = ['kind', 'count', 'rule', 'condition', 'sign', 'amount', 'points', 'score before', 'score after'];
+  // TRANSLATORS: heads of an explanation's table of rules: the rule's kind (迟到, 早退, 未打卡), the
+  // count it was tried with, the rule that held, its condition, its sign (加, 减), its amount, the
+  // points it gave, the score before and after it.
+  const RULE_HEADINGS = [t('kind'), t('count'), t('rule'), t('condition'), t('sign'), t('amount'), t('points'),
+    t('score before'), t('score after')];
 
   function rulesTable(blocks) {
     const node = table(RULE_HEADINGS, blocks.map(ruleBlockOf).map((block) => [block.kind, block.count, block.rule,
@@ -752,12 +838,12 @@
   // The answer and why first: the reason of an answer that is not a score, else the rule blocks.
   function explanationHead(employee, answer, kind, reason, fullScore, rules) {
     const body = document.createDocumentFragment();
-    const title = element('h2', '', 'Employee ' + employee + ': ' + answerText(answer) + ' (' + kind + ')');
+    const title = element('h2', '', tf('Employee {employee}: {answer} ({kind})', { employee, answer: answerText(answer), kind: t(kind) }));
     title.id = 'explanation-title';
     body.append(title);
     if (reason) body.append(element('p', 'reason', reason));
     if (rules.length > 0) {
-      body.append(element('h3', '', 'Rules (full score ' + (fullScore ?? '-') + ')'));
+      body.append(element('h3', '', tf('Rules (full score {score})', { score: fullScore ?? '-' })));
       body.append(rulesTable(rules));
     }
     return body;
@@ -772,12 +858,12 @@
   // The days a clerk looks at first, each with what is wrong with it, one line per finding.
   function daysThatMatter(days) {
     const body = document.createDocumentFragment();
-    body.append(element('h3', '', 'Days that matter'));
+    body.append(element('h3', '', t('Days that matter')));
     if (days.length === 0) {
-      body.append(element('p', '', 'None: every counted day has its punches, on time.'));
+      body.append(element('p', '', t('None: every counted day has its punches, on time.')));
       return body;
     }
-    const node = table(['date', 'what'], days.map((day) => [day.date, day.notes.join('\n')]));
+    const node = table([t('date'), t('what')], days.map((day) => [readerDate(day.date), day.notes.join('\n')]));
     node.className = 'days-that-matter';
     body.append(node);
     return body;
@@ -787,10 +873,12 @@
   function sheetDaysThatMatter(row) {
     return (row.days || []).map((day) => {
       const notes = [];
-      if (day.missing > 0) notes.push(day.missing + (day.missing === 1 ? ' punch' : ' punches') + ' missing');
-      if (day.late > 0) notes.push(day.late + ' late');
-      if (day.early > 0) notes.push(day.early + ' early');
-      if (day.status === 'no_shift') notes.push('no shift');
+      if (day.missing > 0) {
+        notes.push(day.missing === 1 ? tf('{count} punch missing', { count: 1 }) : tf('{count} punches missing', { count: day.missing }));
+      }
+      if (day.late > 0) notes.push(tf('{count} late', { count: day.late }));
+      if (day.early > 0) notes.push(tf('{count} early', { count: day.early }));
+      if (day.status === 'no_shift') notes.push(t('no shift'));
       return { date: day.date, notes };
     }).filter((day) => day.notes.length > 0);
   }
@@ -799,31 +887,39 @@
     if (typeof punch.seconds_off !== 'number') return '';
     const minutes = Math.floor(punch.seconds_off / 60);
     const seconds = punch.seconds_off % 60;
-    return seconds === 0 ? minutes + ' min' : minutes > 0 ? minutes + ' min ' + seconds + ' s' : seconds + ' s';
+    if (seconds === 0) return tf('{minutes} min', { minutes });
+    return minutes > 0 ? tf('{minutes} min {seconds} s', { minutes, seconds }) : tf('{seconds} s', { seconds });
   }
 
   function explanationView(explanation) {
     const body = explanationHead(explanation.employee, explanation.answer, explanation.status, explanation.reason,
       explanation.full_score, explanation.rules || []);
     body.append(daysThatMatter(explanation.days_that_matter || []));
-    body.append(folded('Every day', table(['date', 'shift', 'working day', 'holiday', 'expected', 'actual', 'missed'],
-      (explanation.days || []).map((day) => [day.date, day.shift, yesNo(day.working_day), yesNo(day.holiday),
+    // TRANSLATORS: heads of an explanation's table of days: expected and actual punches, the
+    // punches missed that the day added.
+    body.append(folded(t('Every day'), table([t('date'), t('shift'), t('working day'), t('holiday'), t('expected'),
+      t('actual'), t('missed')],
+      (explanation.days || []).map((day) => [readerDate(day.date), day.shift, yesNo(day.working_day), yesNo(day.holiday),
         day.expected, day.actual, day.missed_added]))));
-    body.append(folded('Every punch', table(['time', 'category', 'remark', 'shift', 'expected', 'verdict', 'off by'],
-      (explanation.punches || []).map((punch) => [punch.time, punch.category, punch.remark, punch.shift,
-        punch.expected, { text: punch.verdict, className: 'verdict-' + String(punch.verdict).replace(/\s/g, '-') },
+    // TRANSLATORS: heads of an explanation's table of punches: the punch's category and remark
+    // (上班, 下班), the time expected, whether it was on time, late or early, and by how much.
+    body.append(folded(t('Every punch'), table([t('time'), t('category'), t('remark'), t('shift'), t('expected'),
+      t('verdict'), t('off by')],
+      (explanation.punches || []).map((punch) => [readerDateTime(punch.time), punch.category, punch.remark, punch.shift,
+        readerDateTime(punch.expected), { text: t(punch.verdict), className: 'verdict-' + String(punch.verdict).replace(/\s/g, '-') },
         offBy(punch)]))));
-    body.append(element('p', 'final', 'Final answer: ' + answerText(explanation.answer)));
+    body.append(element('p', 'final', tf('Final answer: {answer}', { answer: answerText(explanation.answer) })));
     return body;
   }
 
   function sheetView(row) {
     const body = explanationHead(row.employee, row.answer, kindOf(row), row.reason || row.failure, row.full_score, row.rules || []);
     body.append(daysThatMatter(sheetDaysThatMatter(row)));
-    body.append(folded('Every day', table(['date', 'day', 'shift', 'expected', 'actual', 'missing', 'late', 'early'],
-      (row.days || []).map((day) => [day.date, DAY_LOOKS.get(dayStatus(day, kindOf(row))).meaning, day.shift, day.expected,
+    body.append(folded(t('Every day'), table([t('date'), t('day'), t('shift'), t('expected'), t('actual'), t('missing'),
+      t('late'), t('early')],
+      (row.days || []).map((day) => [readerDate(day.date), t(DAY_LOOKS.get(dayStatus(day, kindOf(row))).meaning), day.shift, day.expected,
         day.actual, day.missing, day.late, day.early]))));
-    body.append(element('p', 'final', 'Final answer: ' + answerText(row.answer)));
+    body.append(element('p', 'final', tf('Final answer: {answer}', { answer: answerText(row.answer) })));
     return body;
   }
 
@@ -864,7 +960,7 @@
       }
       return;
     }
-    openDialog(element('p', '', 'Explaining ' + row.employee + '…'));
+    openDialog(element('p', '', tf('Explaining {employee}…', { employee: row.employee })));
     try {
       // The key is the id's exact bytes: its visible form may stand for another id.
       const response = await fetch('/api/explain?key=' + encodeURIComponent(row.key) + '&' + periodQuery());
@@ -872,7 +968,7 @@
       if (!response.ok) throw new Error(body.error || response.statusText);
       openDialog(explanationView(body));
     } catch (error) {
-      openDialog(element('p', 'error', 'No explanation of ' + row.employee + ': ' + error.message));
+      openDialog(element('p', 'error', tf('No explanation of {employee}: {reason}', { employee: row.employee, reason: error.message })));
     }
   }
 
@@ -882,15 +978,18 @@
     if (employee === null) return;
     const index = state.store.employee.indexOf(employee);
     if (index >= 0) showExplanation(index);
-    else showMessage('No employee ' + employee + ' in this period.');
+    else showMessage(tf('No employee {employee} in this period.', { employee }));
   }
 
   // ---- the year ----
 
   function yearCellTitle(month) {
-    if (month.answer === null) return month.month + ': not scored (no record that month)';
-    const lines = [month.month + ': ' + answerText(month.answer) + ' (' + month.status + ')'];
-    if (typeof month.late === 'number') lines.push('late ' + month.late + ', early ' + month.early + ', missed ' + month.missed);
+    const name = readerMonth(month.month);
+    if (month.answer === null) return tf('{month}: not scored (no record that month)', { month: name });
+    const lines = [tf('{month}: {answer} ({kind})', { month: name, answer: answerText(month.answer), kind: t(month.status) })];
+    if (typeof month.late === 'number') {
+      lines.push(tf('late {late}, early {early}, missed {missed}', { late: month.late, early: month.early, missed: month.missed }));
+    }
     return lines.join('\n');
   }
 
@@ -929,9 +1028,9 @@
   }
 
   function showYearRows(document) {
-    const cells = [headCell('id', 'employee')];
+    const cells = [headCell('id', t('employee'))];
     for (let number = 1; number <= 12; number += 1) cells.push(headCell('month', MONTHS[number - 1]));
-    for (const name of ['late', 'early', 'missed']) cells.push(headCell('total', name));
+    for (const name of ['late', 'early', 'missed']) cells.push(headCell('total', t(name)));
     setHead(cells);
     showView(yearView(document.employees));
   }
@@ -941,7 +1040,7 @@
     document.body.classList.add('year-view');
     byId('period-title').textContent = String(year);
     document.title = 'kq035 ' + year;
-    byId('progress-text').textContent = 'Computing the year ' + year + '…';
+    byId('progress-text').textContent = tf('Computing the year {year}…', { year });
     const response = await fetch('/api/year?year=' + year + (again ? '&again=1' : ''));
     const body = await response.json();
     if (!response.ok) throw new Error(body.error || response.statusText);
@@ -996,7 +1095,7 @@
         if (line !== '' && takeMessage(JSON.parse(line))) done = true;
       }
     }
-    if (!done) throw new Error('the server ended the month early');
+    if (!done) throw new Error(t('the server ended the month early'));
     enableServerDownloads();
     finish();
     byId('compute-again').disabled = false;
@@ -1012,7 +1111,7 @@
 
   function showServedMonth(again) {
     streamMonth(again).catch((error) => {
-      showMessage('The month could not be shown: ' + error.message);
+      showMessage(tf('The month could not be shown: {reason}', { reason: error.message }));
       byId('progress-line').hidden = true;
       document.body.dataset.state = 'failed';
       byId('compute-again').disabled = false;
@@ -1058,8 +1157,9 @@
     state.from = from;
     state.to = to;
     state.dates = datesOf(from, to);
-    byId('period-title').textContent = month || from + ' to ' + to;
-    document.title = 'kq035 ' + (month || from + ' to ' + to);
+    const name = month ? readerMonth(month) : tf('{from} to {to}', { from: readerDate(from), to: readerDate(to) });
+    byId('period-title').textContent = name;
+    document.title = 'kq035 ' + name;
     byId('month-input').value = month;
     byId('from-input').value = from;
     byId('to-input').value = to;
@@ -1067,6 +1167,8 @@
   }
 
   function main() {
+    translatePage();
+    offerLanguages();
     buildLegend();
     byId('sort').addEventListener('change', reorder);
     byId('filter').addEventListener('input', reorder);
@@ -1103,7 +1205,7 @@
     const year = new URLSearchParams(window.location.search).get('year');
     if (/^\d{4}$/.test(year || '')) {
       const show = (again) => showServedYear(Number(year), again).catch((error) => {
-        showMessage('The year could not be shown: ' + error.message);
+        showMessage(tf('The year could not be shown: {reason}', { reason: error.message }));
         byId('progress-line').hidden = true;
         document.body.dataset.state = 'failed';
       });

@@ -23,6 +23,7 @@
 #include "report/replacing_file.h"
 #include "host/kq035/terminal_columns.h"
 #include "host/kq035/tool_error.h"
+#include "host/kq035/page_language.h"
 #include "host/kq035/web_assets.h"
 #include "report/employee_record.h"
 #include "report/reader_dates.h"
@@ -38,9 +39,10 @@
 namespace kq::tool {
 namespace {
 
-// The month page's files, as the tool embeds them.
-report::PageFiles page_files() {
-  return {web_asset_bytes("index.html"), web_asset_bytes("style.css"), web_asset_bytes("app.js")};
+// The saved month page opens in the tool's language (its switch offers the others).
+void write_month_page(const report::MonthSheet& month, const report::TextSink& out) {
+  const std::string page = page_in_language(page_language_of(report::reader_language()).value_or("en"));
+  report::write_month_page(month, {page, web_asset_bytes("style.css"), web_asset_bytes("app.js")}, out);
 }
 
 // The table on a terminal fits its width (`width`; 0 elsewhere): the columns left out, or 0.
@@ -51,7 +53,7 @@ std::size_t write_formatted(const report::MonthSheet& month, const MonthOptions&
     case MonthFormat::csv: report::write_month_csv(month, {options.byte_order_mark}, out); break;
     case MonthFormat::json: report::write_month_json(month, out); break;
     case MonthFormat::xlsx: break;
-    case MonthFormat::html: report::write_month_page(month, page_files(), out); break;
+    case MonthFormat::html: write_month_page(month, out); break;
     case MonthFormat::record_stream: out(end_frame()); break;
   }
   return 0;

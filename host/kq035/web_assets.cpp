@@ -16,6 +16,8 @@ extern const std::size_t embedded_web_asset_count;
 namespace {
 
 constexpr std::string_view looks_marker = "<meta name=\"kq035-looks\">";
+constexpr std::string_view words_marker = "<meta name=\"kq035-words\">";
+constexpr std::string_view language_marker = "<html lang=\"en\">";
 
 std::string_view embedded_bytes(std::string_view name) {
   const WebAsset* end = embedded_web_assets + embedded_web_asset_count;
@@ -23,10 +25,10 @@ std::string_view embedded_bytes(std::string_view name) {
   return found == end ? std::string_view() : found->bytes;
 }
 
-// The legend's table as a data block of the page; a '<' in it could end the block, so none is left.
-std::string looks_block() {
-  std::string block = "<script type=\"application/json\" id=\"kq-looks\">";
-  for (const char c : report::looks_json()) {
+// A JSON text as a data block of the page; a '<' in it could end the block, so none is left.
+std::string json_block(std::string_view id, std::string_view json) {
+  std::string block = "<script type=\"application/json\" id=\"" + std::string(id) + "\">";
+  for (const char c : json) {
     if (c == '<') {
       block += "\\u003c";
     } else {
@@ -36,17 +38,23 @@ std::string looks_block() {
   return block + "</script>";
 }
 
-std::string page_with_looks() {
+void replace_marker(std::string& page, std::string_view marker, const std::string& replacement) {
+  const std::size_t at = page.find(marker);
+  if (at != std::string::npos) page.replace(at, marker.size(), replacement);
+}
+
+// The page with the legend's table and every language's words (from the catalogs) inside.
+std::string page_with_tables() {
   std::string page(embedded_bytes("index.html"));
-  const std::size_t at = page.find(looks_marker);
-  if (at != std::string::npos) page.replace(at, looks_marker.size(), looks_block());
+  replace_marker(page, looks_marker, json_block("kq-looks", report::looks_json()));
+  replace_marker(page, words_marker, json_block("kq-words", embedded_bytes("page_words.json")));
   return page;
 }
 
 // The embedded files as the tool hands them out: the page with the legend's table inside, the
 // style with the legend's colours after it, so the page keeps no list of states of its own.
 const std::vector<WebAsset>& web_assets() {
-  static const std::string page = page_with_looks();
+  static const std::string page = page_with_tables();
   static const std::string style = std::string(embedded_bytes("style.css")) + report::looks_css();
   static const std::vector<WebAsset> assets = [] {
     std::vector<WebAsset> all(embedded_web_assets, embedded_web_assets + embedded_web_asset_count);
@@ -70,6 +78,12 @@ const WebAsset* find_web_asset(std::string_view name) {
 std::string_view web_asset_bytes(std::string_view name) {
   const WebAsset* asset = find_web_asset(name);
   return asset == nullptr ? std::string_view() : asset->bytes;
+}
+
+std::string page_in_language(std::string_view language) {
+  std::string page(web_asset_bytes("index.html"));
+  replace_marker(page, language_marker, "<html lang=\"" + std::string(language) + "\">");
+  return page;
 }
 
 }  // namespace kq::tool

@@ -21,6 +21,7 @@
 #include "host/kq035/listen_address.h"
 #include "host/kq035/period.h"
 #include "host/kq035/tool_error.h"
+#include "host/kq035/page_language.h"
 #include "host/kq035/web_assets.h"
 #include "report/employee_key.h"
 #include "report/translation.h"
@@ -198,9 +199,11 @@ class Routes {
     const std::string& path = request.path();
     if (path == "/") {
       if (names_no_period(request) && !settings_.default_month.empty()) {
-        return {303, "", "", {{"Location", "/?month=" + settings_.default_month}}, {}};
+        // The rest of the address (the language, the employee) stays: no period is among it.
+        const std::string rest = request.query_without("month");
+        return {303, "", "", {{"Location", "/?month=" + settings_.default_month + (rest.empty() ? "" : "&" + rest)}}, {}};
       }
-      return asset("index.html");
+      return page(request);
     }
     if (path == "/app.js" || path == "/style.css") return asset(path.substr(1));
     if (path == "/api/health") return {200, json_type, json_text({{"status", "ok"}}) + "\n", {}, {}};
@@ -212,6 +215,13 @@ class Routes {
     if (path == "/api/year") return year_document(request);
     if (path == "/api/explain") return explanation(request);
     throw RequestError(404, report::tr("no such page"));
+  }
+
+  // The page in the language that the address or else the browser asks for.
+  static HttpReply page(const HttpRequest& request) {
+    const std::string language = page_language(request.query("lang"), request.header("Accept-Language"));
+    return {200, std::string(find_web_asset("index.html")->content_type), page_in_language(language),
+            {{"Content-Language", language}, {"Vary", "Accept-Language"}}, {}};
   }
 
   static HttpReply asset(const std::string& name) {

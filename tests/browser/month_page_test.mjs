@@ -1,7 +1,8 @@
 // The month page in Debian's headless Chromium, against kq035 serve on the tests' MariaDB server
 // and against the page saved by kq035 month --format html, opened from file://.
 // Environment: KQ_TOOL (the kq035 binary), KQ_TEST_DB_DIR (the test server's folder),
-// KQ_BROWSER_OUT (where the screenshot and the saved pages go), KQ_SANITIZED=1 in sanitizer builds.
+// KQ_BROWSER_OUT (where the screenshot and the saved pages go), KQ_SANITIZED=1 in sanitizer builds,
+// KQ_TEST_LOCALES (the tests' own zh_CN.UTF-8 locale, for a page saved in Chinese).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -30,15 +31,20 @@ function connectionOptions(database) {
   return ['--socket', socket, '--user', 'root', '--database', database];
 }
 
-function runTool(args) {
-  return execFileSync(tool, args, { encoding: 'utf8', maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'pipe'] });
+// The tool's runs speak English unless a test asks for a locale: the caller's own has no say.
+const plainEnvironment = Object.fromEntries(Object.entries(process.env)
+  .filter(([name]) => !/^(LANG|LANGUAGE|LC_.*)$/.test(name)));
+
+function runTool(args, locale = {}) {
+  return execFileSync(tool, args, { encoding: 'utf8', maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...plainEnvironment, ...locale } });
 }
 
 // A command whose exit code tells the answer's kind (3, 4, 5), or that some employees could not
 // be scored (1, for month): its stdout all the same.
-function toolAnswer(args, accepted = [3, 4, 5]) {
+function toolAnswer(args, accepted = [3, 4, 5], locale = {}) {
   try {
-    return runTool(args);
+    return runTool(args, locale);
   } catch (error) {
     if (typeof error.stdout === 'string' && error.stdout !== '' && accepted.includes(error.status)) return error.stdout;
     throw error;
@@ -98,7 +104,7 @@ function withToken(url) {
 class Server {
   constructor(database, listen) {
     this.process = spawn(tool, ['serve', '--listen', listen, '--jobs', String(Math.max(2, os.cpus().length)),
-      ...connectionOptions(database)], { stdio: ['ignore', 'pipe', 'inherit'] });
+      ...connectionOptions(database)], { stdio: ['ignore', 'pipe', 'inherit'], env: plainEnvironment });
     this.printed = new Promise((resolve, reject) => {
       createInterface({ input: this.process.stdout }).once('line', (line) => {
         const printed = new URL(line);
@@ -614,6 +620,100 @@ describe('the month page', () => {
     const firstPage = execFileSync('pdftotext', ['-f', '1', '-l', '1', '-layout', printed, '-'], { encoding: 'utf8' });
     for (const part of ['E0001', 'every expected punch']) assert.ok(firstPage.includes(part), part);
     for (const control of ['Compute again', 'Sort by', 'Workbook']) assert.ok(!firstPage.includes(control), control);
+    await page.close();
+  });
+
+  // The words of the grid's head, the legend and an explanation, as the page shows them.
+  function shownWords(page) {
+    return page.evaluate(() => ({
+      language: document.documentElement.lang,
+      title: document.getElementById('period-title').textContent,
+      heads: Array.from(document.querySelectorAll('#grid-head [role="columnheader"]'), (node) => node.textContent).slice(0, 7),
+      legend: document.querySelector('#legend li').children[1].textContent,
+      marked: Array.from(document.querySelectorAll('[data-t]'), (node) => node.textContent),
+      labels: Array.from(document.querySelectorAll('[data-t-attr]'), (node) => node.dataset.tAttr.split(' ')
+        .map((name) => node.getAttribute(name))).flat(),
+    }));
+  }
+
+  async function explanationWords(page, employee) {
+    await openExplanation(page, employee);
+    const words = await page.evaluate(() => ({
+      title: document.querySelector('dialog[open] h2').textContent,
+      rules: Array.from(document.querySelectorAll('dialog[open] table.rules th'), (node) => node.textContent).slice(0, 4),
+      final: document.querySelector('dialog[open] .final').textContent,
+    }));
+    await page.click('#close-explanation');
+    return words;
+  }
+
+  const CHINESE = /[\u4e00-\u9fff]/;
+  const inChinese = {
+    language: 'zh-CN', title: '2007年1月', heads: ['员工', '得分', '类别', '未打卡', '迟到', '早退', '01\n周一'],
+    legend: '应打的卡全部已打',
+  };
+  const inEnglish = {
+    language: 'en', title: '2007-01', heads: ['employee', 'answer', 'kind', 'missed', 'late', 'early', '01\nMon'],
+    legend: 'every expected punch',
+  };
+
+  function assertWords(words, expected) {
+    assert.deepEqual({ language: words.language, title: words.title, heads: words.heads, legend: words.legend }, expected);
+    // Every word of index.html is translated, or none.
+    for (const text of [...words.marked, ...words.labels]) assert.equal(CHINESE.test(text), expected.language === 'zh-CN', text);
+  }
+
+  async function switchTo(page, language) {
+    await Promise.all([page.waitForNavigation(), page.click(`#languages [data-language="${language}"]`)]);
+    await page.waitForSelector('body[data-state="complete"]', { timeout: 60000 });
+  }
+
+  test('the page speaks the browser\'s language, its switch changes it, and the address keeps it', async () => {
+    const url = await serve(demo);
+    const page = await watchedPage(browser);
+    await page.setExtraHTTPHeaders({ 'Accept-Language': 'zh-CN,zh;q=0.9,en;q=0.8' });
+    await openMonth(page, url + '?month=' + month);
+    assertWords(await shownWords(page), inChinese);
+    assert.deepEqual(await explanationWords(page, 'E0010'),
+      { title: '员工 E0010：75（计分）', rules: ['类别', '次数', '规则', '条件'], final: '最终答复：75' });
+    assert.deepEqual(await seriousViolations(page), []);
+    await page.screenshot({ path: path.join(out, 'month-page-zh-CN.png') });
+    await openExplanation(page, 'E0010');
+    await page.screenshot({ path: path.join(out, 'explanation-zh-CN.png') });
+    await page.click('#close-explanation');
+
+    // The switch keeps the period; the address says the language, so that a link opens in it.
+    await switchTo(page, 'en');
+    assert.deepEqual(Object.fromEntries(new URL(page.url()).searchParams), { month, lang: 'en' });
+    assertWords(await shownWords(page), inEnglish);
+    assert.deepEqual(await seriousViolations(page), []);
+    await openMonth(page, url + '?month=' + month + '&lang=en');
+    assertWords(await shownWords(page), inEnglish);
+    await switchTo(page, 'zh-CN');
+    assert.equal(new URL(page.url()).searchParams.get('lang'), 'zh-CN');
+    assertWords(await shownWords(page), inChinese);
+
+    await page.setExtraHTTPHeaders({ 'Accept-Language': 'en-US,en;q=0.9' });
+    await openMonth(page, url + '?month=' + month);
+    assertWords(await shownWords(page), inEnglish);
+    await page.screenshot({ path: path.join(out, 'month-page-en.png') });
+    assert.deepEqual(page.events, []);
+    await page.close();
+  });
+
+  test('the saved page opens in the tool\'s language, and its switch works from file://', async () => {
+    const file = path.join(out, demo + '-zh-CN.html');
+    const locale = { LANG: 'zh_CN.UTF-8', ...(process.env.KQ_TEST_LOCALES ? { LOCPATH: process.env.KQ_TEST_LOCALES } : {}) };
+    fs.writeFileSync(file, toolAnswer(['month', '--month', month, '--format', 'html', ...connectionOptions(demo)], [1], locale));
+    const page = await watchedPage(browser);
+    await openMonth(page, pathToFileURL(file).href);
+    assertWords(await shownWords(page), inChinese);
+    assert.equal((await explanationWords(page, 'E0010')).final, '最终答复：75');
+    assert.deepEqual(await seriousViolations(page), []);
+    await switchTo(page, 'en');
+    assert.equal(new URL(page.url()).searchParams.get('lang'), 'en');
+    assertWords(await shownWords(page), inEnglish);
+    assert.deepEqual(page.events, []);
     await page.close();
   });
 

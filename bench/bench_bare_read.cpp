@@ -7,6 +7,7 @@
 #include <chrono>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "bench/bench_options.h"
 #include "bench/bench_process.h"
@@ -88,56 +89,74 @@ void print_counters(const Counters& report_counters, const Counters& bare_counte
 }  // namespace
 
 void measure_bare_read(const Options& options, const Connection& admin, const std::string& socket, int server_pid,
-                       const std::string& database, int employees, bool at_scale, Figures& figures) {
+                       const std::string& database, int employees, BareReadFigures kind, Figures& figures) {
   const std::string tool = tool_path(options);
   report("\n== month report against the bare read of its rows, %d employees%s\n", employees,
-         at_scale ? " (reported, not required)" : "");
+         kind == BareReadFigures::at_scale ? " (reported, not required)" : "");
   if (access(tool.c_str(), X_OK) != 0) {
     report("  skipped: the tool is not built\n");
     return;
   }
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  std::vector<int> jobs{1, cores};
+  if (kind == BareReadFigures::required) jobs.push_back(4);
+  std::sort(jobs.begin(), jobs.end());
+  jobs.erase(std::unique(jobs.begin(), jobs.end()), jobs.end());
   std::vector<BareSample> bare;
-  std::vector<MonthSample> one_job, four_jobs;
+  std::map<int, std::vector<MonthSample>> reports;
   Counters bare_counters, report_counters;
   for (int repeat = 0; repeat < options.month_repeats; ++repeat) {
     const Counters before_bare = server_counters(admin);
     bare.push_back(bare_read(socket, database, server_pid));
     const Counters before_report = server_counters(admin);
     bare_counters = difference(before_report, before_bare);
-    one_job.push_back(run_month_report(month_arguments(tool, socket, database, "snapshot", 1), server_pid));
-    report_counters = difference(server_counters(admin), before_report);
-    if (!at_scale) four_jobs.push_back(run_month_report(month_arguments(tool, socket, database, "snapshot", 4), server_pid));
-    for (const auto& sample : {one_job.back(), at_scale ? one_job.back() : four_jobs.back()}) {
-      if (sample.exit_status != 0) {
-        report("  the tool failed (exit %d)\n", sample.exit_status);
+    for (const int count : jobs) {
+      reports[count].push_back(run_month_report(month_arguments(tool, socket, database, "snapshot", count), server_pid));
+      if (reports[count].back().exit_status != 0) {
+        report("  the tool failed (exit %d) at --jobs %d\n", reports[count].back().exit_status, count);
         return;
       }
+      if (count == 1) report_counters = difference(server_counters(admin), before_report);
     }
   }
   const BareSample floor = median_by_wall(bare);
-  const MonthSample single = median_by_wall(one_job);
+  const MonthSample single = median_by_wall(reports[1]);
+  const MonthSample all = median_by_wall(reports[cores]);
   const double ratio = single.wall / floor.wall;
+  figures.bare_read_table.push_back({employees, single.wall, floor.wall, all.wall, cores});
   report("  %-30s %10s %14s %12s\n", "", "wall s", "server CPU s", "tool CPU s");
   report("  %-30s %10.3f %14.3f %12s   (%lld rows)\n", "bare read", floor.wall, floor.server_cpu, "", floor.rows);
-  report("  %-30s %10.3f %14.3f %12.3f\n", "month report, one job", single.wall, single.server_cpu, single.tool_cpu);
-  if (at_scale) {
-    figures.snapshot_bare_ratio_at_scale = ratio;
-    report("  ratio %.2f at %d employees\n", ratio, employees);
-  } else {
-    const MonthSample four = median_by_wall(four_jobs);
-    report("  %-30s %10.3f %14.3f %12.3f\n", "month report, four jobs", four.wall, four.server_cpu, four.tool_cpu);
+  for (const int count : jobs) {
+    const MonthSample sample = count == 1 ? single : count == cores ? all : median_by_wall(reports[count]);
+    report("  %-30s %10.3f %14.3f %12.3f\n", ("month report, " + std::to_string(count) + " jobs").c_str(), sample.wall,
+           sample.server_cpu, sample.tool_cpu);
+  }
+  if (kind == BareReadFigures::at_scale) figures.snapshot_bare_ratio_at_scale = ratio;
+  if (kind == BareReadFigures::required) {
     figures.month_bare_read_seconds = floor.wall;
     figures.snapshot_bare_ratio = ratio;
     figures.snapshot_server_cpu_bare_ratio = floor.server_cpu > 0 ? single.server_cpu / floor.server_cpu : 0;
     figures.snapshot_tool_cpu_us_per_employee = single.tool_cpu / employees * 1e6;
-    figures.snapshot_jobs_speedup_4 = single.wall / four.wall;
+    figures.snapshot_jobs_speedup_4 = single.wall / median_by_wall(reports[4]).wall;
     report("  ratio %.2f (goal <= 2), server CPU ratio %.2f (goal <= 2), tool CPU %.1f us per employee (goal <= 60),\n"
            "  speed-up at four jobs %.2f (goal >= 3)\n",
            ratio, figures.snapshot_server_cpu_bare_ratio, figures.snapshot_tool_cpu_us_per_employee,
            figures.snapshot_jobs_speedup_4);
+  } else {
+    report("  ratio %.2f\n", ratio);
   }
   report("  what the server did (the last report at one job, the last bare read):\n");
   print_counters(report_counters, bare_counters);
+}
+
+void print_bare_read_table(const Figures& figures) {
+  if (figures.bare_read_table.empty()) return;
+  report("\n== the month report against the bare read (median wall seconds)\n");
+  report("  %10s %16s %10s %8s %16s\n", "employees", "report, 1 job", "bare read", "ratio", "report, all jobs");
+  for (const BareReadRow& row : figures.bare_read_table) {
+    report("  %10d %16.3f %10.3f %8.2f %10.3f (%2d)\n", row.employees, row.report_one_job, row.bare_read,
+           row.report_one_job / row.bare_read, row.report_all_jobs, row.all_jobs);
+  }
 }
 
 }  // namespace kq::bench

@@ -16,10 +16,18 @@ struct Options;
 // rules, exemptions, punch categories and the full score (GBK).
 std::vector<std::string> bare_read_statements();
 
-// The bare read, the report at one job and at four on `database` (`employees` employees), each
-// `options.month_repeats` times interleaved; the figures of `employees` (the ratios, the tool's
-// CPU per employee, the speed-up at four jobs), or only the ratio at scale when `at_scale`.
+// What a measurement of the bare read gives besides its row of the table: nothing more, the
+// required figures (ratios, tool CPU per employee, speed-up at four jobs), or the ratio at scale.
+enum class BareReadFigures { row_only, required, at_scale };
+
+// The bare read and the report at one job and at every core on `database` (`employees`
+// employees), and at four jobs for the required figures, each `options.month_repeats` times
+// interleaved; adds the row of `employees` to figures.bare_read_table.
 void measure_bare_read(const Options& options, const Connection& admin, const std::string& socket, int server_pid,
-                       const std::string& database, int employees, bool at_scale, Figures& figures);
+                       const std::string& database, int employees, BareReadFigures kind, Figures& figures);
+
+// The table of every size measured: employees, report at one job, bare read, ratio, report at
+// every core.
+void print_bare_read_table(const Figures& figures);
 
 }  // namespace kq::bench

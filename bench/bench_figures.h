@@ -23,6 +23,13 @@ struct Workload {
   double end = 0;
 };
 
+// The month report beside the bare read of its rows, at one size.
+struct BareReadRow {
+  int employees = 0;
+  double report_one_job = 0, bare_read = 0, report_all_jobs = 0;
+  int all_jobs = 0;
+};
+
 // Every figure the benchmark prints, for the JSON object.
 struct Figures {
   long statements_per_run = 0;
@@ -43,6 +50,7 @@ struct Figures {
   double snapshot_tool_cpu_us_per_employee = 0;
   double snapshot_jobs_speedup_4 = 0;
   std::optional<double> snapshot_bare_ratio_at_scale;  // 100 times the employees; not in a quick run
+  std::vector<BareReadRow> bare_read_table;
 };
 
 // A session of the module on its own connection: the host's connection, registered.

@@ -73,13 +73,18 @@ void run_benchmark(const Options& options) {
   large.employees = options.employees * 10;
   build_demo_database(admin, socket, large_database, large);
   measure_snapshot_report(options, admin, socket, server_pid, main_database, large_database, figures);
-  measure_bare_read(options, admin, socket, server_pid, large_database, large.employees, false, figures);
+  measure_bare_read(options, admin, socket, server_pid, main_database, demo.employees, BareReadFigures::row_only,
+                    figures);
+  measure_bare_read(options, admin, socket, server_pid, large_database, large.employees, BareReadFigures::required,
+                    figures);
   if (!options.quick) {
     kq::demo::DemoOptions scale = demo;
     scale.employees = options.employees * 100;
     build_demo_database(admin, socket, scale_database, scale);
-    measure_bare_read(options, admin, socket, server_pid, scale_database, scale.employees, true, figures);
+    measure_bare_read(options, admin, socket, server_pid, scale_database, scale.employees, BareReadFigures::at_scale,
+                      figures);
   }
+  print_bare_read_table(figures);
   measure_memory(options, workload, figures);
   if (options.json) print_json(figures);
 }

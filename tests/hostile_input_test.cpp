@@ -123,7 +123,6 @@ TEST_F(HostileInputTest, RulesCannotWriteThroughStoredFunctions) {
   db.exec("CREATE SEQUENCE numbers");
   db.exec("CREATE FUNCTION purge_punches() RETURNS INT BEGIN DELETE FROM kqgl_sxb; RETURN 0; END");
   db.exec("CREATE FUNCTION purge_side() RETURNS INT BEGIN DELETE FROM side; RETURN 0; END");
-  before = db.tables_and_checksums();
   const struct {
     const char* condition;
     const char* amount;

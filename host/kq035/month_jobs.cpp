@@ -112,7 +112,8 @@ void MonthJob::compute(const ComputationSettings& settings) {
     std::string json, csv;
     MonthDocuments documents{{dates.start, dates.end},
                              report::MonthJsonWriter([&json](std::string_view text) { json += text; }),
-                             report::MonthCsvWriter({}, [&csv](std::string_view text) { csv += text; })};
+                             report::MonthCsvWriter({}, [&csv](std::string_view text) { csv += text; }),
+                             {}};
     RecordStreamReader stream({[this](std::size_t total) { take_total(total); },
                                [this, &documents](std::string_view record) { take_record(documents, record); },
                                [this](std::string_view warning) { take_warning(warning); }});

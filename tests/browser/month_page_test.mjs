@@ -702,6 +702,12 @@ describe('the month page', () => {
     assert.equal(new URL(page.url()).searchParams.get('lang'), 'zh-CN');
     assertWords(await shownWords(page), inChinese);
 
+    // The year view too: its title, its months.
+    await openMonth(page, url + '?year=2007&lang=zh-CN');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('period-title').textContent,
+      ...Array.from(document.querySelectorAll('#grid-head [role="columnheader"]'), (node) => node.textContent).slice(0, 3)]),
+    ['2007年', '员工', '1月', '2月']);
+
     await page.setExtraHTTPHeaders({ 'Accept-Language': 'en-US,en;q=0.9' });
     await openMonth(page, url + '?month=' + month);
     assertWords(await shownWords(page), inEnglish);

@@ -907,18 +907,64 @@
     return body;
   }
 
-  // The saved month's days that matter, from its day counts.
-  function sheetDaysThatMatter(row) {
-    return (row.days || []).map((day) => {
-      const notes = [];
-      if (day.missing > 0) {
-        notes.push(day.missing === 1 ? tf('{count} punch missing', { count: 1 }) : tf('{count} punches missing', { count: day.missing }));
+  // A text from the database put in a note as kq035 explain puts it: at most 24 bytes of UTF-8.
+  function noteText(text) {
+    const bytes = new TextEncoder().encode(text);
+    if (bytes.length <= 24) return text;
+    let end = 24;
+    while (end > 0 && (bytes[end] & 0xC0) === 0x80) end -= 1;
+    return new TextDecoder().decode(bytes.slice(0, end)) + '…';
+  }
+
+  // What a clerk calls a punch: the two remarks that the checks know by their meaning, any other
+  // by itself.
+  function punchWord(remark) {
+    if (remark === null || remark === undefined || remark === '') return t('punch');
+    if (remark === '上班') return t('clock-in');
+    if (remark === '下班') return t('clock-out');
+    return noteText(remark);
+  }
+
+  function spelledDuration(seconds) {
+    if (typeof seconds !== 'number') return '?';
+    const minutes = Math.floor(seconds / 60);
+    if (seconds % 60 === 0) return tf('{minutes} min', { minutes });
+    return seconds < 60 ? tf('{seconds} s', { seconds }) : tf('{minutes} min {seconds} s', { minutes, seconds: seconds % 60 });
+  }
+
+  // One punch that matters, in the words of kq035 explain; the missing punches that the day's
+  // punches do not name with the day's expected and actual punches.
+  function punchNote(punch, day) {
+    const expected = punch.expected ? noteText(punch.expected) : '?';
+    if (punch.verdict === 'missing') {
+      if (punch.category === null) {
+        const counts = { count: punch.count, expected: day.expected, actual: day.actual };
+        return punch.count === 1
+          ? tf("1 punch missing: {expected} expected, {actual} punched (the day's punches do not tell which)", counts)
+          : tf("{count} punches missing: {expected} expected, {actual} punched (the day's punches do not tell which)", counts);
       }
-      if (day.late > 0) notes.push(tf('{count} late', { count: day.late }));
-      if (day.early > 0) notes.push(tf('{count} early', { count: day.early }));
-      if (day.status === 'no_shift') notes.push(t('no shift'));
-      return { date: day.date, notes };
-    }).filter((day) => day.notes.length > 0);
+      return tf('{punch} {expected} missing (category {category})',
+        { punch: punchWord(punch.remark), expected, category: noteText(punch.category) });
+    }
+    const values = { punch: punchWord(punch.remark), time: noteText(punch.time.slice(0, 5)),
+      duration: spelledDuration(punch.seconds_off), expected };
+    return punch.verdict === 'late' ? tf('{punch} {time} late by {duration} (expected {expected})', values)
+      : tf('{punch} {time} early by {duration} (expected {expected})', values);
+  }
+
+  // The saved month's days that matter: its punches missing, late or early, and the day without
+  // a shift.
+  function sheetDaysThatMatter(row) {
+    const days = new Map((row.days || []).map((day) => [day.date, day]));
+    const notes = new Map();
+    for (const punch of row.punches_that_matter || []) {
+      if (!notes.has(punch.date)) notes.set(punch.date, []);
+      notes.get(punch.date).push(punchNote(punch, days.get(punch.date) || {}));
+    }
+    const shown = Array.from(notes, ([date, lines]) => ({ date, notes: lines }));
+    const unscheduled = (row.days || []).find((day) => day.status === 'no_shift');
+    if (unscheduled) shown.push({ date: unscheduled.date, notes: [t('no shift')] });
+    return shown;
   }
 
   // TRANSLATORS: a punch's verdict in an explanation.

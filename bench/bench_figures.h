@@ -51,6 +51,8 @@ struct Figures {
   double snapshot_jobs_speedup_4 = 0;
   std::optional<double> snapshot_bare_ratio_at_scale;  // 100 times the employees; not in a quick run
   std::vector<BareReadRow> bare_read_table;
+  double serve_cli_ratio = 0;
+  double list_share_15_jobs = 0;
 };
 
 // A session of the module on its own connection: the host's connection, registered.

@@ -8,6 +8,7 @@
 
 #include "bench/bench_bare_read.h"
 #include "bench/bench_figures.h"
+#include "bench/bench_serve.h"
 #include "bench/bench_options.h"
 #include "bench/bench_server.h"
 #include "host/demo/demo_data.h"
@@ -41,10 +42,12 @@ void print_json(const Figures& figures) {
               figures.month_bare_read_seconds, figures.snapshot_bare_ratio, figures.snapshot_server_cpu_bare_ratio,
               figures.snapshot_tool_cpu_us_per_employee, figures.snapshot_jobs_speedup_4);
   if (figures.snapshot_bare_ratio_at_scale) {
-    std::printf("%.3f}\n", *figures.snapshot_bare_ratio_at_scale);
+    std::printf("%.3f", *figures.snapshot_bare_ratio_at_scale);
   } else {
-    std::printf("null}\n");
+    std::printf("null");
   }
+  std::printf(", \"serve_cli_ratio\": %.3f, \"list_share_15_jobs\": %.4f}\n", figures.serve_cli_ratio,
+              figures.list_share_15_jobs);
 }
 
 void run_benchmark(const Options& options) {
@@ -77,12 +80,16 @@ void run_benchmark(const Options& options) {
                     figures);
   measure_bare_read(options, admin, socket, server_pid, large_database, large.employees, BareReadFigures::required,
                     figures);
+  measure_serve_month(options, socket, large_database, large.employees, figures);
   if (!options.quick) {
     kq::demo::DemoOptions scale = demo;
     scale.employees = options.employees * 100;
     build_demo_database(admin, socket, scale_database, scale);
     measure_bare_read(options, admin, socket, server_pid, scale_database, scale.employees, BareReadFigures::at_scale,
                       figures);
+    measure_listing_share(options, socket, server_pid, scale_database, scale.employees, figures);
+  } else {
+    measure_listing_share(options, socket, server_pid, large_database, large.employees, figures);
   }
   print_bare_read_table(figures);
   measure_memory(options, workload, figures);

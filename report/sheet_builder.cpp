@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "report/punches_that_matter.h"
@@ -12,12 +13,19 @@ namespace {
 
 std::string date_of(Datetime value) { return datetime_to_text(value).substr(0, 10); }
 
-std::vector<SheetDay> period_days(const SheetPeriod& period) {
-  std::vector<SheetDay> days;
-  for (const std::string& date : period_dates(period)) {
-    SheetDay day;
-    day.date = date;
-    days.push_back(std::move(day));
+// The days of the period, none walked yet. A month's sheets all share one period: the last
+// period's days are kept, as writing out their dates costs more than the rest of a sheet.
+const std::vector<SheetDay>& period_days(const SheetPeriod& period) {
+  thread_local std::optional<std::pair<Datetime, Datetime>> kept_period;
+  thread_local std::vector<SheetDay> days;
+  if (kept_period != std::pair(period.start, period.end)) {
+    days.clear();
+    for (const std::string& date : period_dates(period)) {
+      SheetDay day;
+      day.date = date;
+      days.push_back(std::move(day));
+    }
+    kept_period = std::pair(period.start, period.end);
   }
   return days;
 }

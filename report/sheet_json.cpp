@@ -2,73 +2,97 @@
 
 #include "report/answer_reason.h"
 #include "report/employee_key.h"
+#include "report/json_text.h"
 #include "report/punches_that_matter.h"
 
 namespace kq::report {
 namespace {
 
-using json = nlohmann::ordered_json;
-
-json day_json(const SheetDay& day) {
-  return {{"date", day.date},         {"status", status_word(day.status)}, {"shift", day.shift},
-          {"expected", day.expected}, {"actual", day.actual},              {"missing", day.missing},
-          {"late", day.late},         {"early", day.early}};
+void append_day(std::string& out, const SheetDay& day) {
+  JsonObjectWriter(out)
+      .text("date", day.date)
+      .text("status", status_word(day.status))
+      .text("shift", day.shift)
+      .number("expected", day.expected)
+      .number("actual", day.actual)
+      .number("missing", day.missing)
+      .number("late", day.late)
+      .number("early", day.early);
 }
 
-json block_json(const SheetRuleBlock& block) {
-  return {{"kind", block.kind},
-          {"count", block.count},
-          {"rule", block.rule ? json(*block.rule) : json(nullptr)},
-          {"condition", block.condition},
-          {"sign", block.sign},
-          {"amount_expression", block.amount_expression},
-          {"amount", block.amount},
-          {"points", block.points},
-          {"score_before", block.score_before},
-          {"score_after", block.score_after}};
+void append_block(std::string& out, const SheetRuleBlock& block) {
+  JsonObjectWriter object(out);
+  object.text("kind", block.kind).number("count", block.count);
+  if (block.rule) {
+    object.number("rule", *block.rule);
+  } else {
+    object.null("rule");
+  }
+  object.text("condition", block.condition)
+      .text("sign", block.sign)
+      .text("amount_expression", block.amount_expression)
+      .number("amount", block.amount)
+      .number("points", block.points)
+      .text("score_before", block.score_before)
+      .text("score_after", block.score_after);
+}
+
+// A punch's minutes off are a fraction, which the library writes as it writes every number.
+void append_punch(std::string& out, const SheetPunch& punch) {
+  out += punch_json(punch).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+template <typename Item>
+void append_array(std::string& out, const std::vector<Item>& items, void (*append_item)(std::string&, const Item&)) {
+  out += '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i != 0) out += ',';
+    append_item(out, items[i]);
+  }
+  out += ']';
 }
 
 }  // namespace
 
-json employee_json(const EmployeeSheet& sheet) {
-  json rules = json::array(), days = json::array(), punches = json::array();
-  for (const SheetRuleBlock& block : sheet.rules) rules.push_back(block_json(block));
-  for (const SheetDay& day : sheet.days) days.push_back(day_json(day));
-  for (const SheetPunch& punch : sheet.punches) punches.push_back(punch_json(punch));
-  json employee{{"employee", sheet.employee},
-                {"key", key_of_employee(sheet.id)},
-                {"answer", sheet.answer},
-                {"status", kind_word(sheet.kind)},
-                {"reason", answer_reason(sheet)},
-                {"late", sheet.late},
-                {"early", sheet.early},
-                {"missed", sheet.missed},
-                {"period_days", sheet.period_days},
-                {"working_days", sheet.working_days},
-                {"holidays_on_working_days", sheet.holidays_on_working_days},
-                {"days_missing_punches", sheet.days_missing_punches},
-                {"full_score", sheet.full_score},
-                {"rules", rules},
-                {"days", days},
-                {"punches_that_matter", punches}};
-  if (sheet.kind == AnswerKind::failed) employee["failure"] = sheet.failure;
-  return employee;
-}
-
 std::string employee_json_line(const EmployeeSheet& sheet) {
-  return employee_json(sheet).dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string line;
+  line.reserve(256 + 128 * sheet.days.size());
+  {
+    JsonObjectWriter employee(line);
+    employee.text("employee", sheet.employee)
+        .text("key", key_of_employee(sheet.id))
+        .text("answer", sheet.answer)
+        .text("status", kind_word(sheet.kind))
+        .text("reason", answer_reason(sheet))
+        .number("late", sheet.late)
+        .number("early", sheet.early)
+        .number("missed", sheet.missed)
+        .number("period_days", sheet.period_days)
+        .number("working_days", sheet.working_days)
+        .number("holidays_on_working_days", sheet.holidays_on_working_days)
+        .number("days_missing_punches", sheet.days_missing_punches)
+        .text("full_score", sheet.full_score);
+    append_array(employee.key("rules"), sheet.rules, append_block);
+    append_array(employee.key("days"), sheet.days, append_day);
+    append_array(employee.key("punches_that_matter"), sheet.punches, append_punch);
+    if (sheet.kind == AnswerKind::failed) employee.text("failure", sheet.failure);
+  }
+  return line;
 }
 
-std::string page_row_json(const EmployeeSheet& sheet) { return nlohmann::json(employee_json(sheet)).dump(); }
+MonthJsonWriter::MonthJsonWriter(TextSink out) : out_(std::move(out)) {}
+
+void MonthJsonWriter::add(std::string_view employee_line) {
+  out_(written_++ == 0 ? "[\n" : ",\n");
+  out_(employee_line);
+}
+
+void MonthJsonWriter::finish() { out_(written_ == 0 ? "[]\n" : "\n]\n"); }
 
 void write_month_json(const MonthSheet& month, const TextSink& out) {
-  if (month.size() == 0) return out("[]\n");
-  out("[\n");
-  std::size_t written = 0;
-  month.for_each([&](const EmployeeSheet& sheet) {
-    out(employee_json_line(sheet) + (++written < month.size() ? ",\n" : "\n"));
-  });
-  out("]\n");
+  MonthJsonWriter writer(out);
+  month.for_each([&writer](const EmployeeSheet& sheet) { writer.add(employee_json_line(sheet)); });
+  writer.finish();
 }
 
 }  // namespace kq::report

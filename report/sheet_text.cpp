@@ -35,6 +35,15 @@ Row employee_row(const EmployeeSheet& sheet, bool with_failure, bool reader_kind
   return row;
 }
 
+void write_csv_row(const std::vector<std::string>& row, const TextSink& out) {
+  std::string line;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (i != 0) line += ',';
+    line += csv_cell(row[i]);
+  }
+  out(line + "\n");
+}
+
 // Texts left-aligned, the counts (from the fourth column on) right-aligned.
 std::string padded(const std::string& text, std::size_t width, std::size_t column) {
   const std::string fill(width - std::min(width, display_width(text)), ' ');
@@ -97,18 +106,16 @@ std::size_t write_month_table(const MonthSheet& month, const TableOptions& optio
   return std::min(shown, table_columns());
 }
 
+MonthCsvWriter::MonthCsvWriter(const CsvOptions& options, TextSink out) : out_(std::move(out)) {
+  if (options.byte_order_mark) out_("\xEF\xBB\xBF");
+  write_csv_row(head_row(false, true), out_);
+}
+
+void MonthCsvWriter::add(const EmployeeSheet& sheet) { write_csv_row(employee_row(sheet, true, false), out_); }
+
 void write_month_csv(const MonthSheet& month, const CsvOptions& options, const TextSink& out) {
-  if (options.byte_order_mark) out("\xEF\xBB\xBF");
-  const auto write = [&out](const Row& row) {
-    std::string line;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (i != 0) line += ',';
-      line += csv_cell(row[i]);
-    }
-    out(line + "\n");
-  };
-  write(head_row(false, true));
-  month.for_each([&write](const EmployeeSheet& sheet) { write(employee_row(sheet, true, false)); });
+  MonthCsvWriter writer(options, out);
+  month.for_each([&writer](const EmployeeSheet& sheet) { writer.add(sheet); });
 }
 
 }  // namespace kq::report

@@ -26,6 +26,17 @@ struct CsvOptions {
 };
 void write_month_csv(const MonthSheet& month, const CsvOptions& options, const TextSink& out);
 
+// The month's CSV written one employee at a time, as write_month_csv writes it: the header line
+// at once, then a line for each employee added.
+class MonthCsvWriter {
+ public:
+  MonthCsvWriter(const CsvOptions& options, TextSink out);
+  void add(const EmployeeSheet& sheet);
+
+ private:
+  TextSink out_;
+};
+
 // A CSV cell: a text that a spreadsheet would take for a formula (it begins with =, +, -, @, a
 // tab or a carriage return) gets a leading ', unless it is a plain number; quoted when it holds
 // a comma, a quote, a line break or edge spaces.

@@ -145,6 +145,32 @@ TEST_F(CheckTest, TheDemoDatabaseHasNoErrorOrWarning) {
   EXPECT_NE(text.out.find("0 errors, 0 warnings, 2 notes"), std::string::npos) << text.out;
 }
 
+// The mend of the punch index advice, as the check gives it; "" when it gives none.
+std::string covering_index_mend(const json& report) {
+  for (const json& finding : report["findings"]) {
+    if (finding["table"] == "kqgl_sxb" && finding["mend"].get<std::string>().rfind("CREATE INDEX", 0) == 0) {
+      return finding["mend"];
+    }
+  }
+  return "";
+}
+
+TEST_F(CheckTest, ALargePunchTableIsAdvisedTheIndexThatCoversAMonthsReads) {
+  fill_demo();
+  EXPECT_EQ(covering_index_mend(json::parse(check().out)), "") << "a small table is read quickly as it is";
+  database.exec("INSERT INTO kqgl_sxb (`员工编号`, `打卡时间`, `班型编号`, `班型类别`) SELECT CONCAT('F', seq MOD 5000), "
+                "'2006-06-01 08:00:00', 'B01', '1' FROM seq_1_to_120000");
+  database.exec("ANALYZE TABLE kqgl_sxb");
+  const ToolRun advised = check();
+  EXPECT_EQ(advised.status, 0) << advised.out << advised.err;
+  const std::string mend = covering_index_mend(json::parse(advised.out));
+  EXPECT_EQ(mend, kq::to_utf8("CREATE INDEX employee_time_shift_category ON kqgl_sxb (`员工编号`, `打卡时间`, `班型编号`, "
+                               "`班型类别`)"))
+      << advised.out;
+  database.exec(kq::to_gbk(mend));
+  EXPECT_EQ(covering_index_mend(json::parse(check().out)), "") << "the mend ends the advice";
+}
+
 TEST_F(CheckTest, EveryMissingTableIsNamedInOneRun) {
   drop_attendance_tables(database);
   const ToolRun run = check();

@@ -2,6 +2,7 @@
 // during a task) hands its tasks to the others, and every task is answered once; and the
 // progress bar's line fits the terminal.
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,20 @@ TEST(WorkerPoolTest, WorkersWhoseSetupFailsHandTheirTasksToOthers) {
   SharedCounters setups(1);
   const auto results = run(40, 4, [&setups]() -> TaskFunction {
     if (setups.next() < 3) throw std::runtime_error("cannot connect: Too many connections");
+    return echo_task();
+  });
+  expect_all_answered(results);
+}
+
+// The setup that fails comes last, after the other worker has answered every other task and has
+// nothing left to do: the task handed back still goes to it.
+TEST(WorkerPoolTest, ASetupThatFailsLateHandsItsTaskToAWorkerWithNothingLeft) {
+  SharedCounters setups(1);
+  const auto results = run(6, 2, [&setups]() -> TaskFunction {
+    if (setups.next() == 0) {
+      usleep(300 * 1000);
+      throw std::runtime_error("cannot connect: Too many connections");
+    }
     return echo_task();
   });
   expect_all_answered(results);

@@ -1,6 +1,7 @@
 // check: what in the attendance database makes the module's answers wrong, read inside one
 // consistent, read-only snapshot, every finding of one run, most severe first.
 #include "host/kq035/check_findings.h"
+#include "host/kq035/check_punch_index.h"
 #include "host/kq035/commands.h"
 #include "report/snapshot_statements.h"
 
@@ -13,6 +14,7 @@ int check_command(const CommonOptions& options, CheckFormat format) {
   const CheckReads reads(snapshot);
   PresentColumns present;
   std::vector<Finding> findings = schema_findings(reads, present);
+  if (std::optional<Finding> advice = covering_index_advice(reads, present)) findings.push_back(std::move(*advice));
   if (holds_no_data(reads, present)) {
     findings.push_back({Severity::warning, "the attendance tables hold no data", "", "", "",
                         "every employee answers 未排班, and the tables hold no employee",

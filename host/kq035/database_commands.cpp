@@ -258,6 +258,7 @@ int demo_command(const CommonOptions& options, const demo::DemoOptions& demo_opt
   const auto started = std::chrono::steady_clock::now();
   const Connection connection(target);
   write_demo(connection, database, demo_options, replace);
+  if (demo_server_lock) size_demo_buffer_pool(connection);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   warn(report::tr_format("demo database {database}: {employees} employees, {months} months from {first_month} (seed {seed}) in {seconds} s",
                          fmt::arg("database", database), fmt::arg("employees", demo_options.employees),

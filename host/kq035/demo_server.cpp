@@ -1,13 +1,17 @@
 #include "host/kq035/demo_server.h"
 
+#include <mysql.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "host/kq035/buffer_pool_size.h"
 #include "host/kq035/tool_error.h"
 #include "report/translation.h"
 
@@ -26,8 +30,30 @@ fs::path server_folder() {
   return fs::path(home) / ".local" / "share" / "kq035";
 }
 
-support::PrivateServer demo_server() {
-  support::PrivateServer server({server_folder(), support::AdminAccess::owner_by_socket, {}, {}});
+// The bytes of the server's tablespaces, the files of its tables' rows and indexes.
+std::uint64_t tablespace_bytes(const fs::path& data_folder) {
+  std::uint64_t bytes = 0;
+  std::error_code error;
+  for (fs::recursive_directory_iterator file(data_folder, error), end; !error && file != end; file.increment(error)) {
+    if (file->is_regular_file(error) && file->path().extension() == ".ibd") bytes += file->file_size(error);
+  }
+  return bytes;
+}
+
+std::uint64_t machine_memory_bytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && page_size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size) : 0;
+}
+
+std::uint64_t pool_for_folder(const fs::path& data_folder) {
+  return demo_buffer_pool_bytes(tablespace_bytes(data_folder), machine_memory_bytes());
+}
+
+// `pool_bytes`: the buffer pool it starts with, when it is started.
+support::PrivateServer demo_server(std::uint64_t pool_bytes = 0) {
+  std::vector<std::string> options;
+  if (pool_bytes != 0) options.push_back("--innodb-buffer-pool-size=" + std::to_string(pool_bytes));
+  support::PrivateServer server({server_folder(), support::AdminAccess::owner_by_socket, {}, std::move(options)});
   if (server.socket().string().size() >= 108) {
     throw ToolError(report::tr_format("the demo server's socket path is too long: {path}", fmt::arg("path", server.socket().string())));
   }
@@ -52,6 +78,12 @@ void ensure_running(const support::PrivateServer& server) {
 
 }  // namespace
 
+void size_demo_buffer_pool(const Connection& connection) {
+  const std::string statement =
+      "SET GLOBAL innodb_buffer_pool_size = " + std::to_string(pool_for_folder(demo_server().data_folder()));
+  mysql_real_query(connection.get(), statement.data(), statement.size());
+}
+
 ConnectionTarget demo_server_target() {
   const support::PrivateServer server = demo_server();
   const std::string socket = server.socket().string();
@@ -61,9 +93,9 @@ ConnectionTarget demo_server_target() {
 }
 
 std::unique_ptr<support::FolderLock> start_demo_server() {
-  const support::PrivateServer server = demo_server();
   try {
-    server.prepare_folder();
+    demo_server().prepare_folder();
+    const support::PrivateServer server = demo_server(pool_for_folder(demo_server().data_folder()));
     auto lock = std::make_unique<support::FolderLock>(server.folder());
     ensure_running(server);
     return lock;

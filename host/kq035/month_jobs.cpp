@@ -83,13 +83,6 @@ class TemporaryWorkbook {
   std::string path_;
 };
 
-// What a writer writes, as one text.
-std::string written_by(const std::function<void(const report::TextSink&)>& write) {
-  std::string text;
-  write([&text](std::string_view piece) { text += piece; });
-  return text;
-}
-
 }  // namespace
 
 MonthJob::MonthJob(const ComputationSettings& settings, PeriodDates period, std::string data_version)
@@ -110,13 +103,18 @@ void MonthJob::cancel() {
   if (process_ != nullptr) process_->cancel();
 }
 
+// The documents are written as the records come, while the child still scores the rest, so that
+// the month is ready as soon as its last record is in.
 void MonthJob::compute(const ComputationSettings& settings) {
   std::string error;
   try {
     const Period dates = date_period(period_.from, period_.to);
-    report::MonthSheet month({dates.start, dates.end});
+    std::string json, csv;
+    MonthDocuments documents{{dates.start, dates.end},
+                             report::MonthJsonWriter([&json](std::string_view text) { json += text; }),
+                             report::MonthCsvWriter({}, [&csv](std::string_view text) { csv += text; })};
     RecordStreamReader stream({[this](std::size_t total) { take_total(total); },
-                               [this, &month](std::string_view record) { take_record(month, record); },
+                               [this, &documents](std::string_view record) { take_record(documents, record); },
                                [this](std::string_view warning) { take_warning(warning); }});
     std::vector<std::string> command{"month",    "--from", period_.from,    "--to", period_.to,
                                      "--engine", settings.engine, "--record-stream"};
@@ -128,8 +126,12 @@ void MonthJob::compute(const ComputationSettings& settings) {
       if (cancelled_) process.cancel();
       process_ = &process;
     }
-    const ToolRunEnd end = process.run([&stream](std::string_view bytes) { stream.take(bytes); },
-                                       std::chrono::steady_clock::now() + settings.month_limit);
+    const ToolRunEnd end = process.run(
+        [this, &stream, &documents](std::string_view bytes) {
+          stream.take(bytes);
+          publish_rows(documents);
+        },
+        std::chrono::steady_clock::now() + settings.month_limit);
     {
       const std::lock_guard lock(mutex_);
       process_ = nullptr;
@@ -137,8 +139,7 @@ void MonthJob::compute(const ComputationSettings& settings) {
     if (!stream.ended() || end.timed_out || end.cancelled) {
       error = ending_message(end, settings.month_limit, "the month");
     } else {
-      std::string json = written_by([&month](const report::TextSink& out) { report::write_month_json(month, out); });
-      std::string csv = written_by([&month](const report::TextSink& out) { report::write_month_csv(month, {}, out); });
+      documents.json.finish();
       const std::lock_guard lock(mutex_);
       json_ = std::move(json);
       csv_ = std::move(csv);
@@ -164,13 +165,23 @@ void MonthJob::take_total(std::size_t total) {
   changed_.notify_all();
 }
 
-void MonthJob::take_record(report::MonthSheet& month, std::string_view bytes) {
+void MonthJob::take_record(MonthDocuments& documents, std::string_view bytes) {
   const std::optional<report::EmployeeRecord> record = report::take_record(bytes);
   if (!record || !bytes.empty()) throw std::runtime_error("the month's computation sent a record that could not be read");
-  month.add(*record);
-  std::string row = report::page_row_json(report::sheet_of(*record, month.period()));
+  const report::EmployeeSheet sheet = report::sheet_of(*record, documents.period);
+  std::string row = report::employee_json_line(sheet);
+  documents.json.add(row);
+  documents.csv.add(sheet);
+  documents.new_rows.push_back(std::move(row));
+}
+
+// The rows of one piece of the child's output at once: those waiting are woken once for them all.
+void MonthJob::publish_rows(MonthDocuments& documents) {
+  if (documents.new_rows.empty()) return;
   const std::lock_guard lock(mutex_);
-  rows_.push_back(std::move(row));
+  rows_.insert(rows_.end(), std::make_move_iterator(documents.new_rows.begin()),
+               std::make_move_iterator(documents.new_rows.end()));
+  documents.new_rows.clear();
   changed_.notify_all();
 }
 

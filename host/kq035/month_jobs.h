@@ -19,9 +19,8 @@
 
 #include "host/kq035/child_runs.h"
 
-namespace kq::report {
-class MonthSheet;
-}
+#include "report/sheet_json.h"
+#include "report/sheet_text.h"
 
 namespace kq::tool {
 
@@ -83,7 +82,15 @@ class MonthJob {
   void compute(const ComputationSettings& settings);
   void take_total(std::size_t total);
   void take_warning(std::string_view warning);
-  void take_record(report::MonthSheet& month, std::string_view record);
+  // What the month's documents are written with, record by record.
+  struct MonthDocuments {
+    report::SheetPeriod period;
+    report::MonthJsonWriter json;
+    report::MonthCsvWriter csv;
+    std::vector<std::string> new_rows;  // not yet handed to the requests
+  };
+  void take_record(MonthDocuments& documents, std::string_view record);
+  void publish_rows(MonthDocuments& documents);
 
   PeriodDates period_;
   std::string data_version_;

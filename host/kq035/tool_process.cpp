@@ -30,6 +30,10 @@ std::string last_line_of(std::string text) {
   return start == std::string::npos ? text : text.substr(start + 1);
 }
 
+// A child writes a month's records in bursts, one chunk of employees at a time: a pipe that
+// holds a whole burst keeps it from waiting on our reading (where the system allows that size).
+constexpr int output_pipe_bytes = 1 << 20;
+
 int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 200));
@@ -39,6 +43,7 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
 
 ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
   Pipe output = close_on_exec_pipe(), errors = close_on_exec_pipe();
+  fcntl(output.write_end.get(), F_SETPIPE_SZ, output_pipe_bytes);
   std::vector<std::string> argv{std::filesystem::read_symlink("/proc/self/exe").string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   try {

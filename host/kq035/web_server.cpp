@@ -244,7 +244,7 @@ class Routes {
   HttpReply month_document(const HttpRequest& request, bool csv) {
     const PeriodDates period = period_of(request);
     const std::shared_ptr<MonthJob> job = month_job(request, period);
-    const MonthJob::Documents documents = job->documents(Clock::now() + settings_.computations.month_limit);
+    MonthJob::Documents documents = job->documents(Clock::now() + settings_.computations.month_limit);
     if (stopping_) throw RequestError(503, stopping_message);
     if (!documents.finished) throw RequestError(504, "the month is still being computed: try again shortly");
     if (!documents.error.empty()) throw RequestError(502, without_tool_prefix(documents.error));
@@ -255,7 +255,7 @@ class Routes {
       return {200, "text/csv; charset=utf-8", (byte_order_mark ? "\xEF\xBB\xBF" : "") + documents.csv,
               {{"Content-Disposition", download_name(period, "csv")}, modified}, {}};
     }
-    return {200, json_type, documents.json, {modified}, {}};
+    return {200, json_type, std::move(documents.json), {modified}, {}};
   }
 
   HttpReply workbook(const HttpRequest& request) {

@@ -119,9 +119,15 @@ class Pool {
 
   bool tasks_left() const { return !handed_back_.empty() || next_ < task_count_; }
 
+  bool any_task_running() const {
+    return std::any_of(workers_.begin(), workers_.end(), [](const Worker& w) { return w.pid > 0 && w.current; });
+  }
+
+  // With nothing left to hand out, a worker waits while others still run a task, which they may
+  // hand back; once none runs, every waiting worker is let go.
   void hand_out(Worker& worker) {
     if (!tasks_left()) {
-      worker.tasks.reset();
+      if (!any_task_running()) let_idle_workers_go();
       return;
     }
     if (!handed_back_.empty()) {
@@ -131,6 +137,19 @@ class Pool {
       worker.current = static_cast<std::uint32_t>(next_++);
     }
     write_exactly(worker.tasks.get(), &*worker.current, sizeof *worker.current);
+  }
+
+  void let_idle_workers_go() {
+    for (Worker& worker : workers_) {
+      if (worker.pid > 0 && !worker.current) worker.tasks.reset();
+    }
+  }
+
+  Worker* idle_worker() {
+    for (Worker& worker : workers_) {
+      if (worker.pid > 0 && worker.tasks.open() && !worker.current) return &worker;
+    }
+    return nullptr;
   }
 
   void wait_for_results(const std::function<void(std::size_t)>& progress) {
@@ -168,6 +187,7 @@ class Pool {
     worker.results.reset();
     ending_of(worker.pid);
     worker.pid = -1;
+    if (Worker* idle = idle_worker()) return hand_out(*idle);
     const bool others = std::any_of(workers_.begin(), workers_.end(), [](const Worker& w) { return w.pid > 0 && w.tasks.open(); });
     if (others) return;
     if (completed != 0) return start(worker);
@@ -189,7 +209,8 @@ class Pool {
       worker.current.reset();
       finished(task, {false, ending}, progress);
     }
-    if (tasks_left()) start(worker);
+    if (tasks_left()) return start(worker);
+    if (!any_task_running()) let_idle_workers_go();
   }
 
   void finished(std::size_t task, const TaskResult& result, const std::function<void(std::size_t)>& progress) {

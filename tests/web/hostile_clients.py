@@ -291,6 +291,18 @@ def rows_of(server, month):
     return [line['row'] for line in lines if 'row' in line]
 
 
+def documents_as_printed(tool, options, server, month):
+    """The served month's JSON and CSV are byte for byte what kq035 month prints (look-alike ids
+    and all), and the streamed rows are the JSON's employees."""
+    printed = {}
+    for path, form in (('/api/month?month=', 'json'), ('/api/month.csv?month=', 'csv')):
+        status, served = request(server.port, path + month, server.token, timeout=300)
+        printed[form] = subprocess.run([tool, *options, 'month', '--month', month, '--format', form, '--jobs', '2'],
+                                       capture_output=True, timeout=300).stdout
+        check(status == 200 and served == printed[form], f'the served {form} is what kq035 month prints')
+    check(rows_of(server, month) == json.loads(printed['json']), "the streamed rows are the month's employees")
+
+
 def explanations_by_key(server, month):
     """Ids whose visible forms look alike: each row's key explains that very row."""
     rows = [row for row in rows_of(server, month) if row['employee'].startswith('Z')]
@@ -447,6 +459,7 @@ def main():
             head_limits(server)
             watched(server, 'a second server on the port', lambda: second_server_on_the_port(args.tool, options, server))
             watched(server, 'look-alike ids', lambda: explanations_by_key(server, '2007-01'))
+            documents_as_printed(args.tool, options, server, '2007-01')
             other_users_get_nothing(server)
         with tempfile.TemporaryDirectory() as folder:
             tls_and_warnings(args.tool, options, folder)

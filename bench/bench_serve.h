@@ -1,0 +1,23 @@
+// What a person waits for beyond the month's own computation: `kq035 serve`'s month against the
+// command line's, and the employee listing's share of a report.
+#pragma once
+
+#include <string>
+
+#include "bench/bench_figures.h"
+
+namespace kq::bench {
+
+struct Options;
+
+// /api/month of a `kq035 serve` over `database` against `kq035 month --format json`, both at the
+// core count's jobs, interleaved `options.month_repeats` times (at least 3): serve_cli_ratio.
+void measure_serve_month(const Options& options, const std::string& socket, const std::string& database,
+                         int employees, Figures& figures);
+
+// The statement that lists the report's employees, sent alone, against a report at 15 jobs on
+// `database`: list_share_15_jobs.
+void measure_listing_share(const Options& options, const std::string& socket, int server_pid,
+                           const std::string& database, int employees, Figures& figures);
+
+}  // namespace kq::bench

@@ -9,10 +9,13 @@
 
 namespace kq::report {
 
+// The words of a reason: English in JSON, which scripts read, or the reader's in a workbook.
+enum class ReasonWords { english, reader };
+
 // "" for a score: its rule blocks are its reason.
-std::string answer_reason(const EmployeeSheet& sheet);
+std::string answer_reason(const EmployeeSheet& sheet, ReasonWords words = ReasonWords::english);
 
 // The phase a run stopped in, from the findings it recorded: "after the rules of 迟到".
-std::string last_phase_reached(const EmployeeSheet& sheet);
+std::string last_phase_reached(const EmployeeSheet& sheet, ReasonWords words = ReasonWords::english);
 
 }  // namespace kq::report

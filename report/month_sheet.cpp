@@ -7,6 +7,7 @@
 #include "report/employee_record.h"
 #include "report/sheet_builder.h"
 #include "report/spool_file.h"
+#include "report/translation.h"
 
 namespace kq::report {
 namespace {
@@ -52,7 +53,7 @@ void MonthSheet::for_each(const std::function<void(const EmployeeSheet&)>& visit
 void MonthSheet::for_each_record(const std::function<void(const EmployeeRecord&)>& visit) const {
   records_->for_each([&visit](std::string_view bytes) {
     const std::optional<EmployeeRecord> record = take_kept_record(bytes);
-    if (!record) throw std::runtime_error("the report's temporary file was changed while it was written");
+    if (!record) throw std::runtime_error(tr("the report's temporary file was changed while it was written"));
     visit(*record);
   });
 }

@@ -222,7 +222,7 @@ void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Format
       totals[c] += value;
       worksheet_write_number(sheet, row, static_cast<lxw_col_t>(3 + c), static_cast<double>(value), nullptr);
     }
-    write_text(sheet, row, why_column, answer_reason(employee));
+    write_text(sheet, row, why_column, answer_reason(employee, ReasonWords::reader));
     ++row;
   });
   const lxw_row_t last = row - 1;

@@ -9,14 +9,16 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "report/translation.h"
+
 namespace kq::report {
 namespace {
 
 constexpr std::size_t buffer_size = 1 << 20;
 
 std::runtime_error spool_error(const char* what) {
-  return std::runtime_error(std::string("cannot keep the report in a temporary file: ") + what + ": " +
-                            std::strerror(errno));
+  return std::runtime_error(tr_format("cannot keep the report in a temporary file: {what}: {reason}", fmt::arg("what", tr(what)),
+                                      fmt::arg("reason", system_error_text(errno))));
 }
 
 std::string temporary_folder() {
@@ -40,7 +42,7 @@ void write_all(int file, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(file, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw spool_error("write");
+    if (written <= 0) throw spool_error(N_("write"));
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
@@ -49,7 +51,7 @@ std::size_t read_at(int file, char* into, std::size_t size, off_t offset) {
   for (;;) {
     const ssize_t got = pread(file, into, size, offset);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) throw spool_error("read");
+    if (errno != EINTR) throw spool_error(N_("read"));
   }
 }
 

@@ -1,8 +1,10 @@
 #include "report/translation.h"
 
 #include <libintl.h>
+#include <locale.h>
 
 #include <clocale>
+#include <cstring>
 #include <string_view>
 
 namespace kq::report {
@@ -34,5 +36,18 @@ std::string reader_language() {
 const char* tr(const char* english) { return *english == '\0' ? english : dgettext(domain, english); }
 
 std::string tr(const std::string& english) { return tr(english.c_str()); }
+
+std::string system_error_text(int error_number) {
+  // The messages of the reader's locale, its characters as UTF-8: the tool's own LC_CTYPE stays C,
+  // in which the C library would write a translated message as question marks.
+  static const locale_t reader = [] {
+    const locale_t messages = newlocale(LC_MESSAGES_MASK, "", static_cast<locale_t>(nullptr));
+    const locale_t base = messages != static_cast<locale_t>(nullptr) ? messages : newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", base);
+    return utf8 != static_cast<locale_t>(nullptr) ? utf8 : base;
+  }();
+  if (reader == static_cast<locale_t>(nullptr)) return std::strerror(error_number);
+  return strerror_l(error_number, reader);
+}
 
 }  // namespace kq::report

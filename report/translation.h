@@ -28,6 +28,10 @@ std::string tr_format(const char* english, Arguments&&... arguments) {
   return fmt::format(fmt::runtime(tr(english)), std::forward<Arguments>(arguments)...);
 }
 
+// The system's text for an error number (strerror) in the reader's language, in UTF-8 whatever
+// the locale's own character set.
+std::string system_error_text(int error_number);
+
 }  // namespace kq::report
 
 // Marks a text for the catalog where it is translated later, through tr().

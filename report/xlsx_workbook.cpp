@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "report/translation.h"
+
 namespace kq::report {
 namespace {
 
@@ -21,7 +23,7 @@ Workbook::Workbook(const std::string& path) : file_(path) {
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
   workbook_ = workbook_new_opt(file_.temporary_path().c_str(), &options);
-  if (workbook_ == nullptr) throw std::runtime_error("cannot create the workbook " + path);
+  if (workbook_ == nullptr) throw std::runtime_error(tr_format("cannot create the workbook {file}", fmt::arg("file", path)));
 }
 
 Workbook::~Workbook() {
@@ -31,7 +33,7 @@ Workbook::~Workbook() {
 void Workbook::finish() {
   const lxw_error error = workbook_close(workbook_);
   workbook_ = nullptr;
-  if (error != LXW_NO_ERROR) throw std::runtime_error("cannot write " + file_.path() + ": " + lxw_strerror(error));
+  if (error != LXW_NO_ERROR) throw std::runtime_error(tr_format("cannot write {file}: {reason}", fmt::arg("file", file_.path()), fmt::arg("reason", lxw_strerror(error))));
   file_.commit();
 }
 

@@ -116,6 +116,10 @@ TEST(ToolLanguageTest, AnErrorInEachLanguageWithTheSameStatus) {
        "kq035: --month: 1 required TEXT missing (kq035 --help lists the options)\n"},
       {{"month", "--from", "2007-01-01"}, "kq035: --from 须与 --to 一起给出（kq035 --help 列出所有选项）\n",
        "kq035: --from requires --to (kq035 --help lists the options)\n"},
+      // The system's own reason in the reader's language too, as UTF-8 (the tool's LC_CTYPE is C).
+      {{"month", "--month", "2007-01", "--defaults-file", "/nonexistent/kq035.cnf"},
+       "kq035: --defaults-file /nonexistent/kq035.cnf：没有那个文件或目录\n",
+       "kq035: --defaults-file /nonexistent/kq035.cnf: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.english);

@@ -47,7 +47,7 @@ std::string session_limits(MYSQL* connection, const ConnectionLimits& limits) {
 std::string refused_account(const ConnectionTarget& target, const std::string& message) {
   const std::string_view lead = "for user ";
   const auto from = message.find(lead);
-  if (from == std::string::npos) return target.user.empty() ? "the user" : target.user;
+  if (from == std::string::npos) return target.user.empty() ? report::tr("the user") : target.user;
   std::string account = message.substr(from + lead.size(), message.find(" (", from) - from - lead.size());
   account.erase(std::remove(account.begin(), account.end(), '\''), account.end());
   return account;

@@ -33,11 +33,11 @@ std::string describe(const ConnectionOptions& options) {
 void check_option_file(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) {
-    throw ToolError(report::tr_format("--defaults-file {path}: {reason}", fmt::arg("path", path), fmt::arg("reason", std::strerror(errno))));
+    throw ToolError(report::tr_format("--defaults-file {path}: {reason}", fmt::arg("path", path), fmt::arg("reason", report::system_error_text(errno))));
   }
   if (!S_ISREG(status.st_mode)) throw ToolError(report::tr_format("--defaults-file {path}: not a regular file", fmt::arg("path", path)));
   if (access(path.c_str(), R_OK) != 0) {
-    throw ToolError(report::tr_format("--defaults-file {path}: {reason}", fmt::arg("path", path), fmt::arg("reason", std::strerror(errno))));
+    throw ToolError(report::tr_format("--defaults-file {path}: {reason}", fmt::arg("path", path), fmt::arg("reason", report::system_error_text(errno))));
   }
 }
 

@@ -105,7 +105,7 @@ void write_report(const report::MonthSheet& month, const MonthOptions& options) 
   write_formatted(month, options, 0, std::ref(out));
   out.flush();
   file.close();
-  if (!file) throw ToolError(report::tr_format("cannot write {file}: {reason}", fmt::arg("file", options.output), fmt::arg("reason", std::strerror(errno))));
+  if (!file) throw ToolError(report::tr_format("cannot write {file}: {reason}", fmt::arg("file", options.output), fmt::arg("reason", report::system_error_text(errno))));
   replacing.commit();
 }
 
@@ -131,7 +131,7 @@ void write_year_report(const report::YearSheet& year, const YearOptions& options
     write(std::ref(out));
     out.flush();
     file.close();
-    if (!file) throw ToolError(report::tr_format("cannot write {file}: {reason}", fmt::arg("file", options.output), fmt::arg("reason", std::strerror(errno))));
+    if (!file) throw ToolError(report::tr_format("cannot write {file}: {reason}", fmt::arg("file", options.output), fmt::arg("reason", report::system_error_text(errno))));
   }
   replacing.commit();
 }
@@ -233,8 +233,9 @@ int verify_command(const CommonOptions& options, const Period& period, const Mon
       verify_every_employee(month_request(resolve_target(options.connection), options, period, month, workers));
   std::string text;
   for (const Difference& difference : differences) {
-    text += fmt::format("{}: {}: module \"{}\", snapshot \"{}\"\n", difference.employee, difference.what,
-                        difference.module_answer, difference.snapshot_answer);
+    text += report::tr_format("{employee}: {what}: module \"{module}\", snapshot \"{snapshot}\"", fmt::arg("employee", difference.employee),
+                              fmt::arg("what", difference.what), fmt::arg("module", difference.module_answer),
+                              fmt::arg("snapshot", difference.snapshot_answer)) + "\n";
   }
   print(text);
   warn(differences.empty() ? std::string(report::tr("both engines agree on every employee, answer and explanation"))

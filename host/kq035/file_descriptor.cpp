@@ -12,7 +12,7 @@ namespace kq::tool {
 
 Pipe make_pipe() {
   int ends[2];
-  if (pipe(ends) != 0) throw ToolError(report::tr_format("cannot create a pipe: {reason}", fmt::arg("reason", std::strerror(errno))));
+  if (pipe(ends) != 0) throw ToolError(report::tr_format("cannot create a pipe: {reason}", fmt::arg("reason", report::system_error_text(errno))));
   return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 

@@ -5,12 +5,13 @@
 #include <charconv>
 
 #include "host/kq035/tool_error.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 namespace {
 
 [[noreturn]] void refuse(const std::string& text) {
-  throw ToolError("--listen " + text + ": give ADDRESS:PORT, such as 127.0.0.1:8035 or [::1]:8035");
+  throw ToolError(report::tr_format("--listen {text}: give ADDRESS:PORT, such as 127.0.0.1:8035 or [::1]:8035", fmt::arg("text", text)));
 }
 
 bool is_loopback(const std::string& host, bool& valid) {

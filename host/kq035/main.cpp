@@ -43,8 +43,9 @@ std::string chosen_format(const CLI::Option& option, const std::string& format, 
   if (by_extension.empty()) return format;
   if (option.count() == 0) return by_extension;
   if (by_extension != format) {
-    throw ToolError("--format " + format + " contradicts --output " + output + " (a ." + by_extension +
-                    " file): leave --format out or name the file for it");
+    throw ToolError(kq::report::tr_format("--format {format} contradicts --output {output} (a .{extension} file): leave "
+                                          "--format out or name the file for it",
+                                          fmt::arg("format", format), fmt::arg("output", output), fmt::arg("extension", by_extension)));
   }
   return format;
 }
@@ -99,7 +100,7 @@ const std::string& employee_id(const std::string& employee) {
 std::string explained_id(const std::string& employee, const std::string& key) {
   if (key.empty()) return kq::to_gbk(employee_id(employee));
   const std::optional<std::string> id = kq::report::employee_of_key(key);
-  if (!id) throw ToolError("--key " + key + ": give the id's bytes as hex digits, two per byte");
+  if (!id) throw ToolError(kq::report::tr_format("--key {key}: give the id's bytes as hex digits, two per byte", fmt::arg("key", key)));
   return *id;
 }
 

@@ -26,7 +26,7 @@ std::vector<std::string>& hidden_words() {
     std::signal(SIGPIPE, SIG_DFL);
     std::raise(SIGPIPE);
   }
-  throw ToolError(report::tr_format("cannot write the output: {reason}", fmt::arg("reason", std::strerror(error))));
+  throw ToolError(report::tr_format("cannot write the output: {reason}", fmt::arg("reason", report::system_error_text(error))));
 }
 
 bool is_utf8(std::string_view text) {

@@ -8,6 +8,7 @@
 #include "report/employee_record.h"
 #include "report/snapshot_engine.h"
 #include "report/visible_text.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 namespace {
@@ -35,13 +36,17 @@ WorkerSetup verifying_worker(const MonthRequest& request, const std::vector<std:
 
 // What differs between the two records of one employee; "" when nothing does.
 std::string difference_of(const EmployeeRecord& by_module, const EmployeeRecord& by_snapshot) {
-  if (!by_module.scored) return "not compared: the module engine failed: " + std::string(by_module.failure);
-  if (!by_snapshot.scored) return "not compared: the snapshot engine failed: " + std::string(by_snapshot.failure);
+  if (!by_module.scored) {
+    return report::tr_format("not compared: the module engine failed: {failure}", fmt::arg("failure", by_module.failure));
+  }
+  if (!by_snapshot.scored) {
+    return report::tr_format("not compared: the snapshot engine failed: {failure}", fmt::arg("failure", by_snapshot.failure));
+  }
   const bool answer = by_module.answer != by_snapshot.answer;
   const bool findings = by_module.findings != by_snapshot.findings;
-  if (answer && findings) return "answer and explanation";
-  if (answer) return "answer";
-  return findings ? "explanation" : "";
+  if (answer && findings) return report::tr("answer and explanation");
+  if (answer) return report::tr("answer");
+  return findings ? report::tr("explanation") : "";
 }
 
 // The `count` records of one stream off the front of `streams`; nothing when they do not read.
@@ -62,8 +67,9 @@ std::vector<Difference> chunk_differences(const std::vector<std::string>& ids, c
   const auto by_snapshot = by_module ? take_stream(streams, ids.size()) : std::nullopt;
   std::vector<Difference> differences;
   if (!by_snapshot || !streams.empty()) {
-    const std::string why = result.ok ? "the worker's answer could not be read" : result.text;
-    for (const std::string& id : ids) differences.push_back({report::visible_gbk(id), "", "", "not compared: " + why});
+    const std::string why = result.ok ? report::tr("the worker's answer could not be read") : result.text;
+    const std::string not_compared = report::tr_format("not compared: {why}", fmt::arg("why", why));
+    for (const std::string& id : ids) differences.push_back({report::visible_gbk(id), "", "", not_compared});
     return differences;
   }
   for (std::size_t i = 0; i < ids.size(); ++i) {

@@ -20,7 +20,7 @@ constexpr std::size_t max_error_text = 64 * 1024;
 
 Pipe close_on_exec_pipe() {
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) throw ToolError(report::tr_format("cannot create a pipe: {reason}", fmt::arg("reason", std::strerror(errno))));
+  if (pipe2(ends, O_CLOEXEC) != 0) throw ToolError(report::tr_format("cannot create a pipe: {reason}", fmt::arg("reason", report::system_error_text(errno))));
   return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 
@@ -50,7 +50,7 @@ ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const std::v
     child_ = support::ChildProcess({std::move(argv), support::inherited_environment(environment), output.write_end.get(),
                                     errors.write_end.get(), support::ChildGroup::own_group, 0});
   } catch (const std::system_error& failure) {
-    throw ToolError(report::tr_format("cannot start a computation: {reason}", fmt::arg("reason", std::strerror(failure.code().value()))));
+    throw ToolError(report::tr_format("cannot start a computation: {reason}", fmt::arg("reason", report::system_error_text(failure.code().value()))));
   }
   output_ = std::move(output.read_end);
   errors_ = std::move(errors.read_end);

@@ -37,12 +37,6 @@ Counters difference(const Counters& after, const Counters& before) {
   return delta;
 }
 
-struct BareSample {
-  double wall = 0;
-  double server_cpu = 0;
-  long long rows = 0;
-};
-
 // Reads every row of one statement row by row, keeping none.
 long long read_and_drop(MYSQL* connection, const std::string& statement) {
   if (mysql_real_query(connection, statement.data(), statement.size()) != 0) {
@@ -57,19 +51,25 @@ long long read_and_drop(MYSQL* connection, const std::string& statement) {
   return rows;
 }
 
-// The bare read on a new connection, as the report opens its own.
-BareSample bare_read(const std::string& socket, const std::string& database, int server_pid) {
+}  // namespace
+
+BareSample bare_read(const std::string& socket, const std::string& database, int server_pid,
+                     const std::string& first_day, const std::string& last_day) {
   const double server_before = process_cpu_seconds(server_pid);
   const auto start = std::chrono::steady_clock::now();
   BareSample sample;
   {
     const Connection connection(socket, database);
-    for (const std::string& statement : bare_read_statements()) sample.rows += read_and_drop(connection.get(), statement);
+    for (const std::string& statement : bare_read_statements(first_day, last_day)) {
+      sample.rows += read_and_drop(connection.get(), statement);
+    }
   }
   sample.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   sample.server_cpu = process_cpu_seconds(server_pid) - server_before;
   return sample;
 }
+
+namespace {
 
 template <typename Sample>
 const Sample& median_by_wall(std::vector<Sample>& samples) {
@@ -107,7 +107,7 @@ void measure_bare_read(const Options& options, const Connection& admin, const st
   Counters bare_counters, report_counters;
   for (int repeat = 0; repeat < options.month_repeats; ++repeat) {
     const Counters before_bare = server_counters(admin);
-    bare.push_back(bare_read(socket, database, server_pid));
+    bare.push_back(bare_read(socket, database, server_pid, "2007-01-01", "2007-01-31"));
     const Counters before_report = server_counters(admin);
     bare_counters = difference(before_report, before_bare);
     for (const int count : jobs) {

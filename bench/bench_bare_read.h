@@ -12,9 +12,21 @@ namespace kq::bench {
 
 struct Options;
 
-// The selects of the bare read of 2007-01: the month's punches, the assignments, shifts, holidays,
-// rules, exemptions, punch categories and the full score (GBK).
-std::vector<std::string> bare_read_statements();
+// The selects of the bare read of the period from `first_day` to `last_day` (YYYY-MM-DD): the
+// period's punches, the assignments, shifts, holidays, rules, exemptions, punch categories and the
+// full score (GBK).
+std::vector<std::string> bare_read_statements(const std::string& first_day, const std::string& last_day);
+
+struct BareSample {
+  double wall = 0;
+  double server_cpu = 0;
+  long long rows = 0;
+};
+
+// The bare read of the period on a new connection, as a report opens its own: its wall time, the
+// server's CPU meanwhile and the rows read.
+BareSample bare_read(const std::string& socket, const std::string& database, int server_pid,
+                     const std::string& first_day, const std::string& last_day);
 
 // What a measurement of the bare read gives besides its row of the table: nothing more, the
 // required figures (ratios, tool CPU per employee, speed-up at four jobs), or the ratio at scale.

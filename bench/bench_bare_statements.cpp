@@ -6,11 +6,11 @@
 
 namespace kq::bench {
 
-std::vector<std::string> bare_read_statements() {
+std::vector<std::string> bare_read_statements(const std::string& first_day, const std::string& last_day) {
   using namespace schema;
   return {
       join({"select `", punch_employee, "`, `", punch_time, "`, `", punch_shift, "`, `", punch_category, "` from ",
-            punches, " where `", punch_time, "` between '2007-01-01 00:00:00' and '2007-01-31 23:59:59'"}),
+            punches, " where `", punch_time, "` between '", first_day, " 00:00:00' and '", last_day, " 23:59:59'"}),
       join({"select `", assignment_employee, "`, `", assignment_shift, "` from ", assignments}),
       join({"select `", shift_id, "`, `", shift_workdays, "`, `", shift_content, "` from ", shifts}),
       join({"select `", holiday_start, "`, `", holiday_end, "` from ", holidays}),

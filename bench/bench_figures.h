@@ -53,6 +53,7 @@ struct Figures {
   std::vector<BareReadRow> bare_read_table;
   double serve_cli_ratio = 0;
   double list_share_15_jobs = 0;
+  std::map<int, double> year_bare_ratio;  // by employees
 };
 
 // A session of the module on its own connection: the host's connection, registered.

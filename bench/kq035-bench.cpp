@@ -11,6 +11,7 @@
 #include "bench/bench_serve.h"
 #include "bench/bench_options.h"
 #include "bench/bench_server.h"
+#include "bench/bench_year.h"
 #include "host/demo/demo_data.h"
 
 namespace {
@@ -46,8 +47,15 @@ void print_json(const Figures& figures) {
   } else {
     std::printf("null");
   }
-  std::printf(", \"serve_cli_ratio\": %.3f, \"list_share_15_jobs\": %.4f}\n", figures.serve_cli_ratio,
+  std::printf(", \"serve_cli_ratio\": %.3f, \"list_share_15_jobs\": %.4f", figures.serve_cli_ratio,
               figures.list_share_15_jobs);
+  std::printf(", \"year_bare_ratio\": {");
+  separator = "";
+  for (const auto& [employees, ratio] : figures.year_bare_ratio) {
+    std::printf("%s\"%d\": %.3f", separator, employees, ratio);
+    separator = ", ";
+  }
+  std::printf("}}\n");
 }
 
 void run_benchmark(const Options& options) {
@@ -93,6 +101,7 @@ void run_benchmark(const Options& options) {
   }
   print_bare_read_table(figures);
   measure_memory(options, workload, figures);
+  measure_year_report(options, admin, socket, server_pid, figures);
   if (options.json) print_json(figures);
 }
 

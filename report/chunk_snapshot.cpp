@@ -44,6 +44,8 @@ using RowVisit = std::function<void(std::size_t employee, const ResultRow& row)>
 using StatementOf = std::function<std::string(const std::vector<std::string>& literals)>;
 // Puts the employee's month back as it was before any row of a read was noted.
 using MonthReset = std::function<void(EmployeeMonth& month)>;
+// The same for the employee of that number in the chunk.
+using EmployeeReset = std::function<void(std::size_t employee)>;
 
 std::vector<std::string> picked(const std::vector<std::string>& texts, const std::vector<std::size_t>& numbers) {
   std::vector<std::string> chosen;
@@ -55,8 +57,7 @@ std::vector<std::string> picked(const std::vector<std::string>& texts, const std
 // byte; false when a row's id is none of the listed ids: then the listed employees' months are
 // put back as they were, for their rows to be read one branch each.
 bool visit_owners(const ResultSet& result, const std::vector<std::string>& employees,
-                  const std::vector<std::size_t>& listed, std::vector<EmployeeMonth>& months, const RowVisit& visit,
-                  const MonthReset& reset) {
+                  const std::vector<std::size_t>& listed, const RowVisit& visit, const EmployeeReset& reset) {
   std::unordered_map<std::string_view, std::size_t> number_of;
   number_of.reserve(listed.size());
   for (const std::size_t number : listed) number_of.emplace(employees[number], number);
@@ -64,7 +65,7 @@ bool visit_owners(const ResultSet& result, const std::vector<std::string>& emplo
     const std::optional<std::string_view> id = row.field(std::size_t{0});
     const auto owner = id ? number_of.find(*id) : number_of.end();
     if (owner == number_of.end()) {
-      for (const std::size_t number : listed) reset(months.at(number));
+      for (const std::size_t number : listed) reset(number);
       return false;
     }
     visit(owner->second, row);
@@ -100,7 +101,8 @@ void read_rows(CompanySnapshot& company, bool column_listable, const std::vector
   ListSplit split = split_by_listing(column_listable, employees);
   if (!split.listed.empty()) {
     const ResultSet result = company.connection().fetch_result(listed_statement(picked(literals, split.listed)));
-    if (!visit_owners(result, employees, split.listed, months, visit, reset)) split.fall_back();
+    const auto reset_employee = [&months, &reset](std::size_t employee) { reset(months.at(employee)); };
+    if (!visit_owners(result, employees, split.listed, visit, reset_employee)) split.fall_back();
   }
   if (split.branched.empty()) return;
   const ResultSet result = company.connection().fetch_result(branched_statement(picked(literals, split.branched)));
@@ -130,10 +132,14 @@ void read_assignments(CompanySnapshot& company, const std::vector<std::string>& 
       });
 }
 
-// The like patterns that cover every walked day: each month's key prefix, "2007-01-%".
-std::vector<std::string> month_patterns(CompanySnapshot& company, const std::vector<std::string>& date_keys) {
+// The like patterns that cover every walked day: each month's key prefix, "2007-01-%", or with
+// `by_year` each year's, "2007-%", one cheap test a row for a year's twelve months. The wider
+// pattern takes in more rows, never fewer: a plainly shaped time is placed by its day's key, and
+// any other time makes every period read its days with the module's statements.
+std::vector<std::string> walked_patterns(const CompanySnapshot& company, const std::vector<std::string>& date_keys,
+                                         bool by_year) {
   std::set<std::string> prefixes;
-  for (const std::string& key : date_keys) prefixes.insert(key.substr(0, key.size() - 2));
+  for (const std::string& key : date_keys) prefixes.insert(key.substr(0, key.size() - (by_year ? 5 : 2)));
   std::vector<std::string> patterns;
   for (const std::string& prefix : prefixes) patterns.push_back(company.literal(join({prefix, "%"})));
   return patterns;
@@ -158,118 +164,158 @@ std::size_t employees_per_statement(std::size_t categories) {
   return std::max<std::size_t>(1, branches_per_statement / std::max<std::size_t>(1, categories));
 }
 
-// What the punch statements need of the period.
-struct PunchSpan {
-  const ChunkPeriod& period;
-  std::vector<std::string> patterns, categories, category_literals;
-  std::string from, until;
+// A walked day of one of the periods: the period's number and the day's in it.
+struct WalkedDay {
+  std::size_t period, day;
 };
 
-PunchSpan punch_span(CompanySnapshot& company, const ChunkPeriod& period) {
-  PunchSpan span{period,
-                 period.date_keys.empty() ? std::vector<std::string>{} : month_patterns(company, period.date_keys),
-                 distinct_categories(company),
-                 {},
-                 company.literal(period.start_key),
-                 company.literal(join({period.end_key, " 23:59:59"}))};
+// What the punch statements need of the periods.
+struct PunchSpan {
+  std::unordered_map<std::string, std::vector<WalkedDay>, KeyHash, std::equal_to<>> walked;  // by date key
+  std::vector<std::size_t> day_counts;  // by period
+  std::vector<std::string> patterns, categories, category_literals;
+  std::vector<PunchWindow> windows;  // each period's, of the late and early counts
+  PunchWindow whole;                 // from the earliest to the latest of them
+};
+
+PunchWindow window_of(const CompanySnapshot& company, const std::string& start_key, const std::string& end_key) {
+  return {company.literal(start_key), company.literal(join({end_key, " 23:59:59"}))};
+}
+
+PunchSpan punch_span(CompanySnapshot& company, const std::vector<ChunkPeriod>& periods) {
+  PunchSpan span;
+  std::vector<std::string> date_keys;
+  std::string first = periods.front().start_key, last = periods.front().end_key;
+  for (std::size_t p = 0; p < periods.size(); ++p) {
+    const ChunkPeriod& period = periods[p];
+    for (std::size_t day = 0; day < period.date_keys.size(); ++day) {
+      std::vector<WalkedDay>& walking = span.walked[period.date_keys[day]];
+      if (walking.empty()) date_keys.push_back(period.date_keys[day]);
+      walking.push_back({p, day});
+    }
+    span.day_counts.push_back(period.date_keys.size());
+    span.windows.push_back(window_of(company, period.start_key, period.end_key));
+    first = std::min(first, period.start_key);
+    last = std::max(last, period.end_key);
+  }
+  span.patterns = date_keys.empty() ? std::vector<std::string>{} : walked_patterns(company, date_keys, periods.size() > 1);
+  span.categories = distinct_categories(company);
   span.category_literals = literals_of(company, span.categories);
+  span.whole = periods.size() == 1 ? span.windows.front() : window_of(company, first, last);
   return span;
 }
 
-// The month before any punch is noted: no punch on any walked day, none of any category.
-void clear_punches(EmployeeMonth& month, const PunchSpan& span) {
-  month.days.emplace(span.period.date_keys.size());
-  month.category_punches.clear();
-  for (const std::string& category : span.categories) month.category_punches[category];
+// The employee's months before any punch is noted: no punch on any walked day, none of any category.
+void clear_punches(std::vector<EmployeeMonth>& periods, const PunchSpan& span) {
+  for (std::size_t p = 0; p < periods.size(); ++p) {
+    EmployeeMonth& month = periods[p];
+    month.days.emplace(span.day_counts[p]);
+    month.category_punches.clear();
+    for (const std::string& category : span.categories) month.category_punches[category];
+  }
 }
 
-// A punch of the walked months: counted on its day, unless its time is not plainly shaped.
-void note_walked_punch(EmployeeMonth& month, const PunchSpan& span, std::string_view time, std::string_view shift) {
-  if (!month.days) return;
-  if (!plainly_shaped(time)) return month.days.reset();
-  const std::optional<std::size_t> number = span.period.day_number(time.substr(0, 10));
-  if (!number) return;
-  DayPunches& day = (*month.days)[*number];
-  note_value(day.shift, day.count, shift);
-  day.count += 1;
+// A punch of the walked months, counted on its day in each period that walks it, unless its time
+// is not plainly shaped: then no period's days are counted from the rows.
+void note_walked_punch(std::vector<EmployeeMonth>& periods, const PunchSpan& span, std::string_view time,
+                       std::string_view shift) {
+  if (!plainly_shaped(time)) {
+    for (EmployeeMonth& month : periods) month.days.reset();
+    return;
+  }
+  const auto walking = span.walked.find(time.substr(0, 10));
+  if (walking == span.walked.end()) return;
+  for (const WalkedDay& walked : walking->second) {
+    EmployeeMonth& month = periods[walked.period];
+    if (!month.days) continue;
+    DayPunches& day = (*month.days)[walked.day];
+    note_value(day.shift, day.count, shift);
+    day.count += 1;
+  }
 }
 
 // The in-list statement's rows, all told to their employees; false, with nothing noted, when
 // they cannot be told apart.
 bool read_listed_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
                          const std::vector<std::string>& literals, const std::vector<std::size_t>& listed,
-                         const PunchSpan& span, std::vector<EmployeeMonth>& months) {
+                         const PunchSpan& span, std::vector<std::vector<EmployeeMonth>>& months) {
   const ResultSet result = company.connection().fetch_result(
-      listed_punches(picked(literals, listed), span.patterns, span.category_literals, span.from, span.until));
+      listed_punches(picked(literals, listed), span.patterns, span.category_literals, span.windows, span.whole));
   const auto note = [&](std::size_t employee, const ResultRow& row) {
-    EmployeeMonth& month = months.at(employee);
-    if (is_true(row, 4)) note_walked_punch(month, span, text_in(row, 1), text_in(row, 2));
-    if (!is_true(row, 5)) return;
+    std::vector<EmployeeMonth>& periods = months.at(employee);
+    if (is_true(row, 4)) note_walked_punch(periods, span, text_in(row, 1), text_in(row, 2));
+    const std::size_t within = number_in(row, 5);
+    if (within == 0) return;
     for (std::size_t c = 0; c < span.categories.size(); ++c) {
-      if (is_true(row, 6 + c)) {
-        month.category_punches[span.categories[c]].push_back(
+      if (!is_true(row, 6 + c)) continue;
+      for (std::size_t p = 0; p < periods.size(); ++p) {
+        if ((within >> p & 1) == 0) continue;
+        periods[p].category_punches[span.categories[c]].push_back(
             {std::string(text_in(row, 2)), std::string(text_in(row, 3)), std::string(text_in(row, 1))});
       }
     }
   };
-  return visit_owners(result, employees, listed, months, note,
-                      [&span](EmployeeMonth& month) { clear_punches(month, span); });
+  return visit_owners(result, employees, listed, note,
+                      [&](std::size_t employee) { clear_punches(months.at(employee), span); });
 }
 
 void read_branched_days(CompanySnapshot& company, const std::vector<std::string>& literals,
                         const std::vector<std::size_t>& branched, const PunchSpan& span,
-                        std::vector<EmployeeMonth>& months) {
-  if (span.period.date_keys.empty()) return;
+                        std::vector<std::vector<EmployeeMonth>>& months) {
+  if (span.walked.empty()) return;
   const ResultSet result = company.connection().fetch_result(period_punches(picked(literals, branched), span.patterns));
   for (const ResultRow& row : result) {
     note_walked_punch(months.at(branched.at(number_in(row, 0))), span, text_in(row, 1), text_in(row, 2));
   }
 }
 
-// The category statements of the employees, each statement for a run of them.
+// The category statements of the employees over one window, each statement for a run of them.
 std::vector<std::string> branched_category_statements(const std::vector<std::string>& employee_literals,
-                                                      const PunchSpan& span) {
+                                                      const PunchSpan& span, const PunchWindow& window) {
   if (span.categories.empty()) return {};
   const std::size_t step = employees_per_statement(span.categories.size());
   std::vector<std::string> statements;
   for (std::size_t first = 0; first < employee_literals.size(); first += step) {
     const auto begin = employee_literals.begin() + static_cast<std::ptrdiff_t>(first);
     const std::vector<std::string> part(begin, begin + static_cast<std::ptrdiff_t>(std::min(step, employee_literals.size() - first)));
-    statements.push_back(category_punches(part, span.category_literals, span.from, span.until));
+    statements.push_back(category_punches(part, span.category_literals, window.from, window.until));
   }
   return statements;
 }
 
+// The module's category statements, period by period.
 void read_branched_categories(CompanySnapshot& company, const std::vector<std::string>& literals,
                               const std::vector<std::size_t>& branched, const PunchSpan& span,
-                              std::vector<EmployeeMonth>& months) {
+                              std::vector<std::vector<EmployeeMonth>>& months) {
   const std::size_t step = employees_per_statement(span.categories.size());
-  std::size_t first = 0;
-  for (const std::string& statement : branched_category_statements(picked(literals, branched), span)) {
-    const ResultSet result = company.connection().fetch_result(statement);
-    const std::vector<std::string> columns = result.column_names();
-    const auto index = [&columns](std::string_view name) -> long {
-      const auto found = std::find(columns.begin(), columns.end(), name);
-      return found == columns.end() ? -1 : found - columns.begin();
-    };
-    const long shift = index(schema::punch_shift), category = index(schema::punch_category);
-    const long time = index(schema::punch_time);
-    for (const ResultRow& row : result) {
-      EmployeeMonth& month = months.at(branched.at(first + number_in(row, 0)));
-      month.category_punches[span.categories.at(number_in(row, 1))].push_back(
-          {std::string(text_in(row, shift)), std::string(text_in(row, category)), std::string(text_in(row, time))});
+  for (std::size_t p = 0; p < span.windows.size(); ++p) {
+    std::size_t first = 0;
+    for (const std::string& statement : branched_category_statements(picked(literals, branched), span, span.windows[p])) {
+      const ResultSet result = company.connection().fetch_result(statement);
+      const std::vector<std::string> columns = result.column_names();
+      const auto index = [&columns](std::string_view name) -> long {
+        const auto found = std::find(columns.begin(), columns.end(), name);
+        return found == columns.end() ? -1 : found - columns.begin();
+      };
+      const long shift = index(schema::punch_shift), category = index(schema::punch_category);
+      const long time = index(schema::punch_time);
+      for (const ResultRow& row : result) {
+        EmployeeMonth& month = months.at(branched.at(first + number_in(row, 0))).at(p);
+        month.category_punches[span.categories.at(number_in(row, 1))].push_back(
+            {std::string(text_in(row, shift)), std::string(text_in(row, category)), std::string(text_in(row, time))});
+      }
+      first += step;
     }
-    first += step;
   }
 }
 
 // Both punch reads, the walked days' and the categories': one in-list statement where it may
 // read, the module's conditions employee by employee for the rest.
 void read_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
-                  const std::vector<std::string>& literals, const ChunkPeriod& period,
-                  std::vector<EmployeeMonth>& months) {
-  const PunchSpan span = punch_span(company, period);
-  for (EmployeeMonth& month : months) clear_punches(month, span);
+                  const std::vector<std::string>& literals, const std::vector<ChunkPeriod>& periods,
+                  std::vector<std::vector<EmployeeMonth>>& months) {
+  const PunchSpan span = punch_span(company, periods);
+  for (std::vector<EmployeeMonth>& employee_periods : months) clear_punches(employee_periods, span);
   ListSplit split = split_by_listing(company.listable_columns().punches, employees);
   if (!split.listed.empty() && !read_listed_punches(company, employees, literals, split.listed, span, months)) {
     split.fall_back();
@@ -282,16 +328,16 @@ void read_punches(CompanySnapshot& company, const std::vector<std::string>& empl
 }  // namespace
 
 std::string first_punch_statement(CompanySnapshot& company, const std::vector<std::string>& employees,
-                                  const ChunkPeriod& period) {
+                                  const std::vector<ChunkPeriod>& periods) {
   if (employees.empty()) return "";
-  const PunchSpan span = punch_span(company, period);
+  const PunchSpan span = punch_span(company, periods);
   const std::vector<std::string> literals = literals_of(company, employees);
   const ListSplit split = split_by_listing(company.listable_columns().punches, employees);
   if (!split.listed.empty()) {
-    return listed_punches(picked(literals, split.listed), span.patterns, span.category_literals, span.from, span.until);
+    return listed_punches(picked(literals, split.listed), span.patterns, span.category_literals, span.windows, span.whole);
   }
-  if (!period.date_keys.empty()) return period_punches(literals, span.patterns);
-  const std::vector<std::string> statements = branched_category_statements(literals, span);
+  if (!span.walked.empty()) return period_punches(literals, span.patterns);
+  const std::vector<std::string> statements = branched_category_statements(literals, span, span.windows.front());
   return statements.empty() ? "" : statements.front();
 }
 
@@ -317,14 +363,18 @@ bool plainly_shaped(std::string_view time) {
   return true;
 }
 
-std::vector<EmployeeMonth> read_chunk(CompanySnapshot& company, const std::vector<std::string>& employees,
-                                      const ChunkPeriod& period) {
-  std::vector<EmployeeMonth> months(employees.size());
-  if (employees.empty()) return months;
+std::vector<std::vector<EmployeeMonth>> read_chunk(CompanySnapshot& company, const std::vector<std::string>& employees,
+                                                   const std::vector<ChunkPeriod>& periods) {
+  if (employees.empty()) return {};
   const std::vector<std::string> literals = literals_of(company, employees);
-  read_exemptions(company, employees, literals, months);
-  read_assignments(company, employees, literals, months);
-  read_punches(company, employees, literals, period, months);
+  // The exemption and the standing assignments hold for every period.
+  std::vector<EmployeeMonth> standing(employees.size());
+  read_exemptions(company, employees, literals, standing);
+  read_assignments(company, employees, literals, standing);
+  std::vector<std::vector<EmployeeMonth>> months;
+  months.reserve(employees.size());
+  for (const EmployeeMonth& month : standing) months.emplace_back(periods.size(), month);
+  read_punches(company, employees, literals, periods, months);
   return months;
 }
 

@@ -59,14 +59,16 @@ struct ChunkPeriod {
   }
 };
 
-// Reads the month of `employees` (GBK ids); a statement that fails throws SnapshotFailure.
-std::vector<EmployeeMonth> read_chunk(CompanySnapshot& company, const std::vector<std::string>& employees,
-                                      const ChunkPeriod& period);
+// Reads the months of `employees` (GBK ids) in each of `periods` with one set of statements for
+// all periods (a year's rows read once for its twelve months): by employee, then by period. A
+// statement that fails throws SnapshotFailure.
+std::vector<std::vector<EmployeeMonth>> read_chunk(CompanySnapshot& company, const std::vector<std::string>& employees,
+                                                   const std::vector<ChunkPeriod>& periods);
 
 // The first statement that read_chunk sends to read the punches of `employees`, the costliest
 // of its reads, so that it may be sent ahead; "" when there is none.
 std::string first_punch_statement(CompanySnapshot& company, const std::vector<std::string>& employees,
-                                  const ChunkPeriod& period);
+                                  const std::vector<ChunkPeriod>& periods);
 
 // The shift, category and time of punch rows read with their column names (NULL as "").
 std::vector<PunchRow> punch_rows(const Rows& rows);

@@ -63,29 +63,43 @@ std::optional<EngineKind> engine_named(std::string_view name) noexcept {
 
 std::vector<std::string> engine_names() { return {engine_name(EngineKind::snapshot), engine_name(EngineKind::module)}; }
 
-std::size_t employees_at_once(EngineKind kind) noexcept {
-  return kind == EngineKind::snapshot ? SnapshotEngine::chunk_size : 1;
+std::size_t employees_at_once(EngineKind kind, std::size_t periods) noexcept {
+  return kind == EngineKind::snapshot ? SnapshotEngine::chunk_for(periods) : 1;
 }
 
 EmployeeScorer::EmployeeScorer(EngineKind kind, MYSQL* connection, int32_t handle, std::string operator_id,
                                Datetime start, Datetime end, ModuleSession session)
+    : EmployeeScorer(kind, connection, handle, std::move(operator_id), std::vector<ScoredPeriod>{{start, end}},
+                     std::move(session)) {}
+
+EmployeeScorer::EmployeeScorer(EngineKind kind, MYSQL* connection, int32_t handle, std::string operator_id,
+                               std::vector<ScoredPeriod> periods, ModuleSession session)
     : kind_(kind),
       connection_(connection),
       handle_(handle),
       operator_id_(std::move(operator_id)),
-      start_(start),
-      end_(end),
+      periods_(std::move(periods)),
       session_(std::move(session)) {}
 
 void EmployeeScorer::score(const std::vector<std::string>& employees,
                            const std::function<void(std::size_t, EmployeeScore&&)>& scored,
                            const std::vector<std::string>& next) {
+  score_periods(employees, [](std::size_t, std::size_t period) { return period == 0; },
+                [&scored](std::size_t employee, std::size_t, EmployeeScore&& score) { scored(employee, std::move(score)); },
+                next);
+}
+
+void EmployeeScorer::score_periods(const std::vector<std::string>& employees, const PeriodChoice& wanted,
+                                   const PeriodScored& scored, const std::vector<std::string>& next) {
   if (kind_ == EngineKind::snapshot) {
-    if (!snapshot_) snapshot_ = std::make_unique<SnapshotEngine>(connection_, operator_id_, start_, end_);
-    return snapshot_->score(employees, scored, next);
+    if (!snapshot_) snapshot_ = std::make_unique<SnapshotEngine>(connection_, operator_id_, periods_);
+    return snapshot_->score_periods(employees, wanted, scored, next);
   }
   for (std::size_t i = 0; i < employees.size(); ++i) {
-    scored(i, module_score(connection_, handle_, employees[i], operator_id_, start_, end_, session_));
+    for (std::size_t p = 0; p < periods_.size(); ++p) {
+      if (!wanted(i, p)) continue;
+      scored(i, p, module_score(connection_, handle_, employees[i], operator_id_, periods_[p].start, periods_[p].end, session_));
+    }
   }
 }
 

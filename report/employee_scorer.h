@@ -44,9 +44,9 @@ struct ModuleSession {
   int64_t statement_limit_milliseconds = 0;
 };
 
-// How many employees the engine scores at once, to the best of its reads: a chunk of the snapshot
-// engine, one of the module's.
-std::size_t employees_at_once(EngineKind kind) noexcept;
+// How many employees the engine scores at once in `periods` periods, to the best of its reads: a
+// chunk of the snapshot engine, one of the module's.
+std::size_t employees_at_once(EngineKind kind, std::size_t periods = 1) noexcept;
 
 // Scores employees (GBK ids) over one period with one engine, on a connection of the caller's
 // own that is registered under `handle`.
@@ -54,6 +54,9 @@ class EmployeeScorer {
  public:
   EmployeeScorer(EngineKind kind, MYSQL* connection, int32_t handle, std::string operator_id, Datetime start,
                  Datetime end, ModuleSession session = {});
+  // Over several periods (at most SnapshotEngine::most_periods), each scored as a host scores it.
+  EmployeeScorer(EngineKind kind, MYSQL* connection, int32_t handle, std::string operator_id,
+                 std::vector<ScoredPeriod> periods, ModuleSession session = {});
 
   // Scores the employees and hands each score, in order, to `scored`. `next`: the employees the
   // caller asks for next, which the snapshot engine may start to read. An employee scored while
@@ -62,13 +65,17 @@ class EmployeeScorer {
   void score(const std::vector<std::string>& employees,
              const std::function<void(std::size_t index, EmployeeScore&& score)>& scored,
              const std::vector<std::string>& next = {});
+  // The same in each period that `wanted` chooses for the employee: employee by employee, each
+  // one's periods in order.
+  void score_periods(const std::vector<std::string>& employees, const PeriodChoice& wanted, const PeriodScored& scored,
+                     const std::vector<std::string>& next = {});
 
  private:
   EngineKind kind_;
   MYSQL* connection_;
   int32_t handle_;
   std::string operator_id_;
-  Datetime start_, end_;
+  std::vector<ScoredPeriod> periods_;
   ModuleSession session_;
   std::unique_ptr<SnapshotEngine> snapshot_;  // started on first use
 };

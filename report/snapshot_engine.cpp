@@ -1,6 +1,7 @@
 #include "report/snapshot_engine.h"
 
 #include <set>
+#include <stdexcept>
 
 #include "data/date_key.h"
 #include "report/chunk_snapshot.h"
@@ -60,12 +61,16 @@ std::vector<std::string> chunk_of(const std::vector<std::string>& employees, std
 }
 
 SnapshotEngine::SnapshotEngine(MYSQL* connection, std::string operator_id, Datetime period_start, Datetime period_end)
+    : SnapshotEngine(connection, std::move(operator_id), std::vector<ScoredPeriod>{{period_start, period_end}}) {}
+
+SnapshotEngine::SnapshotEngine(MYSQL* connection, std::string operator_id, const std::vector<ScoredPeriod>& periods)
     : connection_(connection),
       operator_id_(std::move(operator_id)),
-      start_(period_start),
-      end_(period_end),
       company_(connection_),
-      period_(chunk_period(period_start, period_end)) {
+      periods_(periods),
+      chunk_(chunk_for(periods.size())) {
+  if (periods.empty() || periods.size() > most_periods) throw std::invalid_argument("one to 32 periods at once");
+  for (const ScoredPeriod& bounds : periods) chunk_periods_.push_back(chunk_period(bounds.start, bounds.end));
   for (const std::string& statement : snapshot_start()) connection_.run(statement);
 }
 
@@ -80,20 +85,28 @@ SnapshotEngine::~SnapshotEngine() {
 void SnapshotEngine::score(const std::vector<std::string>& employees,
                            const std::function<void(std::size_t, EmployeeScore&&)>& scored,
                            const std::vector<std::string>& next) {
-  const std::size_t chunks = chunk_count(employees.size());
+  score_periods(employees, [](std::size_t, std::size_t period) { return period == 0; },
+                [&scored](std::size_t employee, std::size_t, EmployeeScore&& score) { scored(employee, std::move(score)); },
+                next);
+}
+
+void SnapshotEngine::score_periods(const std::vector<std::string>& employees, const PeriodChoice& wanted,
+                                   const PeriodScored& scored, const std::vector<std::string>& next) {
+  const std::size_t chunks = chunk_count(employees.size(), chunk_);
   for (std::size_t number = 0; number < chunks; ++number) {
     const bool last = number + 1 == chunks;
-    score_chunk(chunk_of(employees, number), number * chunk_size,
-                last ? chunk_of(next, 0) : chunk_of(employees, number + 1), scored);
+    score_chunk(chunk_of(employees, number, chunk_), number * chunk_,
+                last ? chunk_of(next, 0, chunk_) : chunk_of(employees, number + 1, chunk_), wanted, scored);
   }
 }
 
 SnapshotEngine::Attempt SnapshotEngine::attempt(const EmployeeMonth& month, const std::string& employee,
-                                                bool collect) {
+                                                std::size_t period, bool collect) {
   Attempt attempt;
   try {
-    SnapshotReads reads(company_, month, employee, period_, collect);
-    attempt.score.answer = score_with(reads, {employee, operator_id_, start_, end_}, &attempt.score.findings);
+    SnapshotReads reads(company_, month, employee, chunk_periods_[period], collect);
+    const ScoredPeriod& bounds = periods_[period];
+    attempt.score.answer = score_with(reads, {employee, operator_id_, bounds.start, bounds.end}, &attempt.score.findings);
     attempt.score.ok = true;
     attempt.waiting = reads.waiting();
   } catch (const SnapshotFailure& failure) {
@@ -102,38 +115,49 @@ SnapshotEngine::Attempt SnapshotEngine::attempt(const EmployeeMonth& month, cons
   return attempt;
 }
 
-// Runs every employee of the chunk once (while the server may read ahead for `next`); those
-// whose rules asked for an expression not yet known
-// wait until the chunk's expressions are evaluated together, and then run again.
+// Runs every employee of the chunk once in each of its periods (while the server may read ahead
+// for `next`); those whose rules asked for an expression not yet known wait until the chunk's
+// expressions are evaluated together, and then run again.
 void SnapshotEngine::score_chunk(const std::vector<std::string>& employees, std::size_t first,
-                                 const std::vector<std::string>& next,
-                                 const std::function<void(std::size_t, EmployeeScore&&)>& scored) {
-  std::vector<EmployeeMonth> months;
+                                 const std::vector<std::string>& next, const PeriodChoice& wanted,
+                                 const PeriodScored& scored) {
+  std::vector<std::vector<EmployeeMonth>> months;
   try {
-    months = read_chunk(company_, employees, period_);
+    months = read_chunk(company_, employees, chunk_periods_);
     // The server reads the next chunk's costliest rows while this chunk is scored.
-    if (const std::string ahead = first_punch_statement(company_, next, period_); !ahead.empty()) {
+    if (const std::string ahead = first_punch_statement(company_, next, chunk_periods_); !ahead.empty()) {
       connection_.send_ahead(ahead);
     }
   } catch (const SnapshotFailure& failure) {
     if (!failure.refused()) {
-      for (std::size_t i = 0; i < employees.size(); ++i) scored(first + i, failed(failure.what()));
+      for (std::size_t i = 0; i < employees.size(); ++i) {
+        for (std::size_t p = 0; p < periods_.size(); ++p) {
+          if (wanted(first + i, p)) scored(first + i, p, failed(failure.what()));
+        }
+      }
       return;
     }
     EmployeeMonth unread;
     unread.read = false;
-    months.assign(employees.size(), unread);
+    months.assign(employees.size(), std::vector<EmployeeMonth>(periods_.size(), unread));
   }
-  std::vector<EmployeeScore> scores(employees.size());
+  // A run of the chunk: the employee's number in it and the period's.
+  struct Run {
+    std::size_t employee, period;
+    EmployeeScore score;
+  };
+  std::vector<Run> runs;
   std::vector<std::size_t> waiting;
   std::set<Expression> expressions;
   for (std::size_t i = 0; i < employees.size(); ++i) {
-    Attempt first_attempt = attempt(months[i], employees[i], true);
-    if (first_attempt.waiting) {
-      waiting.push_back(i);
-      add_rule_expressions(company_, first_attempt.score.findings, expressions);
-    } else {
-      scores[i] = std::move(first_attempt.score);
+    for (std::size_t p = 0; p < periods_.size(); ++p) {
+      if (!wanted(first + i, p)) continue;
+      Attempt first_attempt = attempt(months[i][p], employees[i], p, true);
+      if (first_attempt.waiting) {
+        waiting.push_back(runs.size());
+        add_rule_expressions(company_, first_attempt.score.findings, expressions);
+      }
+      runs.push_back({i, p, std::move(first_attempt.score)});
     }
   }
   try {
@@ -141,8 +165,11 @@ void SnapshotEngine::score_chunk(const std::vector<std::string>& employees, std:
   } catch (const SnapshotFailure&) {
     // The runs that wait meet the same failure again, and are marked failed.
   }
-  for (const std::size_t i : waiting) scores[i] = attempt(months[i], employees[i], false).score;
-  for (std::size_t i = 0; i < employees.size(); ++i) scored(first + i, std::move(scores[i]));
+  for (const std::size_t r : waiting) {
+    Run& run = runs[r];
+    run.score = attempt(months[run.employee][run.period], employees[run.employee], run.period, false).score;
+  }
+  for (Run& run : runs) scored(first + run.employee, run.period, std::move(run.score));
 }
 
 }  // namespace kq::report

@@ -99,17 +99,26 @@ std::string period_punches(const std::vector<std::string>& employee_literals,
 }
 
 std::string listed_punches(const std::vector<std::string>& id_literals, const std::vector<std::string>& pattern_literals,
-                           const std::vector<std::string>& category_literals, const std::string& from_literal,
-                           const std::string& until_literal) {
+                           const std::vector<std::string>& category_literals, const std::vector<PunchWindow>& windows,
+                           const PunchWindow& whole) {
   const std::string in_months = pattern_literals.empty() ? "0" : any_pattern(pattern_literals);
-  const std::string in_span = join({"(`", schema::punch_time, "` between ", from_literal, " and ", until_literal, ")"});
+  const auto between = [](const PunchWindow& window) {
+    return join({"(`", schema::punch_time, "` between ", window.from, " and ", window.until, ")"});
+  };
+  std::string within = between(windows.front());
+  if (windows.size() > 1) {
+    within = "(" + within;
+    for (std::size_t w = 1; w < windows.size(); ++w) within += join({" | (", between(windows[w]), " << ", tag(w), ")"});
+    within += ")";
+  }
   std::string statement = join({"select `", schema::punch_employee, "`, `", schema::punch_time, "`, `", schema::punch_shift,
-                                "`, `", schema::punch_category, "`, ", in_months, " as d, ", in_span, " as w"});
+                                "`, `", schema::punch_category, "`, ", in_months, " as d, ", within, " as w"});
   for (std::size_t c = 0; c < category_literals.size(); ++c) {
     statement += join({", (`", schema::punch_category, "`=", category_literals[c], ") as c", tag(c)});
   }
+  // The span first: most rows lie in it, and then the patterns are not tested.
   return statement + join({" from ", schema::punches, " where `", schema::punch_employee, "` in (", listed(id_literals),
-                           ") and (", in_months, " or ", in_span, ")"});
+                           ") and (", between(whole), " or ", in_months, ")"});
 }
 
 std::string id_collations() {

@@ -27,7 +27,7 @@ std::string exemption_rows(const std::vector<std::string>& employee_literals);
 // Columns k and 班型编号 of each employee's kqgl_pdyy rows.
 std::string assignments(const std::vector<std::string>& employee_literals);
 // Columns k, 打卡时间 and 班型编号 of each employee's kqgl_sxb rows whose punch time matches
-// one of the like patterns (each a month's key prefix followed by "%").
+// one of the like patterns (each a month's or a year's key prefix followed by "%").
 std::string period_punches(const std::vector<std::string>& employee_literals,
                            const std::vector<std::string>& pattern_literals);
 
@@ -38,13 +38,19 @@ std::string id_collations();
 // (report/listed_ids.h), with the row's employee id in place of k.
 std::string listed_exemptions(const std::vector<std::string>& id_literals);
 std::string listed_assignments(const std::vector<std::string>& id_literals);
+// The quoted first and last moments between which the late and early counts read punches.
+struct PunchWindow {
+  std::string from, until;
+};
+
 // For the employees of an in-list, every kqgl_sxb row that the two punch statements (the walked
-// months' and the categories') read, in columns 员工编号, 打卡时间, 班型编号 and 班型类别, then
-// what the server makes of the module's conditions: d, the punch time matches a month pattern;
-// w, it lies between the two literals; c0, c1, …: its category equals each category literal.
+// months' and the categories') of any of the windows read, in columns 员工编号, 打卡时间, 班型编号
+// and 班型类别, then what the server makes of the module's conditions: d, the punch time matches a
+// pattern; w, the windows it lies in (bit k for window k; 1 or 0 for a single window);
+// c0, c1, …: its category equals each category literal. `whole` holds every window.
 std::string listed_punches(const std::vector<std::string>& id_literals, const std::vector<std::string>& pattern_literals,
-                           const std::vector<std::string>& category_literals, const std::string& from_literal,
-                           const std::string& until_literal);
+                           const std::vector<std::string>& category_literals, const std::vector<PunchWindow>& windows,
+                           const PunchWindow& whole);
 
 // Columns k (employee number), c (category number) and every column of kqgl_sxb, as the module's
 // punch statement of each employee and category selects them.

@@ -192,18 +192,10 @@ TEST_F(MonthReportTest, OptionsChooseWhatIsWrittenWhere) {
   }
 }
 
-// kq035 year: each cell is the answer kq035 month gives for that calendar month, the totals are
-// the months' counts added up, and CSV says the same as JSON.
-TEST_F(MonthReportTest, YearIsEachMonthAsAHostScoresIt) {
-  const auto run_year = [this](std::vector<std::string> options) {
-    options.insert(options.begin(), {"year", "--year", "2007", "--jobs", "2"});
-    return run_tool(with_server(std::move(options), database.name()));
-  };
-  const ToolRun as_json = run_year({"--format", "json"});
-  ASSERT_EQ(as_json.status, 0) << as_json.err;
-  const nlohmann::json year = nlohmann::json::parse(as_json.out);
+// kq035 year: each cell is the answer kq035 month gives for that calendar month (an employee the
+// month does not list has none), and the totals are the months' counts added up.
+void expect_each_month_of_the_year(const TestDatabase& database, const nlohmann::json& year) {
   EXPECT_EQ(year["year"], 2007);
-  ASSERT_EQ(year["employees"].size(), static_cast<std::size_t>(demo_employees));
   for (int number = 1; number <= 12; ++number) {
     const std::string name = std::string(number < 10 ? "2007-0" : "2007-") + std::to_string(number);
     const ToolRun month_run = run_tool(with_server({"month", "--month", name, "--format", "json"}, database.name()));
@@ -213,7 +205,6 @@ TEST_F(MonthReportTest, YearIsEachMonthAsAHostScoresIt) {
       SCOPED_TRACE(row["employee"].get<std::string>() + " " + name);
       const nlohmann::json& cell = row["months"][number - 1];
       EXPECT_EQ(cell["month"], name);
-      // An employee the month does not list is not scored that month.
       const auto listed = by_employee.find(row["employee"]);
       if (listed == by_employee.end()) {
         EXPECT_TRUE(cell["answer"].is_null());
@@ -232,6 +223,19 @@ TEST_F(MonthReportTest, YearIsEachMonthAsAHostScoresIt) {
       EXPECT_EQ(row[count], total) << row["employee"] << " " << count;
     }
   }
+}
+
+// And CSV says the same as JSON.
+TEST_F(MonthReportTest, YearIsEachMonthAsAHostScoresIt) {
+  const auto run_year = [this](std::vector<std::string> options) {
+    options.insert(options.begin(), {"year", "--year", "2007", "--jobs", "2"});
+    return run_tool(with_server(std::move(options), database.name()));
+  };
+  const ToolRun as_json = run_year({"--format", "json"});
+  ASSERT_EQ(as_json.status, 0) << as_json.err;
+  const nlohmann::json year = nlohmann::json::parse(as_json.out);
+  ASSERT_EQ(year["employees"].size(), static_cast<std::size_t>(demo_employees));
+  expect_each_month_of_the_year(database, year);
   const ToolRun as_csv = run_year({"--format", "csv"});
   EXPECT_EQ(as_csv.out.substr(0, as_csv.out.find('\n')),
             "employee,2007-01,2007-02,2007-03,2007-04,2007-05,2007-06,2007-07,2007-08,2007-09,2007-10,2007-11,2007-12,"
@@ -245,6 +249,41 @@ TEST_F(MonthReportTest, YearIsEachMonthAsAHostScoresIt) {
   const ToolRun unwritable = run_year({"--output", "/nonexistent/kq035/2007.csv"});
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_NE(unwritable.err.find("cannot write /nonexistent/kq035/2007.csv"), std::string::npos) << unwritable.err;
+}
+
+// Employees listed in some months only (by their punches), punches on the months' edges and
+// times that are not plainly shaped, ids that quoting or GBK could mangle; then two ids that the
+// server's collation takes as one, which each month's own report lists as it chooses.
+TEST_F(MonthReportTest, YearOfTrapMonthsIsEachMonthsReport) {
+  database.punch("P1", "2007-03-05 08:31:00", "B01", "1");
+  database.punch("P2", "2007-01-31 23:59:59", "B01", "2");
+  database.punch("P2", "2007-02-01 00:00:00", "B01", "1");
+  database.punch("P2", "2007-12-31 23:59:59", "B01", "2");
+  database.punch("P2", "2008-01-01 00:00:00", "B01", "1");
+  database.punch("P3", "2007-3-6 08:00:00", "B01", "1");
+  database.punch("P3", "2007-04-05", "B01", "1");
+  database.punch("P3", "2007-06-05 8:00", "B01", "1");
+  database.punch("O'Brien", "2007-07-02 08:00:00", "B01", "1");
+  database.assign("\x95\x5c", "B01");
+  database.punch("E\"3", "2007-11-30 17:00:00", "B01", "2");
+  database.punch("E0002", "2007-05-07 08:40:00", "B01", "1");
+  const auto year_json = [this] {
+    const ToolRun run = run_tool(with_server({"year", "--year", "2007", "--jobs", "3", "--format", "json"}, database.name()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    return nlohmann::json::parse(run.out);
+  };
+  {
+    SCOPED_TRACE("every id its own");
+    const nlohmann::json year = year_json();
+    EXPECT_EQ(year["employees"].size(), static_cast<std::size_t>(demo_employees + 6));
+    expect_each_month_of_the_year(database, year);
+  }
+  database.punch("e0001", "2007-05-08 08:00:00", "B01", "1");
+  database.punch("P1 ", "2007-04-05 08:00:00", "B01", "1");
+  {
+    SCOPED_TRACE("ids one to the collation");
+    expect_each_month_of_the_year(database, year_json());
+  }
 }
 
 // The year's workbook says what kq035 year --format json says, read back with openpyxl, and

@@ -117,8 +117,10 @@ enum class Storage { gbk_text_times, datetime_times, utf8mb4_tables };
 // A month that tries every way of reading differently from the module's own statements.
 class TrapMonth {
  public:
-  TrapMonth(const TestDatabase& db, unsigned seed, Storage storage)
-      : db_(db), random_(seed), storage_(storage), broken_rule_(seed % 2 == 0), many_rows_rule_(seed % 3 == 0) {}
+  // `months`: the punches of that many months from January on.
+  TrapMonth(const TestDatabase& db, unsigned seed, Storage storage, int months = 1)
+      : db_(db), random_(seed), storage_(storage), months_(months), broken_rule_(seed % 2 == 0),
+        many_rows_rule_(seed % 3 == 0) {}
 
   void fill() {
     db_.exec("ALTER TABLE kqgl_bx DROP PRIMARY KEY");
@@ -127,7 +129,9 @@ class TrapMonth {
     categories();
     holidays();
     rules();
-    for (const std::string& employee : employees_) employee_month(employee);
+    for (const std::string& employee : employees_) {
+      for (int month = 1; month <= months_; ++month) employee_month(employee, month);
+    }
     regular_month("E5");
     db_.exempt(pick(employees_));
     db_.exempt(pick(employees_));
@@ -185,28 +189,30 @@ class TrapMonth {
     db_.rule("未打卡", "N>2", "扣", "CASE WHEN N>10 THEN 20 ELSE N*2 END");
   }
 
-  std::string time_text(int day, int hour, int minute) {
+  std::string time_text(int month, int day, int hour, int minute) {
     char text[32];
     const bool plain = storage_ == Storage::datetime_times || !chance(0.03);
     if (plain) {
-      std::snprintf(text, sizeof text, "2007-01-%02d %02d:%02d:%02d", day, hour, minute, number(0, 59));
+      std::snprintf(text, sizeof text, "2007-%02d-%02d %02d:%02d:%02d", month, day, hour, minute, number(0, 59));
+    } else if (chance(0.5)) {
+      std::snprintf(text, sizeof text, "2007-%02d-%02d", month, day);
     } else {
-      std::snprintf(text, sizeof text, chance(0.5) ? "2007-01-%02d" : "2007-1-%d %d:%02d", day, hour, minute);
+      std::snprintf(text, sizeof text, "2007-%d-%d %d:%02d", month, day, hour, minute);
     }
     return text;
   }
 
-  void employee_month(const std::string& employee) {
+  void employee_month(const std::string& employee, int month) {
     const std::vector<std::string> shift_ids = {"S1", "s1", "S2", "S3", "S4", "SX", "O'K\\", ""};
-    if (chance(0.8)) db_.assign(employee, pick(shift_ids));
-    if (chance(0.1)) db_.assign(employee, pick(shift_ids));
+    if (month == 1 && chance(0.8)) db_.assign(employee, pick(shift_ids));
+    if (month == 1 && chance(0.1)) db_.assign(employee, pick(shift_ids));
     const std::vector<std::string> categories = {"1", "2", "3", "4", "a", "9"};
-    for (int day = 1; day <= 31; ++day) {
+    for (int day = 1; day <= (month == 1 ? 31 : 28); ++day) {
       if (!chance(0.7)) continue;
       const std::string shift = chance(0.9) ? "S1" : pick(shift_ids);
       const int punches = number(0, 3);
       for (int p = 0; p < punches; ++p) {
-        const std::string time = time_text(day, number(7, 18), number(0, 59));
+        const std::string time = time_text(month, day, number(7, 18), number(0, 59));
         const std::string category = pick(categories);
         db_.punch(chance(0.95) ? employee : pick(employees_), time, chance(0.9) ? shift : pick(shift_ids), category);
         if (chance(0.05)) db_.punch(employee, time, shift, category);  // a duplicate
@@ -227,6 +233,7 @@ class TrapMonth {
   const TestDatabase& db_;
   std::mt19937 random_;
   Storage storage_;
+  int months_;
   bool broken_rule_;
   bool many_rows_rule_;
   const std::vector<std::string> employees_ = {
@@ -242,6 +249,70 @@ TEST(SnapshotEngineTest, RandomTrapMonths) {
       expect_same_scores(db, "2007-01-01", "2007-01-31");
       expect_same_scores(db, "2006-12-25", "2007-02-05");
     }
+  }
+}
+
+// The twelve months of 2007, each as a host hands it to the module: its first day to its last.
+std::vector<report::ScoredPeriod> months_of_2007() {
+  const auto first_day = [](int month) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-01", 2007 + (month - 1) / 12, (month - 1) % 12 + 1);
+    return datetime(text);
+  };
+  std::vector<report::ScoredPeriod> months;
+  for (int month = 1; month <= 12; ++month) months.push_back({first_day(month), first_day(month + 1) - 1});
+  return months;
+}
+
+// The year's months scored from one snapshot, each employee in the months chosen for it: the
+// scores come employee by employee, month by month, and each is the module's for that month alone.
+void expect_same_year_scores(const TestDatabase& db, const report::PeriodChoice& wanted) {
+  const std::vector<report::ScoredPeriod> months = months_of_2007();
+  const std::vector<std::string> employees = employees_of(db);
+  ASSERT_FALSE(employees.empty());
+  std::vector<std::pair<std::size_t, std::size_t>> order, expected_order;
+  std::vector<report::EmployeeScore> scores;
+  {
+    const OwnConnection connection(connect_to_test_server(db.name()));
+    report::SnapshotEngine engine(connection.get(), "OP", months);
+    engine.score_periods(employees, wanted, [&](std::size_t employee, std::size_t month, report::EmployeeScore&& score) {
+      order.emplace_back(employee, month);
+      scores.push_back(std::move(score));
+    });
+  }
+  for (std::size_t i = 0; i < employees.size(); ++i) {
+    for (std::size_t month = 0; month < months.size(); ++month) {
+      if (wanted(i, month)) expected_order.emplace_back(i, month);
+    }
+  }
+  ASSERT_EQ(order, expected_order);
+  int differing = 0;
+  for (std::size_t r = 0; r < order.size() && differing < 3; ++r) {
+    const auto [i, month] = order[r];
+    SCOPED_TRACE("employee " + employees[i] + ", month " + std::to_string(month + 1));
+    report::RunFindings module_findings;
+    const std::string answer =
+        score_attendance(db.handle(), employees[i], "OP", months[month].start, months[month].end, &module_findings);
+    ASSERT_TRUE(scores[r].ok) << scores[r].failure;
+    EXPECT_EQ(scores[r].answer, answer);
+    EXPECT_EQ(scores[r].findings.description(), module_findings.description());
+    differing += scores[r].answer == answer && scores[r].findings.description() == module_findings.description() ? 0 : 1;
+  }
+}
+
+TEST(SnapshotEngineTest, YearOfMonthsFromOneSnapshot) {
+  {
+    SCOPED_TRACE("demo company of more than one chunk");
+    TestDatabase db;
+    fill_demo(db, 300, 2);
+    db.holiday("2007-01-30 12:00:00", "2007-02-02 08:00:00");
+    expect_same_year_scores(db, [](std::size_t employee, std::size_t month) { return (employee + month) % 6 == 0; });
+  }
+  for (const Storage storage : {Storage::gbk_text_times, Storage::datetime_times, Storage::utf8mb4_tables}) {
+    SCOPED_TRACE("trap months, storage " + std::to_string(static_cast<int>(storage)));
+    TestDatabase db;
+    TrapMonth(db, 7, storage, 3).fill();
+    expect_same_year_scores(db, [](std::size_t employee, std::size_t month) { return (employee + month) % 4 != 0; });
   }
 }
 

@@ -25,6 +25,7 @@
 #include "host/kq035/tool_error.h"
 #include "host/kq035/page_language.h"
 #include "host/kq035/web_assets.h"
+#include "host/kq035/year_report.h"
 #include "report/employee_record.h"
 #include "report/reader_dates.h"
 #include "report/sheet_builder.h"
@@ -200,28 +201,10 @@ int year_command(const CommonOptions& options, int year, const YearOptions& year
   warn_period_without_punches(checks, whole);
   MonthOptions month;
   month.jobs = year_options.jobs;
-  MonthRequest request = month_request(target, options, whole, month, workers_for(checks, year_options.jobs));
-  // Each month lists its own employees, as a host scoring that month would; the year's rows are
-  // every employee of any month, in the report's order.
-  report::YearSheet sheet{year, {}};
-  std::map<std::string, std::size_t> row_of;
-  for (const std::string& employee : requested_employees(request)) {
-    row_of.emplace(report::visible_gbk(employee), sheet.rows.size());
-    sheet.rows.push_back({report::visible_gbk(employee), {}});
-  }
-  std::size_t failed = 0;
-  for (int number = 1; number <= 12 && !sheet.rows.empty(); ++number) {
-    request.period = month_period(report::month_name(year, number));
-    const report::SheetPeriod period{request.period.start, request.period.end};
-    const auto take = [&](std::string_view record) {
-      const auto employee = report::take_record(record);
-      if (!employee) return;
-      const report::EmployeeSheet scored = report::sheet_of(*employee, period);
-      const auto row = row_of.find(scored.employee);
-      if (row != row_of.end()) sheet.take(row->second, number, scored);
-    };
-    failed += score_every_employee(request, {nullptr, take}).count(report::AnswerKind::failed);
-  }
+  const ScoredYear scored =
+      score_year(month_request(target, options, whole, month, workers_for(checks, year_options.jobs)), year);
+  const report::YearSheet& sheet = scored.sheet;
+  const std::size_t failed = scored.failed;
   write_year_report(sheet, year_options);
   if (failed != 0) warn(report::tr_format("{failed} monthly answers could not be computed", fmt::arg("failed", failed)));
   return failed == 0 ? 0 : 1;

@@ -42,21 +42,6 @@ WorkerSetup recording_worker(const MonthRequest& request, const std::vector<std:
   };
 }
 
-// The records of `employees` from a task's result, one after the other: its own, or its failure
-// for each of them.
-std::string records_of(const std::vector<std::string>& employees, const TaskResult& result) {
-  if (result.ok) {
-    std::string_view rest = result.text;
-    std::size_t read = 0;
-    while (read < employees.size() && report::take_record(rest)) ++read;
-    if (read == employees.size() && rest.empty()) return result.text;
-  }
-  const std::string why = result.ok ? "the worker's answer could not be read" : result.text;
-  std::string records;
-  for (const std::string& employee : employees) report::append_failed_record(records, employee, why);
-  return records;
-}
-
 // Hands the records on in the report's order: a result waits until every one before it is in.
 class OrderedRecords {
  public:
@@ -86,6 +71,19 @@ class OrderedRecords {
 };
 
 }  // namespace
+
+std::string records_of(const std::vector<std::string>& employees, const TaskResult& result) {
+  if (result.ok) {
+    std::string_view rest = result.text;
+    std::size_t read = 0;
+    while (read < employees.size() && report::take_record(rest)) ++read;
+    if (read == employees.size() && rest.empty()) return result.text;
+  }
+  const std::string why = result.ok ? "the worker's answer could not be read" : result.text;
+  std::string records;
+  for (const std::string& employee : employees) report::append_failed_record(records, employee, why);
+  return records;
+}
 
 report::MonthSheet score_every_employee(const MonthRequest& request, const MonthListener& listener) {
   const std::vector<std::string> employees = requested_employees(request);

@@ -37,5 +37,10 @@ struct MonthListener {
 // for), ordered by id. An employee that could not be scored is in it as failed.
 report::MonthSheet score_every_employee(const MonthRequest& request, const MonthListener& listener = {});
 
+struct TaskResult;
+// The records of `employees` (GBK ids, one record each) from a worker's result, one after the
+// other: its own when they all read back, or otherwise its failure for each of them.
+std::string records_of(const std::vector<std::string>& employees, const TaskResult& result);
+
 
 }  // namespace kq::tool

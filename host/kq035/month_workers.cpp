@@ -20,14 +20,6 @@ std::string employees_statement(const Connection& connection, const Period& peri
                                     connection.quote(datetime_to_text(period.end + 1)));
 }
 
-// Ordered as their UTF-8 forms sort, each once.
-std::vector<std::string> in_report_order(std::vector<std::string> employees) {
-  std::sort(employees.begin(), employees.end(),
-            [](const std::string& a, const std::string& b) { return std::pair(to_utf8(a), a) < std::pair(to_utf8(b), b); });
-  employees.erase(std::unique(employees.begin(), employees.end()), employees.end());
-  return employees;
-}
-
 // The employees' ids in GBK.
 std::vector<std::string> list_employees(const ConnectionTarget& target, const Period& period) {
   const Connection connection(target);
@@ -53,6 +45,13 @@ std::vector<std::string> without_nul(std::vector<std::string> employees) {
 
 }  // namespace
 
+std::vector<std::string> in_report_order(std::vector<std::string> employees) {
+  std::sort(employees.begin(), employees.end(),
+            [](const std::string& a, const std::string& b) { return std::pair(to_utf8(a), a) < std::pair(to_utf8(b), b); });
+  employees.erase(std::unique(employees.begin(), employees.end()), employees.end());
+  return employees;
+}
+
 std::vector<std::string> requested_employees(const MonthRequest& request) {
   return request.employees.empty() ? list_employees(request.target, request.period) : in_report_order(request.employees);
 }
@@ -68,24 +67,41 @@ std::vector<std::string> task_employees(const std::vector<std::string>& employee
 
 std::vector<report::EmployeeScore> WorkerSession::score(const std::vector<std::string>& employees,
                                                         const std::vector<std::string>& next) {
-  std::vector<report::EmployeeScore> scores(employees.size());
+  return score_periods(employees, [](std::size_t, std::size_t period) { return period == 0; }, next);
+}
+
+std::vector<report::EmployeeScore> WorkerSession::score_periods(const std::vector<std::string>& employees,
+                                                                const report::PeriodChoice& wanted,
+                                                                const std::vector<std::string>& next) {
+  // Each wanted run's place among the scores, by employee and period.
+  constexpr std::size_t unwanted = static_cast<std::size_t>(-1);
+  std::vector<std::vector<std::size_t>> place(employees.size(), std::vector<std::size_t>(periods_.size(), unwanted));
+  std::size_t runs = 0;
+  for (std::size_t i = 0; i < employees.size(); ++i) {
+    for (std::size_t p = 0; p < periods_.size(); ++p) {
+      if (wanted(i, p)) place[i][p] = runs++;
+    }
+  }
+  std::vector<report::EmployeeScore> scores(runs);
   std::vector<std::string> scored_ids;
   std::vector<std::size_t> positions;
   for (std::size_t i = 0; i < employees.size(); ++i) {
-    if (holds_nul(employees[i])) {
-      scores[i].failure = nul_in_id;
+    if (!holds_nul(employees[i])) {
+      scored_ids.push_back(employees[i]);
+      positions.push_back(i);
       continue;
     }
-    scored_ids.push_back(employees[i]);
-    positions.push_back(i);
+    for (const std::size_t run : place[i]) {
+      if (run != unwanted) scores[run].failure = nul_in_id;
+    }
   }
   if (!scorer_) open();
   bool failed = false;
-  scorer_->score(
-      scored_ids,
-      [&](std::size_t i, report::EmployeeScore&& score) {
+  scorer_->score_periods(
+      scored_ids, [&](std::size_t i, std::size_t period) { return place[positions[i]][period] != unwanted; },
+      [&](std::size_t i, std::size_t period, report::EmployeeScore&& score) {
         failed = failed || !score.ok;
-        scores[positions[i]] = std::move(score);
+        scores[place[positions[i]][period]] = std::move(score);
       },
       without_nul(next));
   if (failed) {
@@ -97,10 +113,12 @@ std::vector<report::EmployeeScore> WorkerSession::score(const std::vector<std::s
 
 void WorkerSession::open() {
   connection_ = std::make_unique<Connection>(request_.target);
+  std::vector<report::ScoredPeriod> periods;
+  for (const Period& period : periods_) periods.push_back({period.start, period.end});
   // Each of the module engine's runs starts on a clean session.
   scorer_ = std::make_unique<report::EmployeeScorer>(kind_, connection_->get(), connection_->handle(),
-                                                     request_.operator_id, request_.period.start,
-                                                     request_.period.end, connection_->module_session());
+                                                     request_.operator_id, std::move(periods),
+                                                     connection_->module_session());
 }
 
 }  // namespace kq::tool

@@ -18,6 +18,8 @@ inline constexpr const char* nul_in_id = "the id holds a NUL byte: not scored";
 // The employees of the request (GBK), or every employee of the database over its period, ordered
 // as their UTF-8 forms sort, each once.
 std::vector<std::string> requested_employees(const MonthRequest& request);
+// GBK ids ordered as their UTF-8 forms sort, each once.
+std::vector<std::string> in_report_order(std::vector<std::string> employees);
 
 // The tasks of `count` employees scored with `engine`, and the employees of task number `task`
 // (none beyond the last task).
@@ -28,18 +30,28 @@ std::vector<std::string> task_employees(const std::vector<std::string>& employee
 // A worker's own connection and engine, opened again after a chunk in which one of them failed.
 class WorkerSession {
  public:
-  WorkerSession(const MonthRequest& request, report::EngineKind kind) : request_(request), kind_(kind) {}
+  WorkerSession(const MonthRequest& request, report::EngineKind kind)
+      : WorkerSession(request, kind, {request.period}) {}
+  // Scoring each employee in several periods, such as the months of a year.
+  WorkerSession(const MonthRequest& request, report::EngineKind kind, std::vector<Period> periods)
+      : request_(request), kind_(kind), periods_(std::move(periods)) {}
 
-  // The scores of the employees; an id holding a NUL byte is not scored. `next`: the employees
-  // this worker will be asked for next, when it knows them.
+  // The scores of the employees (in the first period); an id holding a NUL byte is not scored.
+  // `next`: the employees this worker will be asked for next, when it knows them.
   std::vector<report::EmployeeScore> score(const std::vector<std::string>& employees,
                                            const std::vector<std::string>& next = {});
+  // The scores of each employee in the periods that `wanted` chooses: employee by employee, each
+  // one's periods in order.
+  std::vector<report::EmployeeScore> score_periods(const std::vector<std::string>& employees,
+                                                   const report::PeriodChoice& wanted,
+                                                   const std::vector<std::string>& next = {});
 
  private:
   void open();
 
   const MonthRequest& request_;
   report::EngineKind kind_;
+  std::vector<Period> periods_;
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<report::EmployeeScorer> scorer_;
 };

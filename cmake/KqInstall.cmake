@@ -32,6 +32,7 @@ install(CODE "file(CREATE_LINK ../$<TARGET_SONAME_FILE_NAME:dll_Castrel>
 install(FILES ${PROJECT_SOURCE_DIR}/include/kq035.h ${PROJECT_SOURCE_DIR}/include/kq035_common_service.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 install(FILES ${KQ_MAN_PAGE_DIR}/kq035.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
+install(FILES ${KQ_MAN_PAGE_DIR}/zh_CN/kq035.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man3 COMPONENT development)
 # The example hosts of the README, with their CMake project: they build from the installed files alone.
 install(FILES ${PROJECT_SOURCE_DIR}/tests/consumer/CMakeLists.txt ${PROJECT_SOURCE_DIR}/tests/consumer/score_employee.c
               ${PROJECT_SOURCE_DIR}/tests/consumer/linked_host.c
@@ -39,7 +40,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/tests/consumer/CMakeLists.txt ${PROJECT_SOUR
 if(TARGET kq035_tool)
   install(TARGETS kq035_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
   install(FILES ${KQ_MAN_PAGE_DIR}/kq035.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tool)
+  # man finds it under a zh_CN locale (LANG=zh_CN.UTF-8 man kq035).
+  install(FILES ${KQ_MAN_PAGE_DIR}/zh_CN/kq035.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1 COMPONENT tool)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/README.zh-CN.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT tool)
 endif()
 # The attendance tables, empty: kq035 check on a database made from it finds only that it holds no data.
 install(FILES ${PROJECT_SOURCE_DIR}/host/attendance_schema.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/kq035 RENAME schema.sql

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # extract_messages.sh SOURCE_DIR TEMPLATE VERSION SOURCE...: the template of the tool's messages
-# and the page's. In C++, besides tr()/tr_format()/N_(), the command line's descriptions are
-# messages: the third argument of add_option/add_flag, the second of a command, of add_subcommand
-# and of set_help_flag, a footer. In the page's script, t(), tf() and N_(); in its HTML, the texts and
-# attributes that data-t and data-t-attr mark.
+# and the page's. In C++, besides tr()/tr_format()/N_() and phrase() (a text in English and
+# translated), the command line's descriptions are messages: the third argument of
+# add_option/add_flag, the second of a command, of add_subcommand and of set_help_flag, a footer.
+# In the page's script, t(), tf() and N_(); in its HTML, the texts and attributes that data-t and
+# data-t-attr mark.
 set -euo pipefail
 source_dir=$1 template=$2 version=$3
 shift 3
@@ -18,7 +19,7 @@ for source in "$@"; do
 done
 xgettext --from-code=UTF-8 --language=C++ --sort-by-file --no-wrap --add-comments=TRANSLATORS: \
   --package-name=kq035 --package-version="$version" --msgid-bugs-address= \
-  --keyword= --keyword=tr --keyword=tr_format --keyword=N_ --keyword=add_option:3 --keyword=add_flag:3 \
+  --keyword= --keyword=tr --keyword=tr_format --keyword=N_ --keyword=phrase --keyword=add_option:3 --keyword=add_flag:3 \
   --keyword=command:2 --keyword=add_subcommand:2 --keyword=set_help_flag:2 --keyword=footer \
   --output="$template.new" "${cpp_sources[@]}" 2> "$template.log" || { cat "$template.log" >&2; exit 1; }
 # Its one warning on success asks for a bug address that this project's catalogs do not carry.

@@ -4,7 +4,8 @@
 # command's section; and man(1) renders each page given without a warning. A failure means that
 # the tool gained a command or an option that man/kq035.1.in does not describe yet: write it there.
 #
-# Usage: tests/man_page_check.sh TOOL PAGE [PAGE...]   (the first page is kq035(1))
+# Usage: tests/man_page_check.sh TOOL PAGE [PAGE...]   (the first page is kq035(1); one in a
+# folder zh_CN/ has its sections' names in Chinese)
 set -euo pipefail
 export LC_ALL=C.UTF-8
 tool=$1
@@ -34,16 +35,23 @@ check_help() {
   done
 }
 
-for name in NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS "EXIT STATUS" ENVIRONMENT FILES SECURITY EXAMPLES "SEE ALSO"; do
+# The sections every kq035(1) has, in the page's language; the third and the fourth list the
+# commands and the tool's options.
+if [ "$(basename "$(dirname "$page")")" = zh_CN ]; then
+  sections=(名称 概述 描述 命令 选项 退出状态 环境 文件 安全 示例 参见)
+else
+  sections=(NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS "EXIT STATUS" ENVIRONMENT FILES SECURITY EXAMPLES "SEE ALSO")
+fi
+for name in "${sections[@]}"; do
   [ -n "$(section "$name")" ] || fail "the man page has no section $name"
 done
 
 main_help=$("$tool" --help)
-check_help "kq035" "$main_help" "$(section OPTIONS)"
+check_help "kq035" "$main_help" "$(section "${sections[4]}")"
 commands=$(awk '/^Subcommands:$/ { in_list = 1; next } in_list && /^  [^ ]/ { print $1 } /^$/ { in_list = 0 }' \
   <<<"$main_help")
 [ -n "$commands" ] || fail "no commands found in '$tool --help'"
-commands_section=$(section COMMANDS)
+commands_section=$(section "${sections[3]}")
 for command in $commands; do
   grep -qx "\.SS $command" <<<"$commands_section" || { fail "kq035 has the command $command, the man page does not"; continue; }
   # -h/--help of every command is described once, under OPTIONS.

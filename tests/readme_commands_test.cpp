@@ -1,4 +1,5 @@
-// Every command line of the README's shell blocks can be pasted as it stands: the tool's
+// Every command line of the READMEs' shell blocks (README.md and the Chinese README.zh-CN.md, in
+// the locale of its readers) can be pasted as it stands: the tool's
 // lines (./run.sh kq035 …) run against a demo database on the tests' server and exit 0; the
 // build's own lines parse in bash, and the repository files they name exist.
 #include <sys/stat.h>
@@ -18,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The command lines of the README's ```sh blocks, a line ending in a backslash joined to the next.
-std::vector<std::string> readme_command_lines() {
-  std::istringstream readme(kq::test::read_file(KQ_SOURCE_DIR "/README.md"));
+// The command lines of a README's ```sh blocks, a line ending in a backslash joined to the next.
+std::vector<std::string> readme_command_lines(const std::string& readme_name) {
+  std::istringstream readme(kq::test::read_file(KQ_SOURCE_DIR "/" + readme_name));
   std::vector<std::string> lines;
   bool in_block = false, continued = false;
   for (std::string line; std::getline(readme, line);) {
@@ -66,6 +67,15 @@ ShellRun run_bash(const std::vector<std::string>& bash_options, const std::strin
   waitpid(pid, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
           kq::test::read_file(folder / "out.txt"), kq::test::read_file(folder / "err.txt")};
+}
+
+// Whether the line runs the tool: ./run.sh, perhaps after variables set for it (LANG=C ./run.sh …).
+bool runs_the_tool(const std::string& line) {
+  std::istringstream words(line);
+  std::string word;
+  while (words >> word && word.find('=') != std::string::npos && word.front() != '-') {
+  }
+  return word == "./run.sh";
 }
 
 // The words of a line that name files of the repository: relative paths outside the build
@@ -115,33 +125,47 @@ class ReadmeCommandsTest : public ::testing::Test {
   const std::string demo_database = database.name() + "_readme";
   std::string folder_name = "/tmp/kq035_readme_XXXXXX";
   fs::path folder;
+
+  // Runs each command line of the README in the locale given; returns what the tool's lines printed.
+  std::string run_every_command_line(const std::string& readme_name, const std::vector<std::string>& locale) {
+    const std::vector<std::string> lines = readme_command_lines(readme_name);
+    EXPECT_GT(lines.size(), 10u);
+    std::vector<std::string> environment{"XDG_DATA_HOME=" + (folder / "xdg").string(), "LANGUAGE=", "LC_ALL=",
+                                         "LC_MESSAGES="};
+    environment.insert(environment.end(), locale.begin(), locale.end());
+    const ShellRun demo = run_bash({}, "./run.sh kq035 demo", folder, environment);
+    EXPECT_EQ(demo.status, 0) << demo.err;
+    std::string printed;
+    for (const std::string& line : lines) {
+      SCOPED_TRACE(line);
+      if (line.find("kq035 serve") != std::string::npos) {
+        const ShellRun run = run_bash({}, serving_for_a_moment(line), folder, environment);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("http://127.0.0.1:", 0), 0u) << run.out;
+        continue;
+      }
+      if (runs_the_tool(line)) {
+        const ShellRun run = run_bash({}, line, folder, environment);
+        EXPECT_EQ(run.status, 0) << run.err;
+        printed += run.out;
+        continue;
+      }
+      const ShellRun parsed = run_bash({"-n"}, line, folder, environment);
+      EXPECT_EQ(parsed.status, 0) << parsed.err;
+      for (const std::string& path : repository_paths(line)) {
+        EXPECT_TRUE(fs::exists(fs::path(KQ_SOURCE_DIR) / path)) << path;
+      }
+    }
+    return printed;
+  }
 };
 
-TEST_F(ReadmeCommandsTest, EveryCommandLineRunsOrParses) {
-  const std::vector<std::string> lines = readme_command_lines();
-  ASSERT_GT(lines.size(), 10u);
-  const std::vector<std::string> environment{"XDG_DATA_HOME=" + (folder / "xdg").string()};
-  const ShellRun demo = run_bash({}, "./run.sh kq035 demo", folder, environment);
-  ASSERT_EQ(demo.status, 0) << demo.err;
-  for (const std::string& line : lines) {
-    SCOPED_TRACE(line);
-    if (line.find("kq035 serve") != std::string::npos) {
-      const ShellRun run = run_bash({}, serving_for_a_moment(line), folder, environment);
-      EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(run.out.rfind("http://127.0.0.1:", 0), 0u) << run.out;
-      continue;
-    }
-    if (line.rfind("./run.sh ", 0) == 0) {
-      const ShellRun run = run_bash({}, line, folder, environment);
-      EXPECT_EQ(run.status, 0) << run.err;
-      continue;
-    }
-    const ShellRun parsed = run_bash({"-n"}, line, folder, environment);
-    EXPECT_EQ(parsed.status, 0) << parsed.err;
-    for (const std::string& path : repository_paths(line)) {
-      EXPECT_TRUE(fs::exists(fs::path(KQ_SOURCE_DIR) / path)) << path;
-    }
-  }
+TEST_F(ReadmeCommandsTest, EveryCommandLineRunsOrParses) { run_every_command_line("README.md", {"LANG=C"}); }
+
+// The Chinese README's lines run for its readers, in a Chinese locale.
+TEST_F(ReadmeCommandsTest, EveryCommandLineOfTheChineseReadmeRunsInChinese) {
+  const std::string printed = run_every_command_line("README.zh-CN.md", {"LOCPATH=" KQ_TEST_LOCALES, "LANG=zh_CN.UTF-8"});
+  EXPECT_NE(printed.find("员工"), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // The tool speaks the reader's language, chosen by the locale as GNU programs choose it: Chinese
 // under a zh_CN locale, English under C or a locale the machine does not have. What scripts read
-// (JSON, exit statuses) and the module's answers are the same bytes in both.
+// (JSON, exit statuses, check's findings in JSON) and the module's answers are the same bytes in both.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -248,6 +253,39 @@ TEST_F(ToolLanguageOnDataTest, AWarningInChineseBesideTheModulesOwnAnswer) {
 
   const std::vector<std::string> empty_month{"score", "E0001", "--month", "2009-01"};
   EXPECT_TRUE(contains(run(chinese, empty_month).err, "kq035: 2009年1月1日至2009年1月31日的期间没有打卡记录\n"));
+}
+
+TEST_F(ToolLanguageOnDataTest, CheckFindingsInTheReadersLanguageAndTheirJsonInEnglish) {
+  const ToolRun text = run(chinese, {"check"}), english_text = run(english, {"check"});
+  EXPECT_EQ(text.status, english_text.status);
+  // The demo rule whose sign is 扣: a note, where it is, what it does to the answers and its mend.
+  EXPECT_TRUE(contains(text.out, "提示: kqgl_fsgz.正负分 (")) << text.out;
+  EXPECT_TRUE(contains(text.out, ": 符号 \"扣\" 既不是加也不是减\n  对答复的影响：这条规则像减一样扣分\n  修正：")) << text.out;
+  EXPECT_TRUE(contains(text.out, "0 个错误，0 个警告，")) << text.out;
+  EXPECT_TRUE(contains(english_text.out, ": the sign \"扣\" is neither 加 nor 减\n  answers: ")) << english_text.out;
+  const std::vector<std::string> json{"check", "--format", "json"};
+  const ToolRun in_chinese = run(chinese, json), in_english = run(english, json);
+  EXPECT_TRUE(contains(in_english.out, "\"what\": \"")) << in_english.out;
+  EXPECT_EQ(in_chinese.out, in_english.out);
+  EXPECT_EQ(in_chinese.status, in_english.status);
+}
+
+TEST_F(ToolLanguageOnDataTest, ServeSaysInTheReadersLanguageThatItsPortIsTaken) {
+  const int taken = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(listen(taken, 1), 0);
+  getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size);
+  const std::string where = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const ToolRun in_chinese = run(chinese, {"serve", "--listen", where}), in_english = run(english, {"serve", "--listen", where});
+  close(taken);
+  EXPECT_EQ(in_chinese.err, "kq035: 无法在 " + where + " 上监听：地址已被占用\n");
+  EXPECT_EQ(in_english.err, "kq035: cannot listen on " + where + ": address already in use\n");
+  EXPECT_EQ(in_chinese.status, 1);
+  EXPECT_EQ(in_english.status, 1);
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ int check_command(const CommonOptions& options, CheckFormat format) {
   std::vector<Finding> findings = schema_findings(reads, present);
   if (std::optional<Finding> advice = covering_index_advice(reads, present)) findings.push_back(std::move(*advice));
   if (holds_no_data(reads, present)) {
-    findings.push_back({Severity::warning, "the attendance tables hold no data", "", "", "",
-                        "every employee answers 未排班, and the tables hold no employee",
-                        "fill the tables (kq035 demo fills a database with demo data)"});
+    findings.push_back({Severity::warning, phrase("the attendance tables hold no data"), "", "", "",
+                        phrase("every employee answers 未排班, and the tables hold no employee"),
+                        phrase("fill the tables (kq035 demo fills a database with demo data)")});
   } else {
     for (Finding& finding : data_findings(reads, present)) findings.push_back(std::move(finding));
     for (Finding& finding : rule_findings(reads, present)) findings.push_back(std::move(finding));

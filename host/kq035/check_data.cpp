@@ -40,16 +40,19 @@ void assignments_of_unknown_shifts(const CheckReads& reads, std::vector<Finding>
       listed_at_most));
   if (!rows) return;
   for (const report::Row& row : rows->rows) {
-    const std::string employees = first_and_others(shown(row[2]), number(row[1]));
+    const Phrase employees = first_and_others(shown(row[2]), number(row[1]));
     const bool empty = row[0].value_or("").empty();
     findings.push_back(
         {Severity::error,
-         empty ? std::string("assignments name no shift") : fmt::format("assignments name shift {}, which kqgl_bx lacks", shown(row[0])),
+         empty ? phrase("assignments name no shift")
+               : phrase("assignments name shift {shift}, which kqgl_bx lacks", named("shift", shown(row[0]))),
          "kqgl_pdyy", "班型编号", "员工编号 " + shown(row[2]),
-         empty ? employees + " answer 未排班 when the period begins with a day without punch records"
-               : employees + ": days without punch records take a shift of no weekdays and never count, so their "
-                             "missed punches go unseen",
-         "add the shift to kqgl_bx or correct the assignments"});
+         empty ? phrase("{employees} answer 未排班 when the period begins with a day without punch records",
+                        named("employees", employees))
+               : phrase("{employees}: days without punch records take a shift of no weekdays and never count, so "
+                        "their missed punches go unseen",
+                        named("employees", employees)),
+         phrase("add the shift to kqgl_bx or correct the assignments")});
   }
 }
 
@@ -60,20 +63,23 @@ void punches_of_unknown_shifts(const CheckReads& reads, std::vector<Finding>& fi
       listed_at_most));
   if (!rows) return;
   for (const report::Row& row : rows->rows) {
-    const std::string employees = first_and_others(shown(row[2]), number(row[3]));
+    const Phrase employees = first_and_others(shown(row[2]), number(row[3]));
     // A punch without a shift is how a day without a schedule is recorded: the answer 未排班 says so.
     if (row[0].value_or("").empty()) {
-      findings.push_back({Severity::note, fmt::format("{} punches name no shift", number(row[1])), "kqgl_sxb", "班型编号",
-                          "员工编号 " + shown(row[2]),
-                          fmt::format("{} answer 未排班 for periods from {} on", employees, shown(row[4])),
-                          "give the punches their shift, if the day had one"});
+      findings.push_back({Severity::note, phrase("{punches} punches name no shift", named("punches", number(row[1]))),
+                          "kqgl_sxb", "班型编号", "员工编号 " + shown(row[2]),
+                          phrase("{employees} answer 未排班 for periods from {day} on", named("employees", employees),
+                                 named("day", shown(row[4]))),
+                          phrase("give the punches their shift, if the day had one")});
       continue;
     }
     findings.push_back({Severity::error,
-                        fmt::format("{} punches name shift \"{}\", which kqgl_bx lacks", number(row[1]), shown(row[0])),
+                        phrase("{punches} punches name shift \"{shift}\", which kqgl_bx lacks",
+                               named("punches", number(row[1])), named("shift", shown(row[0]))),
                         "kqgl_sxb", "班型编号", "员工编号 " + shown(row[2]),
-                        employees + ": those days never count and those punches are never late or early",
-                        "add the shift to kqgl_bx or correct the punches' shift"});
+                        phrase("{employees}: those days never count and those punches are never late or early",
+                               named("employees", employees)),
+                        phrase("add the shift to kqgl_bx or correct the punches' shift")});
   }
 }
 
@@ -83,11 +89,11 @@ void several_assigned_shifts(const CheckReads& reads, std::vector<Finding>& find
       "COUNT(DISTINCT `班型编号`) > 1) t");
   if (!rows || rows->rows.empty() || number(rows->rows[0][1]) == 0) return;
   const report::Row& row = rows->rows[0];
-  findings.push_back({Severity::warning, "employees have several assignments that name different shifts", "kqgl_pdyy",
-                      "员工编号", "员工编号 " + shown(row[0]),
-                      first_and_others(shown(row[0]), number(row[1])) +
-                          ": on days without punch records the server's row order decides the shift",
-                      "keep one assignment per employee"});
+  findings.push_back({Severity::warning, phrase("employees have several assignments that name different shifts"),
+                      "kqgl_pdyy", "员工编号", "员工编号 " + shown(row[0]),
+                      phrase("{employees}: on days without punch records the server's row order decides the shift",
+                             named("employees", first_and_others(shown(row[0]), number(row[1])))),
+                      phrase("keep one assignment per employee")});
 }
 
 void days_of_several_shifts(const CheckReads& reads, std::vector<Finding>& findings) {
@@ -97,28 +103,29 @@ void days_of_several_shifts(const CheckReads& reads, std::vector<Finding>& findi
   if (!rows || rows->rows.empty() || number(rows->rows[0][2]) == 0) return;
   const report::Row& row = rows->rows[0];
   findings.push_back({Severity::warning,
-                      fmt::format("punches of one day name different shifts ({} days, the first {})", number(row[2]),
-                                  shown(row[3])),
+                      phrase("punches of one day name different shifts ({days} days, the first {first})",
+                             named("days", number(row[2])), named("first", shown(row[3]))),
                       "kqgl_sxb", "班型编号", "员工编号 " + shown(row[0]),
-                      first_and_others(shown(row[0]), number(row[1])) +
-                          ": the server's row order decides which shift such a day has",
-                      "give the punches of a day one shift"});
+                      phrase("{employees}: the server's row order decides which shift such a day has",
+                             named("employees", first_and_others(shown(row[0]), number(row[1])))),
+                      phrase("give the punches of a day one shift")});
 }
 
 // A shift content's entry, read as the module reads it: category, comma, a time of day that
 // follows a date written 年月日.
-std::optional<std::string> entry_fault(const std::string& entry, const std::set<std::string>& categories) {
+std::optional<Phrase> entry_fault(const std::string& entry, const std::set<std::string>& categories) {
   const int32_t comma = find_text(entry, ",");
-  if (comma < 0) return fmt::format("the entry \"{}\" has no comma", report::visible_gbk(entry));
+  const std::string shown_entry = report::visible_gbk(entry);
+  if (comma < 0) return phrase("the entry \"{entry}\" has no comma", named("entry", shown_entry));
   const std::string category = entry.substr(0, static_cast<std::size_t>(comma - 1));
   const std::string time = entry.substr(static_cast<std::size_t>(comma));
   if (!parse_datetime(to_gbk("2007年1月1日") + time)) {
-    return fmt::format("the time \"{}\" of the entry \"{}\" does not convert", report::visible_gbk(time),
-                       report::visible_gbk(entry));
+    return phrase("the time \"{time}\" of the entry \"{entry}\" does not convert",
+                  named("time", report::visible_gbk(time)), named("entry", shown_entry));
   }
   if (categories.count(category) == 0) {
-    return fmt::format("the category \"{}\" of the entry \"{}\" is not a category of personmanage_sort",
-                       report::visible_gbk(category), report::visible_gbk(entry));
+    return phrase("the category \"{category}\" of the entry \"{entry}\" is not a category of personmanage_sort",
+                  named("category", report::visible_gbk(category)), named("entry", shown_entry));
   }
   return std::nullopt;
 }
@@ -137,16 +144,19 @@ void shift_contents(const CheckReads& reads, const PresentColumns& present, std:
     for (const std::string& entry : split_text(row[2].value_or(""), ":")) {
       if (const auto fault = entry_fault(entry, categories)) {
         findings.push_back({Severity::error, *fault, "kqgl_bx", "班型内容", key,
-                            "punches of the entry's category on this shift have no expected time: they are never "
-                            "late or early",
-                            "write each entry as category,time such as 1,8时30分, with a category of personmanage_sort"});
+                            phrase("punches of the entry's category on this shift have no expected time: they are "
+                                   "never late or early"),
+                            phrase("write each entry as category,time such as 1,8时30分, with a category of "
+                                   "personmanage_sort")});
       }
     }
     const std::string workdays = row[1].value_or("");
     if (std::none_of(workdays.begin(), workdays.end(), [](char c) { return c >= '1' && c <= '7'; })) {
-      findings.push_back({Severity::warning, fmt::format("the weekdays \"{}\" hold no digit 1 to 7", shown(row[1])),
-                          "kqgl_bx", "工作日", key, "no day of this shift ever counts: its missed punches go unseen",
-                          "write the working weekdays as digits, 1 Sunday to 7 Saturday (23456 for Monday to Friday)"});
+      findings.push_back({Severity::warning,
+                          phrase("the weekdays \"{weekdays}\" hold no digit 1 to 7", named("weekdays", shown(row[1]))),
+                          "kqgl_bx", "工作日", key, phrase("no day of this shift ever counts: its missed punches go unseen"),
+                          phrase("write the working weekdays as digits, 1 Sunday to 7 Saturday (23456 for Monday to "
+                                 "Friday)")});
     }
   }
 }
@@ -158,14 +168,15 @@ void holidays(const CheckReads& reads, std::vector<Finding>& findings) {
     const std::string key = shown(row[0]) + " to " + shown(row[1]);
     const auto start = parse_datetime(row[0].value_or("")), end = parse_datetime(row[1].value_or(""));
     if (!start || !end) {
-      findings.push_back({Severity::error, "the holiday's start or end does not convert to a date", "kqgl_xxrq",
+      findings.push_back({Severity::error, phrase("the holiday's start or end does not convert to a date"), "kqgl_xxrq",
                           !start ? "假日开始时间" : "假日结束时间", key,
-                          "the module reads it as 1899-12-30: the holiday is lost, or every day from 1899 to its end "
-                          "is one",
-                          "write both as YYYY-MM-DD"});
+                          phrase("the module reads it as 1899-12-30: the holiday is lost, or every day from 1899 to "
+                                 "its end is one"),
+                          phrase("write both as YYYY-MM-DD")});
     } else if (*end < *start) {
-      findings.push_back({Severity::warning, "the holiday ends before it starts", "kqgl_xxrq", "假日结束时间", key,
-                          "it adds no holiday: its days count as working days", "swap the start and the end"});
+      findings.push_back({Severity::warning, phrase("the holiday ends before it starts"), "kqgl_xxrq", "假日结束时间", key,
+                          phrase("it adds no holiday: its days count as working days"),
+                          phrase("swap the start and the end")});
     }
   }
 }
@@ -181,13 +192,18 @@ void punch_times(const CheckReads& reads, std::vector<Finding>& findings) {
   if (punch_time_is_datetime(reads)) return;
   const std::string shape = "'^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$'";
   struct Fault {
-    std::string condition, what, effect;
+    std::string condition;
+    const char* what;    // messages of the catalog
+    const char* effect;
   };
   const Fault faults[] = {
-      {"`打卡时间` NOT REGEXP " + shape, "punch times are not shaped YYYY-MM-DD HH:MM:SS",
-       "the day's like 'YYYY-MM-DD%' and the period's between miss them: those days read as without punches"},
+      {"`打卡时间` NOT REGEXP " + shape, N_("{punches} punch times are not shaped YYYY-MM-DD HH:MM:SS"),
+       // xgettext:no-c-format
+       N_("{employees}: the day's like 'YYYY-MM-DD%' and the period's between miss them: those days read as without "
+          "punches")},
       {"`打卡时间` REGEXP " + shape + " AND CAST(`打卡时间` AS DATETIME) IS NULL",
-       "punch times do not read as datetimes", "the module reads them as 1899-12-30: such a punch is late or early"},
+       N_("{punches} punch times do not read as datetimes"),
+       N_("{employees}: the module reads them as 1899-12-30: such a punch is late or early")},
   };
   for (const Fault& fault : faults) {
     const auto rows = reads.rows(fmt::format(
@@ -199,9 +215,9 @@ void punch_times(const CheckReads& reads, std::vector<Finding>& findings) {
                                 ? "员工编号 " + shown(example->rows[0][0]) + ", 打卡时间 " + shown(example->rows[0][1])
                                 : "";
     const report::Row& row = rows->rows[0];
-    findings.push_back({Severity::error, fmt::format("{} {}", number(row[0]), fault.what), "kqgl_sxb", "打卡时间", key,
-                        first_and_others(shown(row[2]), number(row[1])) + ": " + fault.effect,
-                        "store punch times as DATETIME, or as text shaped 2007-01-05 08:01:00"});
+    findings.push_back({Severity::error, phrase(fault.what, named("punches", number(row[0]))), "kqgl_sxb", "打卡时间", key,
+                        phrase(fault.effect, named("employees", first_and_others(shown(row[2]), number(row[1])))),
+                        phrase("store punch times as DATETIME, or as text shaped 2007-01-05 08:01:00")});
   }
 }
 
@@ -214,12 +230,12 @@ void punches_of_unknown_categories(const CheckReads& reads, std::vector<Finding>
   if (!rows) return;
   for (const report::Row& row : rows->rows) {
     findings.push_back({Severity::warning,
-                        fmt::format("{} punches have category \"{}\", which personmanage_sort lacks", number(row[1]),
-                                    shown(row[0])),
+                        phrase("{punches} punches have category \"{category}\", which personmanage_sort lacks",
+                               named("punches", number(row[1])), named("category", shown(row[0]))),
                         "kqgl_sxb", "班型类别", "员工编号 " + shown(row[2]),
-                        first_and_others(shown(row[2]), number(row[3])) +
-                            ": those punches count for the day, but are never late or early",
-                        "add the category (分类项 bxlb) to personmanage_sort or correct the punches"});
+                        phrase("{employees}: those punches count for the day, but are never late or early",
+                               named("employees", first_and_others(shown(row[2]), number(row[3])))),
+                        phrase("add the category (分类项 bxlb) to personmanage_sort or correct the punches")});
   }
 }
 
@@ -235,11 +251,12 @@ void ids_told_apart_by_case(const CheckReads& reads, std::vector<Finding>& findi
     for (const std::string& hex : split_text(row[0].value_or(""), ",")) {
       spellings.push_back("\"" + report::visible_gbk(report::employee_of_key(hex).value_or("")) + "\"");
     }
-    findings.push_back({Severity::warning, fmt::format("the ids {} differ only by case or trailing blanks", fmt::join(spellings, ", ")),
+    const std::string ids = fmt::format("{}", fmt::join(spellings, ", "));
+    findings.push_back({Severity::warning, phrase("the ids {ids} differ only by case or trailing blanks", named("ids", ids)),
                         "kqgl_sxb", "员工编号", "员工编号 " + spellings.front(),
-                        "the server takes them for one employee: each one's answer counts the other's punches, "
-                        "assignments and exemption",
-                        "write each employee's id one way in every table"});
+                        phrase("the server takes them for one employee: each one's answer counts the other's punches, "
+                               "assignments and exemption"),
+                        phrase("write each employee's id one way in every table")});
   }
 }
 
@@ -249,11 +266,11 @@ void exemptions_without_records(const CheckReads& reads, std::vector<Finding>& f
       "s.`员工编号` = m.`免签人员编号`) AND NOT EXISTS (SELECT 1 FROM kqgl_pdyy p WHERE p.`员工编号` = m.`免签人员编号`)");
   if (!rows || rows->rows.empty() || number(rows->rows[0][1]) == 0) return;
   const report::Row& row = rows->rows[0];
-  findings.push_back({Severity::note, "exempt ids have no punch and no assignment", "kqgl_mqry", "免签人员编号",
+  findings.push_back({Severity::note, phrase("exempt ids have no punch and no assignment"), "kqgl_mqry", "免签人员编号",
                       "免签人员编号 " + shown(row[0]),
-                      first_and_others(shown(row[0]), number(row[1])) +
-                          " answer 免签人员; no other answer changes: is the id right?",
-                      "correct the id, or remove the exemption of someone who left"});
+                      phrase("{employees} answer 免签人员; no other answer changes: is the id right?",
+                             named("employees", first_and_others(shown(row[0]), number(row[1])))),
+                      phrase("correct the id, or remove the exemption of someone who left")});
 }
 
 bool plain_number(std::string_view text) {
@@ -271,23 +288,25 @@ void full_score(const CheckReads& reads, std::vector<Finding>& findings) {
   const auto rows = reads.rows("SELECT `全勤分数` FROM kqgl_qqfs");
   if (!rows) return;
   if (rows->rows.empty()) {
-    findings.push_back({Severity::error, "kqgl_qqfs has no row", "kqgl_qqfs", "全勤分数", "",
-                        "every score counts from 0, and where no rule applies the answer is \"\"",
-                        "insert the full-attendance score, for example 100"});
+    findings.push_back({Severity::error, phrase("kqgl_qqfs has no row"), "kqgl_qqfs", "全勤分数", "",
+                        phrase("every score counts from 0, and where no rule applies the answer is \"\""),
+                        phrase("insert the full-attendance score, for example 100")});
     return;
   }
   const Field& first = rows->rows[0][0];
   if (rows->rows.size() > 1) {
-    findings.push_back({Severity::warning, fmt::format("kqgl_qqfs has {} rows", rows->rows.size()), "kqgl_qqfs",
-                        "全勤分数", "", fmt::format("the server's row order decides the full score (now {})", shown(first)),
-                        "keep one row"});
+    findings.push_back({Severity::warning, phrase("kqgl_qqfs has {rows} rows", named("rows", rows->rows.size())),
+                        "kqgl_qqfs", "全勤分数", "",
+                        phrase("the server's row order decides the full score (now {score})", named("score", shown(first))),
+                        phrase("keep one row")});
   }
   if (!plain_number(first.value_or(""))) {
-    findings.push_back({Severity::error, fmt::format("the full score \"{}\" is not a number", shown(first)), "kqgl_qqfs",
-                        "全勤分数", "",
-                        fmt::format("every score counts from {}, and where no rule applies the answer is \"{}\"",
-                                    number_to_text(text_to_number(first.value_or(""))), shown(first)),
-                        "write the score as a number, for example 100"});
+    findings.push_back({Severity::error, phrase("the full score \"{score}\" is not a number", named("score", shown(first))),
+                        "kqgl_qqfs", "全勤分数", "",
+                        phrase("every score counts from {number}, and where no rule applies the answer is \"{score}\"",
+                               named("number", number_to_text(text_to_number(first.value_or("")))),
+                               named("score", shown(first))),
+                        phrase("write the score as a number, for example 100")});
   }
 }
 

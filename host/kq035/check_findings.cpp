@@ -8,17 +8,18 @@
 
 #include "data/query.h"
 #include "data/text_encoding.h"
+#include "report/translation.h"
 #include "report/visible_text.h"
 
 namespace kq::tool {
 
 const char* severity_word(Severity severity) noexcept {
   switch (severity) {
-    case Severity::error: return "error";
-    case Severity::warning: return "warning";
-    case Severity::note: return "note";
+    case Severity::error: return N_("error");
+    case Severity::warning: return N_("warning");
+    case Severity::note: return N_("note");
   }
-  return "note";
+  return N_("note");
 }
 
 void sort_findings(std::vector<Finding>& findings) {
@@ -53,13 +54,18 @@ long count_of(const std::vector<Finding>& findings, Severity severity) {
 std::string findings_text(const std::vector<Finding>& findings) {
   std::string text;
   for (const Finding& finding : findings) {
-    text += fmt::format("{}: {}: {}\n", severity_word(finding.severity), place(finding), finding.what);
-    if (!finding.effect.empty()) text += fmt::format("  answers: {}\n", finding.effect);
-    if (!finding.mend.empty()) text += fmt::format("  mend: {}\n", finding.mend);
+    text += fmt::format("{}: {}: {}\n", report::tr(severity_word(finding.severity)), place(finding),
+                        finding.what.translated);
+    if (!finding.effect.translated.empty()) {
+      text += report::tr_format("  answers: {effect}\n", fmt::arg("effect", finding.effect.translated));
+    }
+    if (!finding.mend.translated.empty()) text += report::tr_format("  mend: {mend}\n", fmt::arg("mend", finding.mend.translated));
   }
-  text += findings.empty() ? std::string("no findings: the module reads this database as it expects\n")
-                           : fmt::format("{} errors, {} warnings, {} notes\n", count_of(findings, Severity::error),
-                                         count_of(findings, Severity::warning), count_of(findings, Severity::note));
+  text += findings.empty() ? std::string(report::tr("no findings: the module reads this database as it expects\n"))
+                           : report::tr_format("{errors} errors, {warnings} warnings, {notes} notes\n",
+                                               fmt::arg("errors", count_of(findings, Severity::error)),
+                                               fmt::arg("warnings", count_of(findings, Severity::warning)),
+                                               fmt::arg("notes", count_of(findings, Severity::note)));
   return text;
 }
 
@@ -67,12 +73,12 @@ std::string findings_json(const std::vector<Finding>& findings) {
   nlohmann::json all = nlohmann::json::array();
   for (const Finding& finding : findings) {
     all.push_back({{"severity", severity_word(finding.severity)},
-                   {"what", finding.what},
+                   {"what", finding.what.english},
                    {"table", finding.table},
                    {"column", finding.column},
                    {"key", finding.key},
-                   {"effect", finding.effect},
-                   {"mend", finding.mend}});
+                   {"effect", finding.effect.english},
+                   {"mend", finding.mend.english}});
   }
   const nlohmann::json report{{"findings", all},
                               {"errors", count_of(findings, Severity::error)},
@@ -100,9 +106,10 @@ std::string CheckReads::literal(std::string_view utf8) const {
   return to_utf8(string_literal(connection_.get(), to_gbk(utf8)));
 }
 
-std::string first_and_others(const std::string& first, long count) {
-  if (count <= 1) return first;
-  return fmt::format("{} and {} other{}", first, count - 1, count == 2 ? "" : "s");
+Phrase first_and_others(const std::string& first, long count) {
+  if (count <= 1) return verbatim(first);
+  if (count == 2) return phrase("{first} and one other", named("first", first));
+  return phrase("{first} and {others} others", named("first", first), named("others", count - 1));
 }
 
 }  // namespace kq::tool

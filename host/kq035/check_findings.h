@@ -1,6 +1,7 @@
 // What `kq035 check` finds in an attendance database: each finding says what is wrong, where
 // (table, column, the row's key), what it does to the module's answers and how to mend it. The
-// checks read inside one consistent, read-only snapshot; every text they show is in UTF-8.
+// checks read inside one consistent, read-only snapshot; every text they show is in UTF-8. The
+// findings' words are in the reader's language in the text and in English in JSON.
 #pragma once
 
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/kq035/phrase.h"
 #include "report/snapshot_query.h"
 
 namespace kq::tool {
@@ -17,9 +19,12 @@ enum class Severity { error, warning, note };
 
 struct Finding {
   Severity severity;
-  std::string what, table, column, key, effect, mend;
+  Phrase what;
+  std::string table, column, key;
+  Phrase effect, mend;
 };
 
+// "error", "warning" or "note": the word of JSON, a message of the catalog.
 const char* severity_word(Severity severity) noexcept;
 
 // The findings most severe first, each group in the order found.
@@ -58,7 +63,7 @@ class CheckReads {
 };
 
 // "E0107", "E0107 and 12 others".
-std::string first_and_others(const std::string& first, long count);
+Phrase first_and_others(const std::string& first, long count);
 
 std::vector<Finding> schema_findings(const CheckReads& reads, PresentColumns& present);
 // True when the eight tables hold no row at all.

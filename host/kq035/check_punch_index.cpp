@@ -49,16 +49,17 @@ std::optional<Finding> covering_index_advice(const CheckReads& reads, const Pres
   const auto indexes = punch_indexes(reads);
   if (std::any_of(indexes.begin(), indexes.end(), [](const auto& index) { return covers(index.second); })) return std::nullopt;
   return Finding{Severity::note,
-                 "no index of the punches holds the employee, the time, the shift and the category",
+                 phrase("no index of the punches holds the employee, the time, the shift and the category"),
                  punches,
                  employee,
                  "",
-                 fmt::format("no answer changes, but a month reads each of its punches from the row after the index has "
-                             "found it (the table holds about {} punches): with all four columns in one index the "
-                             "server reads the index alone, 40 to 50 % less server time for a month",
-                             rows),
-                 fmt::format("CREATE INDEX employee_time_shift_category ON {} (`{}`, `{}`, `{}`, `{}`)", punches, employee,
-                             covered[0], covered[1], covered[2])};
+                 // xgettext:no-c-format
+                 phrase("no answer changes, but a month reads each of its punches from the row after the index has "
+                        "found it (the table holds about {rows} punches): with all four columns in one index the "
+                        "server reads the index alone, 40 to 50 % less server time for a month",
+                        named("rows", rows)),
+                 verbatim(fmt::format("CREATE INDEX employee_time_shift_category ON {} (`{}`, `{}`, `{}`, `{}`)", punches,
+                                      employee, covered[0], covered[1], covered[2]))};
 }
 
 }  // namespace kq::tool

@@ -37,11 +37,13 @@ struct Rule {
 };
 
 struct Kind {
-  const char* name;   // UTF-8
-  const char* count;  // which count N is
+  const char* name;  // UTF-8
+  const char* who;   // whose count N is which (a message of the catalog)
 };
 
-constexpr Kind kinds[] = {{"迟到", "late count"}, {"早退", "early-leave count"}, {"未打卡", "missed-punch count"}};
+constexpr Kind kinds[] = {{"迟到", N_("an employee whose late count is {counts}")},
+                          {"早退", N_("an employee whose early-leave count is {counts}")},
+                          {"未打卡", N_("an employee whose missed-punch count is {counts}")}};
 
 std::string rule_key(const Kind& kind, std::size_t index, const Rule& rule) {
   return fmt::format("类别名称 {}, rule {} of the kind: {}", kind.name, index + 1, report::visible_gbk(rule.condition));
@@ -49,7 +51,7 @@ std::string rule_key(const Kind& kind, std::size_t index, const Rule& rule) {
 
 struct Effects {
   std::vector<int32_t> refused, odd, selected;
-  std::string refusal_reason, odd_reason;
+  Phrase refusal_reason, odd_reason;
 };
 
 // Plays the block for each count: where each rule is reached, where it holds, where it applies.
@@ -101,27 +103,33 @@ void block_findings(const CheckReads& reads, const Kind& kind, std::vector<Rule>
   }
   for (std::size_t k = 0; k < rules.size(); ++k) {
     const std::string key = rule_key(kind, k, rules[k]);
-    const auto add = [&](Severity severity, const char* column, std::string what, std::string effect, std::string mend) {
+    const auto add = [&](Severity severity, const char* column, Phrase what, Phrase effect, Phrase mend) {
       findings.push_back({severity, std::move(what), "kqgl_fsgz", column, key, std::move(effect), std::move(mend)});
     };
-    const std::string who = fmt::format("an employee whose {} is ", kind.count);
+    const auto who = [&kind](const std::vector<int32_t>& counts) { return phrase(kind.who, named("counts", counts_text(counts))); };
     if (!conditions[k].refused.empty()) {
-      add(Severity::error, "符号表达式", "the condition cannot be evaluated: " + conditions[k].refusal_reason,
-          who + counts_text(conditions[k].refused) + " answers \"\"", "write the condition as an expression of N, such as N>=3");
+      add(Severity::error, "符号表达式",
+          phrase("the condition cannot be evaluated: {reason}", named("reason", conditions[k].refusal_reason)),
+          phrase("{who} answers \"\"", named("who", who(conditions[k].refused))),
+          phrase("write the condition as an expression of N, such as N>=3"));
     }
     if (!amounts[k].refused.empty()) {
-      add(Severity::error, "分数表达式", "the amount cannot be evaluated: " + amounts[k].refusal_reason,
-          who + counts_text(amounts[k].refused) + " answers \"\"", "write the amount as an expression of N, such as N*2");
+      add(Severity::error, "分数表达式",
+          phrase("the amount cannot be evaluated: {reason}", named("reason", amounts[k].refusal_reason)),
+          phrase("{who} answers \"\"", named("who", who(amounts[k].refused))),
+          phrase("write the amount as an expression of N, such as N*2"));
     }
     if (!conditions[k].odd.empty()) {
-      add(Severity::warning, "符号表达式", "the condition is no integer: " + conditions[k].odd_reason,
-          fmt::format("for the counts {} the rule holds only where that reads as 1", counts_text(conditions[k].odd)),
-          "make the condition a comparison, which gives 1 or 0");
+      add(Severity::warning, "符号表达式",
+          phrase("the condition is no integer: {reason}", named("reason", conditions[k].odd_reason)),
+          phrase("for the counts {counts} the rule holds only where that reads as 1",
+                 named("counts", counts_text(conditions[k].odd))),
+          phrase("make the condition a comparison, which gives 1 or 0"));
     }
     if (!amounts[k].odd.empty()) {
-      add(Severity::warning, "分数表达式", "the amount is no integer: " + amounts[k].odd_reason,
-          who + counts_text(amounts[k].odd) + " gets the points as read, not the value",
-          "make the amount a whole number of points");
+      add(Severity::warning, "分数表达式", phrase("the amount is no integer: {reason}", named("reason", amounts[k].odd_reason)),
+          phrase("{who} gets the points as read, not the value", named("who", who(amounts[k].odd))),
+          phrase("make the amount a whole number of points"));
     }
     const bool all_refused = conditions[k].refused.size() == static_cast<std::size_t>(highest_count + 1);
     const auto holds_at = [&rules, k](int32_t count) {
@@ -131,22 +139,24 @@ void block_findings(const CheckReads& reads, const Kind& kind, std::vector<Rule>
     int32_t holding = 0;
     for (int32_t count = 0; count <= highest_count; ++count) holding += holds_at(count) ? 1 : 0;
     if (holding == 0 && !all_refused) {
-      add(Severity::warning, "符号表达式", "the condition is never 1 for a count from 0 to 31", "the rule never applies",
-          "correct the condition, or delete the rule");
+      add(Severity::warning, "符号表达式", phrase("the condition is never 1 for a count from 0 to 31"),
+          phrase("the rule never applies"), phrase("correct the condition, or delete the rule"));
     }
     if (holding == highest_count + 1 && k + 1 < rules.size()) {
-      add(Severity::warning, "符号表达式", "the condition is 1 for every count from 0 to 31",
-          "the rules of the kind after it are never tried", "narrow the condition, or put it last");
+      add(Severity::warning, "符号表达式", phrase("the condition is 1 for every count from 0 to 31"),
+          phrase("the rules of the kind after it are never tried"), phrase("narrow the condition, or put it last"));
     }
     if (!shadowed[k].empty()) {
       add(Severity::warning, "符号表达式",
-          fmt::format("the condition holds for the counts {} where a rule before it holds too", counts_text(shadowed[k])),
-          "the server's row order decides which rule applies there; now the one before it does",
-          "make the conditions of the kind exclusive");
+          phrase("the condition holds for the counts {counts} where a rule before it holds too",
+                 named("counts", counts_text(shadowed[k]))),
+          phrase("the server's row order decides which rule applies there; now the one before it does"),
+          phrase("make the conditions of the kind exclusive"));
     }
     if (rules[k].sign != to_gbk("加") && rules[k].sign != to_gbk("减")) {
-      add(Severity::note, "正负分", fmt::format("the sign \"{}\" is neither 加 nor 减", report::visible_gbk(rules[k].sign)),
-          "the rule subtracts its points, as 减 does", "write 减 (or 加 to add)");
+      add(Severity::note, "正负分",
+          phrase("the sign \"{sign}\" is neither 加 nor 减", named("sign", report::visible_gbk(rules[k].sign))),
+          phrase("the rule subtracts its points, as 减 does"), phrase("write 减 (or 加 to add)"));
     }
   }
 }
@@ -157,10 +167,10 @@ void kinds_never_read(const CheckReads& reads, std::vector<Finding>& findings) {
   if (!rows) return;
   for (const report::Row& row : rows->rows) {
     findings.push_back({Severity::warning,
-                        fmt::format("{} rules of the kind \"{}\", which the module never reads", row[1].value_or("0"),
-                                    CheckReads::shown(row[0])),
-                        "kqgl_fsgz", "类别名称", "类别名称 " + CheckReads::shown(row[0]), "those rules never apply",
-                        "write the kind as 迟到, 早退 or 未打卡"});
+                        phrase("{rules} rules of the kind \"{kind}\", which the module never reads",
+                               named("rules", row[1].value_or("0")), named("kind", CheckReads::shown(row[0]))),
+                        "kqgl_fsgz", "类别名称", "类别名称 " + CheckReads::shown(row[0]), phrase("those rules never apply"),
+                        phrase("write the kind as 迟到, 早退 or 未打卡")});
   }
 }
 

@@ -53,18 +53,18 @@ void missing_tables_and_columns(const std::vector<ColumnInfo>& columns, PresentC
     const bool table_exists = std::any_of(columns.begin(), columns.end(),
                                           [&table](const ColumnInfo& info) { return info.table == table.table; });
     if (!table_exists) {
-      findings.push_back({Severity::error, "the table is missing", table.table, "", "",
-                          "every employee whose run reads it answers \"\"",
-                          "create it: share/kq035/schema.sql holds the tables as the module reads them"});
+      findings.push_back({Severity::error, phrase("the table is missing"), table.table, "", "",
+                          phrase("every employee whose run reads it answers \"\""),
+                          phrase("create it: share/kq035/schema.sql holds the tables as the module reads them")});
       continue;
     }
     for (const char* column : table.columns) {
       if (find_column(columns, table.table, column) != nullptr) {
         present.columns.emplace_back(table.table, column);
       } else {
-        findings.push_back({Severity::error, "the column is missing", table.table, column, "",
-                            "every employee whose run reads the table answers \"\"",
-                            "add or rename the column: share/kq035/schema.sql shows its name and form"});
+        findings.push_back({Severity::error, phrase("the column is missing"), table.table, column, "",
+                            phrase("every employee whose run reads the table answers \"\""),
+                            phrase("add or rename the column: share/kq035/schema.sql shows its name and form")});
       }
     }
   }
@@ -75,11 +75,12 @@ void punch_time_type(const std::vector<ColumnInfo>& columns, std::vector<Finding
   if (info == nullptr) return;
   static const char* const readable[] = {"datetime", "timestamp", "char", "varchar", "text", "tinytext", "mediumtext"};
   if (std::find(std::begin(readable), std::end(readable), info->type) != std::end(readable)) return;
-  findings.push_back({Severity::error, fmt::format("the punch time is {}, not DATETIME", info->type), "kqgl_sxb",
-                      "打卡时间", "",
-                      "the day's like 'YYYY-MM-DD%' and the period's between read its text: punches are missed or "
-                      "misdated, and every employee's missed and late counts are wrong",
-                      "make the column DATETIME (or text shaped YYYY-MM-DD HH:MM:SS)"});
+  findings.push_back({Severity::error, phrase("the punch time is {type}, not DATETIME", named("type", info->type)),
+                      "kqgl_sxb", "打卡时间", "",
+                      // xgettext:no-c-format
+                      phrase("the day's like 'YYYY-MM-DD%' and the period's between read its text: punches are missed "
+                             "or misdated, and every employee's missed and late counts are wrong"),
+                      phrase("make the column DATETIME (or text shaped YYYY-MM-DD HH:MM:SS)")});
 }
 
 void character_sets(const CheckReads& reads, const std::vector<ColumnInfo>& columns, std::vector<Finding>& findings) {
@@ -96,30 +97,38 @@ void character_sets(const CheckReads& reads, const std::vector<ColumnInfo>& colu
       }
     }
     if (differing.empty()) continue;
+    const std::string columns_text = fmt::format("{}", fmt::join(differing, ", "));
     findings.push_back({Severity::warning,
-                        fmt::format("text columns differ from the connection's {} {}: {}", charset, collation,
-                                    fmt::join(differing, ", ")),
+                        phrase("text columns differ from the connection's {charset} {collation}: {columns}",
+                               named("charset", charset), named("collation", collation), named("columns", columns_text)),
                         table.table, "", "",
-                        "the server converts every value and compares ids and categories under the column's "
-                        "collation: a text that GBK cannot hold never matches, and ids may match as the module "
-                        "does not expect",
-                        fmt::format("convert the table to {} ({})", charset, collation)});
+                        phrase("the server converts every value and compares ids and categories under the column's "
+                               "collation: a text that GBK cannot hold never matches, and ids may match as the module "
+                               "does not expect"),
+                        phrase("convert the table to {charset} ({collation})", named("charset", charset),
+                               named("collation", collation))});
   }
 }
 
 struct NeededIndex {
   const char* table;
   std::vector<const char*> leading;  // any of these columns first in an index will do
-  const char* statement;             // what a month sends on it
+  const char* statement;             // what a month sends on it (a message of the catalog)
 };
+
+// "no index begins with 员工编号", "… with 分类项 or 类别编号".
+Phrase leading_columns_phrase(const std::vector<const char*>& leading) {
+  if (leading.size() == 1) return phrase("no index begins with {column}", named("column", leading.front()));
+  return phrase("no index begins with {first} or {second}", named("first", leading[0]), named("second", leading[1]));
+}
 
 void missing_indexes(const CheckReads& reads, const PresentColumns& present, std::vector<Finding>& findings) {
   static const std::vector<NeededIndex> needed{
-      {"kqgl_sxb", {"员工编号"}, "each day's and each category's punch statement"},
-      {"kqgl_pdyy", {"员工编号"}, "each day's assignment lookup"},
-      {"kqgl_mqry", {"免签人员编号"}, "each employee's exemption check"},
-      {"kqgl_bx", {"id"}, "each day's shift lookups"},
-      {"personmanage_sort", {"分类项", "类别编号"}, "each punch's category remark"},
+      {"kqgl_sxb", {"员工编号"}, N_("each day's and each category's punch statement")},
+      {"kqgl_pdyy", {"员工编号"}, N_("each day's assignment lookup")},
+      {"kqgl_mqry", {"免签人员编号"}, N_("each employee's exemption check")},
+      {"kqgl_bx", {"id"}, N_("each day's shift lookups")},
+      {"personmanage_sort", {"分类项", "类别编号"}, N_("each punch's category remark")},
   };
   const auto statistics = reads.rows(
       "SELECT TABLE_NAME, COLUMN_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND "
@@ -139,11 +148,10 @@ void missing_indexes(const CheckReads& reads, const PresentColumns& present, std
     for (const report::Row& row : sizes->rows) {
       if (to_utf8(row[0].value_or("")) == index.table) rows = row[1].value_or("?");
     }
-    findings.push_back({Severity::warning, fmt::format("no index begins with {}", fmt::join(index.leading, " or ")),
-                        index.table, index.leading.front(), "",
-                        fmt::format("no answer changes, but {} scans the table's {} rows (about): a month is slow",
-                                    index.statement, rows),
-                        fmt::format("CREATE INDEX ON {} (`{}`)", index.table, index.leading.front())});
+    findings.push_back({Severity::warning, leading_columns_phrase(index.leading), index.table, index.leading.front(), "",
+                        phrase("no answer changes, but {statement} scans the table's {rows} rows (about): a month is slow",
+                               named("statement", Phrase{index.statement, report::tr(index.statement)}), named("rows", rows)),
+                        verbatim(fmt::format("CREATE INDEX ON {} (`{}`)", index.table, index.leading.front()))});
   }
 }
 

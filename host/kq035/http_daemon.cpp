@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "host/kq035/tool_error.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 namespace {
@@ -126,6 +127,14 @@ std::string HttpRequest::query_without(const char* left_out) const {
   return walk.text;
 }
 
+namespace {
+
+std::string cannot_listen(const std::string& where, const char* reason) {
+  return report::tr_format("cannot listen on {address}: {reason}", fmt::arg("address", where), fmt::arg("reason", reason));
+}
+
+}  // namespace
+
 ListeningSocket listen_on(const ListenAddress& address) {
   sockaddr_storage storage{};
   socklen_t size = 0;
@@ -145,15 +154,14 @@ ListeningSocket listen_on(const ListenAddress& address) {
   }
   FileDescriptor listener(socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const std::string where = fmt::format("{}:{}", v6 ? "[" + address.host + "]" : address.host, address.port);
-  if (!listener.open()) throw ToolError(fmt::format("cannot listen on {}: {}", where, std::strerror(errno)));
+  if (!listener.open()) throw ToolError(cannot_listen(where, std::strerror(errno)));
   // Restarting at once on the same port is allowed (TIME_WAIT); sharing a port with a running
   // server is not: no SO_REUSEPORT.
   const int yes = 1;
   setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   if (v6) setsockopt(listener.get(), IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
   if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&storage), size) != 0 || listen(listener.get(), 64) != 0) {
-    throw ToolError(fmt::format("cannot listen on {}: {}", where,
-                                errno == EADDRINUSE ? "address already in use" : std::strerror(errno)));
+    throw ToolError(cannot_listen(where, errno == EADDRINUSE ? report::tr("address already in use") : std::strerror(errno)));
   }
   size = sizeof storage;
   getsockname(listener.get(), reinterpret_cast<sockaddr*>(&storage), &size);
@@ -282,7 +290,8 @@ HttpDaemon::HttpDaemon(ListeningSocket listening, HttpHandler handler, std::opti
       state_->tls.key.c_str(), MHD_OPTION_END);
   if (state_->daemon == nullptr) {
     close(fd);
-    throw ToolError(tls ? "cannot start the HTTPS server: is the certificate and key pair valid?" : "cannot start the web server");
+    throw ToolError(tls ? report::tr("cannot start the HTTPS server: is the certificate and key pair valid?")
+                        : report::tr("cannot start the web server"));
   }
   state_->watch_heads();
 }

@@ -62,21 +62,22 @@ Outcome evaluate(MYSQL* connection, const std::string& expression, const std::st
   return outcome;
 }
 
-std::optional<std::string> refusal(const Outcome& outcome) {
+std::optional<Phrase> refusal(const Outcome& outcome) {
   switch (outcome.kind) {
-    case Outcome::refused: return "the server refuses it: " + outcome.error;
-    case Outcome::no_result: return "it gives no result set";
-    case Outcome::stopped: return "the server stops it at the time limit";
+    case Outcome::refused: return phrase("the server refuses it: {error}", named("error", outcome.error));
+    case Outcome::no_result: return phrase("it gives no result set");
+    case Outcome::stopped: return phrase("the server stops it at the time limit");
     case Outcome::value: return std::nullopt;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> odd_value(const Outcome& outcome) {
-  if (!outcome.row) return "it gives no row, read as 0";
-  if (!outcome.text) return "it gives NULL, read as 0";
+std::optional<Phrase> odd_value(const Outcome& outcome) {
+  if (!outcome.row) return phrase("it gives no row, read as 0");
+  if (!outcome.text) return phrase("it gives NULL, read as 0");
   if (plain_integer(*outcome.text)) return std::nullopt;
-  return fmt::format("it gives \"{}\", read as {}", report::visible_gbk(*outcome.text), leading_integer(*outcome.text));
+  return phrase("it gives \"{value}\", read as {integer}", named("value", report::visible_gbk(*outcome.text)),
+                named("integer", leading_integer(*outcome.text)));
 }
 
 }  // namespace kq::tool

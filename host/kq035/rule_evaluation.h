@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "host/kq035/phrase.h"
+
 typedef struct st_mysql MYSQL;
 
 namespace kq::tool {
@@ -26,9 +28,9 @@ struct Outcome {
 Outcome evaluate(MYSQL* connection, const std::string& expression, const std::string& alias);
 
 // Why the outcome makes the run answer "", or nothing when it gives a value.
-std::optional<std::string> refusal(const Outcome& outcome);
+std::optional<Phrase> refusal(const Outcome& outcome);
 
 // How an integer is read from a value that is no plain integer, or nothing for a plain one.
-std::optional<std::string> odd_value(const Outcome& outcome);
+std::optional<Phrase> odd_value(const Outcome& outcome);
 
 }  // namespace kq::tool

@@ -22,6 +22,7 @@
 #include "report/snapshot_engine.h"
 #include "report/snapshot_statements.h"
 #include "report/text_width.h"
+#include "report/translation.h"
 #include "report/visible_text.h"
 #include "scoring/rule_expression.h"
 #include "scoring/statements.h"
@@ -31,9 +32,11 @@ namespace {
 
 struct Kind {
   const char* name;   // UTF-8
-  const char* count;  // what N counts
+  const char* count;  // what N counts (a message of the catalog)
 };
-constexpr Kind kinds[] = {{"迟到", "late arrivals"}, {"早退", "early departures"}, {"未打卡", "missed punches"}};
+constexpr Kind kinds[] = {{"迟到", N_("N is the number of late arrivals")},
+                          {"早退", N_("N is the number of early departures")},
+                          {"未打卡", N_("N is the number of missed punches")}};
 
 constexpr int32_t shown_counts = 10;
 
@@ -59,8 +62,11 @@ std::string aligned(const std::vector<std::vector<std::string>>& rows, std::size
 
 std::vector<RuleRow> table_rules(report::SnapshotConnection& connection, const Kind& kind) {
   const std::optional<report::Rows> rows = connection.try_fetch(statements::rules(to_gbk(kind.name).c_str()));
-  if (!rows) throw ToolError(fmt::format("the server refused the rules of {}: {} (kq035 check lists every problem of "
-                                         "the database)", kind.name, to_utf8(mysql_error(connection.get()))));
+  if (!rows) {
+    throw ToolError(report::tr_format("the server refused the rules of {kind}: {error} (kq035 check lists every problem "
+                                      "of the database)",
+                                      fmt::arg("kind", kind.name), fmt::arg("error", to_utf8(mysql_error(connection.get())))));
+  }
   const auto column = [&rows](const char* name) { return report::column_index(*rows, to_gbk(name)); };
   const long condition = column("符号表达式"), sign = column("正负分"), amount = column("分数表达式");
   std::vector<RuleRow> rules;
@@ -88,14 +94,16 @@ std::pair<std::string, std::string> block_at(MYSQL* connection, const Kind& kind
 }
 
 std::string kind_text(MYSQL* connection, const Kind& kind, const std::vector<RuleRow>& rules) {
-  std::string text = fmt::format("{}: N is the number of {}\n", kind.name, kind.count);
-  if (rules.empty()) return text + "  no rules: the score does not change\n\n";
-  std::vector<std::vector<std::string>> listed{{"  rule", "condition", "sign", "amount"}};
+  std::string text = fmt::format("{}: {}\n", kind.name, report::tr(kind.count));
+  if (rules.empty()) return text + report::tr("  no rules: the score does not change\n") + "\n";
+  std::vector<std::vector<std::string>> listed{
+      {std::string("  ") + report::tr("rule"), report::tr("condition"), report::tr("sign"), report::tr("amount")}};
   for (std::size_t k = 0; k < rules.size(); ++k) {
     listed.push_back({"  " + std::to_string(k + 1), report::visible_gbk(rules[k].condition),
                       report::visible_gbk(rules[k].sign), report::visible_gbk(rules[k].amount)});
   }
-  std::vector<std::vector<std::string>> table{{"  N"}, {"  rule"}, {"  points"}};
+  std::vector<std::vector<std::string>> table{
+      {"  N"}, {std::string("  ") + report::tr("rule")}, {std::string("  ") + report::tr("points")}};
   for (int32_t count = 0; count <= shown_counts; ++count) {
     const auto [rule, points] = block_at(connection, kind, rules, count);
     table[0].push_back(std::to_string(count));
@@ -149,10 +157,11 @@ Summary summary_of(const std::vector<Comparison>& rows) {
 }
 
 std::string summary_line(const Summary& summary) {
-  std::string line = fmt::format("{} rise, {} fall, {} stay, {} become \"\"", summary.rise, summary.fall, summary.stay,
-                                 summary.become_empty);
-  if (summary.other != 0) line += fmt::format(", {} change otherwise", summary.other);
-  if (summary.failed != 0) line += fmt::format(", {} could not be scored", summary.failed);
+  std::string line = report::tr_format("{rise} rise, {fall} fall, {stay} stay, {empty} become \"\"",
+                                       fmt::arg("rise", summary.rise), fmt::arg("fall", summary.fall),
+                                       fmt::arg("stay", summary.stay), fmt::arg("empty", summary.become_empty));
+  if (summary.other != 0) line += report::tr_format(", {other} change otherwise", fmt::arg("other", summary.other));
+  if (summary.failed != 0) line += report::tr_format(", {failed} could not be scored", fmt::arg("failed", summary.failed));
   return line;
 }
 
@@ -161,10 +170,13 @@ std::vector<std::string> shown_row(const Comparison& row) {
           difference(row)};
 }
 
-const std::vector<std::string> head{"employee", "current", "new", "difference"};
+// The head of the table, the CSV and the workbook, in the reader's language (JSON has its own keys).
+std::vector<std::string> head() {
+  return {report::tr("employee"), report::tr("current"), report::tr("new"), report::tr("difference")};
+}
 
 std::string as_table(const std::vector<Comparison>& rows) {
-  std::vector<std::vector<std::string>> table{head};
+  std::vector<std::vector<std::string>> table{head()};
   for (const Comparison& row : rows) table.push_back(shown_row(row));
   return aligned(table, 3) + summary_line(summary_of(rows)) + "\n";
 }
@@ -175,7 +187,7 @@ std::string as_csv(const std::vector<Comparison>& rows) {
     for (std::size_t i = 0; i < cells.size(); ++i) text += (i == 0 ? "" : ",") + report::csv_cell(cells[i]);
     return text + "\n";
   };
-  std::string text = line(head);
+  std::string text = line(head());
   for (const Comparison& row : rows) text += line(shown_row(row));
   return text;
 }
@@ -204,9 +216,12 @@ std::string as_json(const std::vector<Comparison>& rows) {
 // The comparison as a workbook of one sheet: the rows, then the summary below them.
 void write_workbook(const std::vector<Comparison>& rows, const std::string& path) {
   lxw_workbook* workbook = workbook_new(path.c_str());
-  if (workbook == nullptr) throw ToolError(fmt::format("{}: cannot write the workbook", path));
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "rules");
-  for (lxw_col_t column = 0; column < head.size(); ++column) worksheet_write_string(sheet, 0, column, head[column].c_str(), nullptr);
+  if (workbook == nullptr) throw ToolError(report::tr_format("{path}: cannot write the workbook", fmt::arg("path", path)));
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, report::tr("rules"));
+  const std::vector<std::string> heads = head();
+  for (lxw_col_t column = 0; column < heads.size(); ++column) {
+    worksheet_write_string(sheet, 0, column, heads[column].c_str(), nullptr);
+  }
   lxw_row_t at = 1;
   for (const Comparison& row : rows) {
     const std::vector<std::string> cells = shown_row(row);
@@ -222,7 +237,9 @@ void write_workbook(const std::vector<Comparison>& rows, const std::string& path
   }
   worksheet_write_string(sheet, at + 1, 0, summary_line(summary_of(rows)).c_str(), nullptr);
   worksheet_freeze_panes(sheet, 1, 1);
-  if (workbook_close(workbook) != LXW_NO_ERROR) throw ToolError(fmt::format("{}: cannot write the workbook", path));
+  if (workbook_close(workbook) != LXW_NO_ERROR) {
+    throw ToolError(report::tr_format("{path}: cannot write the workbook", fmt::arg("path", path)));
+  }
 }
 
 void write_text(const std::string& text, const std::string& path) {
@@ -230,7 +247,7 @@ void write_text(const std::string& text, const std::string& path) {
   std::ofstream file(path, std::ios::binary);
   file << text;
   file.close();
-  if (!file) throw ToolError(fmt::format("{}: cannot write the report", path));
+  if (!file) throw ToolError(report::tr_format("{path}: cannot write the report", fmt::arg("path", path)));
 }
 
 std::vector<std::string> employees_in_snapshot(const Connection& connection, const Period& period) {
@@ -262,13 +279,13 @@ int rules_show_command(const CommonOptions& options) {
   std::string text;
   for (const Kind& kind : kinds) text += kind_text(connection.get(), kind, table_rules(snapshot, kind));
   snapshot.run("ROLLBACK");
-  print(text + "rule: the rule that applies to N (- none); points: what it adds to the score, or \"\" where the "
-               "answer is \"\" (the server refuses the rule)\n");
+  print(text + report::tr("rule: the rule that applies to N (- none); points: what it adds to the score, or \"\" where "
+                          "the answer is \"\" (the server refuses the rule)\n"));
   return 0;
 }
 
 int rules_try_command(const CommonOptions& options, const RulesTryOptions& tried, const Period& period) {
-  if (tried.format == "xlsx" && tried.output.empty()) throw ToolError("--format xlsx needs --output FILE.xlsx");
+  if (tried.format == "xlsx" && tried.output.empty()) throw ToolError(report::tr("--format xlsx needs --output FILE.xlsx"));
   const auto rules = read_rules_file(tried.file);
   std::optional<std::string> full_score;
   if (tried.full_score) full_score = to_gbk(*tried.full_score);
@@ -288,7 +305,10 @@ int rules_try_command(const CommonOptions& options, const RulesTryOptions& tried
     write_text(text, tried.output);
   }
   if (tried.format != "table") warn(summary_line(summary));
-  if (summary.failed != 0) warn(fmt::format("{} of {} employees could not be scored", summary.failed, rows.size()));
+  if (summary.failed != 0) {
+    warn(report::tr_format("{failed} of {employees} employees could not be scored", fmt::arg("failed", summary.failed),
+                           fmt::arg("employees", rows.size())));
+  }
   return summary.failed == 0 ? 0 : 1;
 }
 

@@ -8,6 +8,7 @@
 
 #include "data/text_encoding.h"
 #include "host/kq035/tool_error.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 namespace {
@@ -16,7 +17,7 @@ constexpr const char* kinds[] = {"迟到", "早退", "未打卡"};
 
 std::string file_text(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw ToolError(fmt::format("{}: cannot read the rules file", path));
+  if (!file) throw ToolError(report::tr_format("{path}: cannot read the rules file", fmt::arg("path", path)));
   std::ostringstream text;
   text << file.rdbuf();
   std::string content = text.str();
@@ -26,7 +27,10 @@ std::string file_text(const std::string& path) {
 
 std::string gbk_field(const std::string& path, int line, const std::string& field) {
   const auto gbk = exactly_to_gbk(field);
-  if (!gbk) throw ToolError(fmt::format("{} line {}: \"{}\" holds characters that GBK cannot hold", path, line, field));
+  if (!gbk) {
+    throw ToolError(report::tr_format("{path} line {line}: \"{field}\" holds characters that GBK cannot hold",
+                                      fmt::arg("path", path), fmt::arg("line", line), fmt::arg("field", field)));
+  }
   return *gbk;
 }
 
@@ -72,17 +76,20 @@ std::map<std::string, std::vector<RuleRow>> read_rules_file(const std::string& p
   const std::vector<CsvRecord> records = parse_csv(file_text(path));
   const std::vector<std::string> head{"kind", "condition", "sign", "amount"};
   if (records.empty() || records.front().fields != head) {
-    throw ToolError(fmt::format("{}: the first line must name the columns kind,condition,sign,amount", path));
+    throw ToolError(report::tr_format("{path}: the first line must name the columns kind,condition,sign,amount",
+                                      fmt::arg("path", path)));
   }
   std::map<std::string, std::vector<RuleRow>> rules;
   for (auto record = records.begin() + 1; record != records.end(); ++record) {
     if (record->fields.size() != head.size()) {
-      throw ToolError(fmt::format("{} line {}: {} fields, not the 4 of kind,condition,sign,amount", path,
-                                  record->line, record->fields.size()));
+      throw ToolError(report::tr_format("{path} line {line}: {fields} fields, not the 4 of kind,condition,sign,amount",
+                                        fmt::arg("path", path), fmt::arg("line", record->line),
+                                        fmt::arg("fields", record->fields.size())));
     }
     const std::string& kind = record->fields[0];
     if (std::find(std::begin(kinds), std::end(kinds), kind) == std::end(kinds)) {
-      throw ToolError(fmt::format("{} line {}: the kind \"{}\" is none of 迟到, 早退, 未打卡", path, record->line, kind));
+      throw ToolError(report::tr_format("{path} line {line}: the kind \"{kind}\" is none of 迟到, 早退, 未打卡",
+                                        fmt::arg("path", path), fmt::arg("line", record->line), fmt::arg("kind", kind)));
     }
     rules[to_gbk(kind)].push_back({gbk_field(path, record->line, record->fields[1]),
                                    gbk_field(path, record->line, record->fields[2]),

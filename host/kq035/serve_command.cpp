@@ -9,6 +9,7 @@
 #include "host/kq035/data_version.h"
 #include "host/kq035/default_month.h"
 #include "host/kq035/web_server.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 namespace {
@@ -69,12 +70,17 @@ int serve_command(const CommonOptions& options, const ServeOptions& serve) {
     const bool token_in_url = serve.token_file.empty();
     print((token_in_url ? url + "&token=" + settings.token : url) + "\n");
     std::fflush(stdout);
-    fmt::print(stderr, "kq035: serving the month page at {}: {} (Ctrl-C stops)\n", url,
-               token_in_url ? "open the address above, which holds the access token"
-                            : "requests need the token of " + serve.token_file);
+    fmt::print(stderr, "kq035: {}\n",
+               token_in_url ? report::tr_format("serving the month page at {address}: open the address above, which "
+                                                "holds the access token (Ctrl-C stops)",
+                                                fmt::arg("address", url))
+                            : report::tr_format("serving the month page at {address}: requests need the token of {file} "
+                                                "(Ctrl-C stops)",
+                                                fmt::arg("address", url), fmt::arg("file", serve.token_file)));
     if (!settings.address.loopback && !settings.tls) {
-      fmt::print(stderr, "kq035: warning: beyond loopback without --tls-cert and --tls-key, the access token and "
-                         "the month travel the network in the clear\n");
+      fmt::print(stderr, "kq035: {}\n",
+                 report::tr("warning: beyond loopback without --tls-cert and --tls-key, the access token and the "
+                            "month travel the network in the clear"));
     }
   });
   return 0;

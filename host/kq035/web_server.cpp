@@ -24,6 +24,7 @@
 #include "host/kq035/page_language.h"
 #include "host/kq035/web_assets.h"
 #include "report/employee_key.h"
+#include "report/translation.h"
 
 namespace kq::tool {
 namespace {
@@ -33,7 +34,9 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* token_cookie = "kq035_token";
 constexpr double longest_period_days = 366;
 constexpr const char* json_type = "application/json; charset=utf-8";
-constexpr const char* stopping_message = "the server is stopping";
+
+// Every text of a reply meant for a person is in the language of kq035 serve's locale.
+std::string stopping_message() { return report::tr("the server is stopping"); }
 
 const char* const content_security_policy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
@@ -93,17 +96,17 @@ PeriodDates period_of(const HttpRequest& request) {
       period = month_period(*month);
     } else if (from && to) {
       if (!has_shape(*from, date_form) || !has_shape(*to, date_form)) {
-        throw ToolError("from and to must be dates, YYYY-MM-DD");
+        throw ToolError(report::tr("from and to must be dates, YYYY-MM-DD"));
       }
       period = date_period(*from, *to);
     } else {
-      throw ToolError("give the period as ?month=YYYY-MM or ?from=YYYY-MM-DD&to=YYYY-MM-DD");
+      throw ToolError(report::tr("give the period as ?month=YYYY-MM or ?from=YYYY-MM-DD&to=YYYY-MM-DD"));
     }
   } catch (const ToolError& error) {
     throw RequestError(400, error.what());
   }
   if (period.end - period.start >= longest_period_days) {
-    throw RequestError(400, fmt::format("a period of at most {} days, please", longest_period_days));
+    throw RequestError(400, report::tr_format("a period of at most {days} days, please", fmt::arg("days", longest_period_days)));
   }
   return {date_of(period.start), date_of(period.end)};
 }
@@ -127,8 +130,8 @@ std::string http_date(std::int64_t seconds) {
 // The employee's id as its exact bytes, from ?key= (the "key" of each row).
 std::string employee_of(const HttpRequest& request) {
   const std::string key = request.query("key").value_or("");
-  if (key.empty()) throw RequestError(400, "give the employee as ?key=KEY, the \"key\" of the employee's row");
-  if (!report::employee_of_key(key)) throw RequestError(400, "not an employee key");
+  if (key.empty()) throw RequestError(400, report::tr("give the employee as ?key=KEY, the \"key\" of the employee's row"));
+  if (!report::employee_of_key(key)) throw RequestError(400, report::tr("not an employee key"));
   return key;
 }
 
@@ -161,7 +164,7 @@ class Routes {
     } catch (const ServerBusy& error) {
       reply = error_reply(503, error.what());
     } catch (const std::exception& error) {
-      reply = stopping_ ? error_reply(503, stopping_message) : error_reply(500, without_tool_prefix(error.what()));
+      reply = stopping_ ? error_reply(503, stopping_message()) : error_reply(500, without_tool_prefix(error.what()));
     }
     add_safety_headers(reply);
     return reply;
@@ -173,13 +176,13 @@ class Routes {
     // A page of another site may point a name of its own at 127.0.0.1 and so reach a loopback
     // server from the user's browser (DNS rebinding): only loopback names pass there.
     if (settings_.address.loopback && !names_loopback_host(request.header("Host"))) {
-      return error_reply(403, "this server answers requests to 127.0.0.1, localhost or [::1] only");
+      return error_reply(403, report::tr("this server answers requests to 127.0.0.1, localhost or [::1] only"));
     }
     if (!same_token(settings_.token, presented_token(request))) {
-      return error_reply(401, "this server needs its access token: open the address that kq035 serve printed");
+      return error_reply(401, report::tr("this server needs its access token: open the address that kq035 serve printed"));
     }
     if (request.method() != "GET" && request.method() != "HEAD") {
-      HttpReply refusal = error_reply(405, "only GET requests are served");
+      HttpReply refusal = error_reply(405, report::tr("only GET requests are served"));
       refusal.headers.emplace_back("Allow", "GET, HEAD");
       return refusal;
     }
@@ -205,14 +208,14 @@ class Routes {
     }
     if (path == "/app.js" || path == "/style.css") return asset(path.substr(1));
     if (path == "/api/health") return {200, json_type, json_text({{"status", "ok"}}) + "\n", {}, {}};
-    if (stopping_) throw RequestError(503, stopping_message);
+    if (stopping_) throw RequestError(503, stopping_message());
     if (path == "/api/month") return month_document(request, false);
     if (path == "/api/month.csv") return month_document(request, true);
     if (path == "/api/month.xlsx") return workbook(request);
     if (path == "/api/month/rows") return month_rows(request);
     if (path == "/api/year") return year_document(request);
     if (path == "/api/explain") return explanation(request);
-    throw RequestError(404, "no such page");
+    throw RequestError(404, report::tr("no such page"));
   }
 
   // The page in the language that the address or else the browser asks for.
@@ -224,7 +227,7 @@ class Routes {
 
   static HttpReply asset(const std::string& name) {
     const WebAsset* found = find_web_asset(name);
-    if (found == nullptr) throw RequestError(404, "no such file");
+    if (found == nullptr) throw RequestError(404, report::tr("no such file"));
     return {200, std::string(found->content_type), std::string(found->bytes.data(), found->bytes.size()), {}, {}};
   }
 
@@ -232,7 +235,7 @@ class Routes {
     const std::string key = employee_of(request);
     const PeriodDates period = period_of(request);
     std::string text = explain_in_child(settings_.computations, key, period);
-    if (stopping_) throw RequestError(503, stopping_message);
+    if (stopping_) throw RequestError(503, stopping_message());
     return {200, json_type, std::move(text), {}, {}};
   }
 
@@ -245,8 +248,8 @@ class Routes {
     const PeriodDates period = period_of(request);
     const std::shared_ptr<MonthJob> job = month_job(request, period);
     MonthJob::Documents documents = job->documents(Clock::now() + settings_.computations.month_limit);
-    if (stopping_) throw RequestError(503, stopping_message);
-    if (!documents.finished) throw RequestError(504, "the month is still being computed: try again shortly");
+    if (stopping_) throw RequestError(503, stopping_message());
+    if (!documents.finished) throw RequestError(504, report::tr("the month is still being computed: try again shortly"));
     if (!documents.error.empty()) throw RequestError(502, without_tool_prefix(documents.error));
     const std::pair<std::string, std::string> modified{"Last-Modified", http_date(job->started_at())};
     if (csv) {
@@ -261,7 +264,7 @@ class Routes {
   HttpReply workbook(const HttpRequest& request) {
     const PeriodDates period = period_of(request);
     std::string bytes = workbook_in_child(settings_.computations, period);
-    if (stopping_) throw RequestError(503, stopping_message);
+    if (stopping_) throw RequestError(503, stopping_message());
     return {200, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", std::move(bytes),
             {{"Content-Disposition", download_name(period, "xlsx")}}, {}};
   }
@@ -270,7 +273,7 @@ class Routes {
   // ?again=1 computes it anew.
   HttpReply year_document(const HttpRequest& request) {
     const std::string text = request.query("year").value_or("");
-    if (!has_shape(text, "9999") || text < "0100") throw RequestError(400, "give the year as ?year=YYYY");
+    if (!has_shape(text, "9999") || text < "0100") throw RequestError(400, report::tr("give the year as ?year=YYYY"));
     const int year = std::stoi(text);
     const std::string version = settings_.data_version();
     std::unique_lock lock(years_mutex_);
@@ -280,7 +283,7 @@ class Routes {
       const auto started = std::chrono::system_clock::now();
       KeptYear computed{version, year_in_child(settings_.computations, year),
                         std::chrono::duration_cast<std::chrono::seconds>(started.time_since_epoch()).count()};
-      if (stopping_) throw RequestError(503, stopping_message);
+      if (stopping_) throw RequestError(503, stopping_message());
       lock.lock();
       kept = years_.insert_or_assign(year, std::move(computed)).first;
     }
@@ -305,7 +308,7 @@ class Routes {
       while (text.empty() && !stream->ended) {
         if (stopping_) {
           stream->ended = true;
-          return json_text({{"error", stopping_message}}) + "\n";
+          return json_text({{"error", stopping_message()}}) + "\n";
         }
         const MonthJob::Progress progress =
             stream->job->rows_after(stream->sent, std::min(stream->deadline, Clock::now() + std::chrono::milliseconds(250)));
@@ -319,7 +322,7 @@ class Routes {
         stream->sent += progress.rows.size();
         const bool late = !progress.finished && Clock::now() >= stream->deadline;
         if ((progress.finished || late) && !stopping_) {
-          const std::string error = late ? "the month took too long" : without_tool_prefix(progress.error);
+          const std::string error = late ? report::tr("the month took too long") : without_tool_prefix(progress.error);
           text += error.empty() ? std::string("{\"done\":true}\n") : json_text({{"error", error}}) + "\n";
           stream->ended = true;
         }
@@ -360,10 +363,11 @@ class StopSignals {
   sigset_t signals_{};
 };
 
-std::string file_text(const std::string& path, const char* what) {
+// The file's bytes; `refusal` (a message of the catalog with {path}) says that it cannot be read.
+std::string file_text(const std::string& path, const char* refusal) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
-  if (!file || !(text << file.rdbuf())) throw ToolError(fmt::format("cannot read the {} {}", what, path));
+  if (!file || !(text << file.rdbuf())) throw ToolError(report::tr_format(refusal, fmt::arg("path", path)));
   return text.str();
 }
 
@@ -371,7 +375,10 @@ std::string file_text(const std::string& path, const char* what) {
 
 void serve_web(const WebServerSettings& settings, const std::function<void(int port)>& listening) {
   std::optional<TlsPem> tls;
-  if (settings.tls) tls = TlsPem{file_text(settings.tls->certificate, "certificate"), file_text(settings.tls->key, "key")};
+  if (settings.tls) {
+    tls = TlsPem{file_text(settings.tls->certificate, N_("cannot read the certificate {path}")),
+                 file_text(settings.tls->key, N_("cannot read the key {path}"))};
+  }
   const StopSignals signals;
   MonthJobs jobs(settings.computations);
   Routes routes(settings, jobs);

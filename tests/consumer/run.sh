@@ -181,10 +181,12 @@ check_installed() {
   same "$1: kq035 --version" "kq035 $version" "$(kq035 --version)"
   same "$1: installed kq035 version" "$version_text" "$(kq035 version "${server[@]}")"
   same "$1: installed kq035 score $employee" "$expected" "$(kq035 score "$employee" --month 2007-01 "${server[@]}")"
+  same "$1: man kq035 under a Chinese locale" /usr/share/man/zh_CN/man1/kq035.1.gz "$(LANG=zh_CN.UTF-8 man -w kq035)"
+  same "$1: man 3 kq035 under a Chinese locale" /usr/share/man/zh_CN/man3/kq035.3.gz "$(LANG=zh_CN.UTF-8 man -w 3 kq035)"
   local outside
   outside=$(dpkg -L libkq035-2 libkq035-dev kq035 | sort -u |
-    grep -vxE '/\.|/usr|/usr/(bin|include|lib|lib/x86_64-linux-gnu|lib/x86_64-linux-gnu/cmake|share|share/doc|share/man|share/man/man[13]|share/lintian|share/lintian/overrides|share/locale(/[^/]+(/LC_MESSAGES)?)?)' |
-    grep -vE '^/usr/(bin/kq035|include/kq035(_common_service)?\.h|lib/x86_64-linux-gnu/(libkq035(_common_service)?\.so(\.2(\.[0-9.]+)?)?|kq035(/dll_(Halvorn|Castrel)\.so)?|cmake/kq035(/.*)?|pkgconfig(/kq035(_common_service)?\.pc)?)|share/doc/(libkq035-2|libkq035-dev|kq035)(/.*)?|share/kq035(/schema\.sql)?|share/locale/[^/]+/LC_MESSAGES/kq035\.mo|share/man/man1/kq035\.1\.gz|share/man/man3/kq035\.3\.gz|share/lintian/overrides/libkq035-2)$' || true)
+    grep -vxE '/\.|/usr|/usr/(bin|include|lib|lib/x86_64-linux-gnu|lib/x86_64-linux-gnu/cmake|share|share/doc|share/man|share/man/man[13]|share/man/zh_CN|share/man/zh_CN/man[13]|share/lintian|share/lintian/overrides|share/locale(/[^/]+(/LC_MESSAGES)?)?)' |
+    grep -vE '^/usr/(bin/kq035|include/kq035(_common_service)?\.h|lib/x86_64-linux-gnu/(libkq035(_common_service)?\.so(\.2(\.[0-9.]+)?)?|kq035(/dll_(Halvorn|Castrel)\.so)?|cmake/kq035(/.*)?|pkgconfig(/kq035(_common_service)?\.pc)?)|share/doc/(libkq035-2|libkq035-dev|kq035)(/.*)?|share/kq035(/schema\.sql)?|share/locale/[^/]+/LC_MESSAGES/kq035\.mo|share/man/man1/kq035\.1\.gz|share/man/zh_CN/man1/kq035\.1\.gz|share/man/zh_CN/man3/kq035\.3\.gz|share/man/man3/kq035\.3\.gz|share/lintian/overrides/libkq035-2)$' || true)
   [ -z "$outside" ] || fail "$1: files outside the Debian layout: $outside"
   cmake_hosts "$1" "$work/$1-cmake"
   pkg_config_hosts "$1" "$work/$1-pkg-config"

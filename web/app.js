@@ -1125,8 +1125,10 @@
   async function showServedYear(year, again) {
     document.body.dataset.state = 'computing';
     document.body.classList.add('year-view');
-    byId('period-title').textContent = String(year);
-    document.title = 'kq035 ' + year;
+    // TRANSLATORS: a year as the year view's title names it, e.g. 2007.
+    const name = tf('{year:04}', { year });
+    byId('period-title').textContent = name;
+    document.title = 'kq035 ' + name;
     byId('progress-text').textContent = tf('Computing the year {year}…', { year });
     const response = await fetch('/api/year?year=' + year + (again ? '&again=1' : ''));
     const body = await response.json();

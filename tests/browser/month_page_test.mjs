@@ -645,6 +645,8 @@ describe('the month page', () => {
       rules: Array.from(document.querySelectorAll('dialog[open] table.rules th'), (node) => node.textContent).slice(0, 4),
       final: document.querySelector('dialog[open] .final').textContent,
       reason: document.querySelector('dialog[open] .reason')?.textContent ?? '',
+      notes: Array.from(document.querySelectorAll('dialog[open] table.days-that-matter tr td:nth-child(2)'),
+        (node) => node.textContent.split('\n')).flat(),
     }));
     await page.click('#close-explanation');
     return words;
@@ -684,11 +686,19 @@ describe('the month page', () => {
     await page.setExtraHTTPHeaders({ 'Accept-Language': 'zh-CN,zh;q=0.9,en;q=0.8' });
     await openMonth(page, url + '?month=' + month);
     assertWords(await shownWords(page), inChinese);
-    assert.deepEqual(await explanationWords(page, 'E0010'),
-      { title: '员工 E0010：75（计分）', rules: ['类别', '次数', '规则', '条件'], final: '最终答复：75', reason: '' });
+    await page.screenshot({ path: path.join(out, 'month-page-zh-CN.png') });
+    const explained = await explanationWords(page, 'E0010');
+    assert.deepEqual({ ...explained, notes: undefined },
+      { title: '员工 E0010：75（计分）', rules: ['类别', '次数', '规则', '条件'], final: '最终答复：75', reason: '', notes: undefined });
+    // The days that matter, which the JSON says in English, in Chinese.
+    assert.ok(explained.notes.length > 5);
+    explained.notes.forEach(assertChineseSentence);
     for (const employee of ['E0003', 'E0048']) assertChineseSentence((await explanationWords(page, employee)).reason);
     assert.deepEqual(await seriousViolations(page), []);
-    await page.screenshot({ path: path.join(out, 'month-page-zh-CN.png') });
+    await page.evaluate(() => {
+      window.scrollTo(0, 0);
+      document.getElementById('grid-frame').scrollTop = 0;
+    });
     await openExplanation(page, 'E0010');
     await page.screenshot({ path: path.join(out, 'explanation-zh-CN.png') });
     await page.click('#close-explanation');
@@ -703,6 +713,12 @@ describe('the month page', () => {
     await switchTo(page, 'zh-CN');
     assert.equal(new URL(page.url()).searchParams.get('lang'), 'zh-CN');
     assertWords(await shownWords(page), inChinese);
+
+    // The year view too: its title, its months.
+    await openMonth(page, url + '?year=2007&lang=zh-CN');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('period-title').textContent,
+      ...Array.from(document.querySelectorAll('#grid-head [role="columnheader"]'), (node) => node.textContent).slice(0, 3)]),
+    ['2007年', '员工', '1月', '2月']);
 
     await page.setExtraHTTPHeaders({ 'Accept-Language': 'en-US,en;q=0.9' });
     await openMonth(page, url + '?month=' + month);
@@ -719,7 +735,10 @@ describe('the month page', () => {
     const page = await watchedPage(browser);
     await openMonth(page, pathToFileURL(file).href);
     assertWords(await shownWords(page), inChinese);
-    assert.equal((await explanationWords(page, 'E0010')).final, '最终答复：75');
+    const explained = await explanationWords(page, 'E0010');
+    assert.equal(explained.final, '最终答复：75');
+    assert.ok(explained.notes.length > 5);
+    explained.notes.forEach(assertChineseSentence);
     for (const employee of ['E0003', 'E0048']) assertChineseSentence((await explanationWords(page, employee)).reason);
     assert.deepEqual(await seriousViolations(page), []);
     await switchTo(page, 'en');

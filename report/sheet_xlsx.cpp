@@ -39,21 +39,11 @@ struct Formats {
 };
 
 Formats make_formats(lxw_workbook* workbook) {
-  Formats formats{workbook_add_format(workbook), workbook_add_format(workbook), workbook_add_format(workbook),
+  Formats formats{add_head_format(workbook), add_total_format(workbook), add_average_format(workbook),
                   workbook_add_format(workbook), workbook_add_format(workbook), {}};
   format_set_num_format(formats.minutes, "0.00");
-  format_set_bold(formats.average);
-  format_set_top(formats.average, LXW_BORDER_THIN);
-  format_set_num_format(formats.average, "0.00");
   format_set_text_wrap(formats.wrapped);
   format_set_align(formats.wrapped, LXW_ALIGN_VERTICAL_TOP);
-  format_set_bold(formats.head);
-  format_set_text_wrap(formats.head);
-  format_set_align(formats.head, LXW_ALIGN_CENTER);
-  format_set_align(formats.head, LXW_ALIGN_VERTICAL_CENTER);
-  format_set_bottom(formats.head, LXW_BORDER_THIN);
-  format_set_bold(formats.total);
-  format_set_top(formats.total, LXW_BORDER_THIN);
   for (const DayLook& look : day_looks()) {
     lxw_format* format = workbook_add_format(workbook);
     format_set_pattern(format, LXW_PATTERN_SOLID);

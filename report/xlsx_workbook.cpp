@@ -45,6 +45,29 @@ void write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std
   }
 }
 
+lxw_format* add_head_format(lxw_workbook* workbook) {
+  lxw_format* head = workbook_add_format(workbook);
+  format_set_bold(head);
+  format_set_text_wrap(head);
+  format_set_align(head, LXW_ALIGN_CENTER);
+  format_set_align(head, LXW_ALIGN_VERTICAL_CENTER);
+  format_set_bottom(head, LXW_BORDER_THIN);
+  return head;
+}
+
+lxw_format* add_total_format(lxw_workbook* workbook) {
+  lxw_format* total = workbook_add_format(workbook);
+  format_set_bold(total);
+  format_set_top(total, LXW_BORDER_THIN);
+  return total;
+}
+
+lxw_format* add_average_format(lxw_workbook* workbook) {
+  lxw_format* average = add_total_format(workbook);
+  format_set_num_format(average, "0.00");
+  return average;
+}
+
 void print_on_a4(lxw_worksheet* sheet, const std::string& header, PageOrientation orientation) {
   if (orientation == PageOrientation::landscape) {
     worksheet_set_landscape(sheet);

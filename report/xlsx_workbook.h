@@ -34,6 +34,12 @@ class Workbook {
 void write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std::string& text,
                 lxw_format* format = nullptr);
 
+// The looks both workbooks share: a bold, wrapped, centred head with a rule below it; a bold total
+// with a rule above it; the same for an average, shown with two decimals.
+lxw_format* add_head_format(lxw_workbook* workbook);
+lxw_format* add_total_format(lxw_workbook* workbook);
+lxw_format* add_average_format(lxw_workbook* workbook);
+
 // Grids print across the page; lists of a few columns down it, more rows a page.
 enum class PageOrientation { landscape, portrait };
 

@@ -28,17 +28,7 @@ struct YearFormats {
 };
 
 YearFormats make_formats(lxw_workbook* workbook) {
-  YearFormats formats{workbook_add_format(workbook), workbook_add_format(workbook), workbook_add_format(workbook), {}};
-  format_set_bold(formats.head);
-  format_set_text_wrap(formats.head);
-  format_set_align(formats.head, LXW_ALIGN_CENTER);
-  format_set_align(formats.head, LXW_ALIGN_VERTICAL_CENTER);
-  format_set_bottom(formats.head, LXW_BORDER_THIN);
-  format_set_bold(formats.total);
-  format_set_top(formats.total, LXW_BORDER_THIN);
-  format_set_bold(formats.average);
-  format_set_top(formats.average, LXW_BORDER_THIN);
-  format_set_num_format(formats.average, "0.00");
+  YearFormats formats{add_head_format(workbook), add_total_format(workbook), add_average_format(workbook), {}};
   for (const AnswerLook& look : answer_looks()) {
     lxw_format* format = workbook_add_format(workbook);
     // A score reads plain; the answers that are no score stand out in their colour.

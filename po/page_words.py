@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
-"""page_words.py OUTPUT.json LANGUAGE=MERGED.po...: the page's table of words, {"zh-CN": {English:
-translation}}, from each language's catalog merged with the sources: the messages of web/ and of
-the legend (report/legend.cpp), which the page shows too."""
+"""page_words.py OUTPUT.json LANGUAGE=MERGED.po...: the page's tables of words, from each language's
+catalog merged with the sources: {"zh-CN": {"words": {English: translation}, "sentences": {...}}}.
+The words are the messages of web/ and of the legend (report/legend.cpp); the sentences those that
+the month's and the explanation's JSON hold in English (report/answer_reason.cpp,
+report/punches_that_matter.cpp, host/kq035/explain.cpp), which the page reads back by their
+message to show them translated."""
 import json
 import os
 import re
 import sys
 
 PAGE_SOURCES = re.compile(r'^(web/|report/legend\.cpp:)')
+SENTENCE_SOURCES = re.compile(r'^(report/answer_reason\.cpp|report/punches_that_matter\.cpp|host/kq035/explain\.cpp):')
 ESCAPES = {'n': '\n', 't': '\t', '"': '"', '\\': '\\'}
 
 
@@ -34,22 +38,26 @@ def entries(path):
                 places, fields, field = [], {}, None
 
 
-def words(path):
-    table = {}
+def tables(path):
+    words, sentences = {}, {}
     for places, english, translation in entries(path):
-        if english and translation and any(PAGE_SOURCES.match(place) for place in places):
-            table[english] = translation
-    return table
+        if not english or not translation:
+            continue
+        if any(PAGE_SOURCES.match(place) for place in places):
+            words[english] = translation
+        if any(SENTENCE_SOURCES.match(place) for place in places):
+            sentences[english] = translation
+    return {'words': words, 'sentences': sentences}
 
 
 def main():
     output, *languages = sys.argv[1:]
-    tables = {}
+    languages_tables = {}
     for argument in languages:
         language, path = argument.split('=', 1)
-        tables[language.replace('_', '-')] = words(path)
+        languages_tables[language.replace('_', '-')] = tables(path)
     with open(output + '.new', 'w', encoding='utf-8') as out:
-        json.dump(tables, out, ensure_ascii=False, sort_keys=True, separators=(',', ':'))
+        json.dump(languages_tables, out, ensure_ascii=False, sort_keys=True, separators=(',', ':'))
     os.replace(output + '.new', output)
 
 

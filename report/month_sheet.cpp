@@ -46,10 +46,14 @@ void MonthSheet::add(const EmployeeRecord& record) {
 std::size_t MonthSheet::count(AnswerKind kind) const noexcept { return kinds_[static_cast<std::size_t>(kind)]; }
 
 void MonthSheet::for_each(const std::function<void(const EmployeeSheet&)>& visit) const {
-  records_->for_each([this, &visit](std::string_view bytes) {
+  for_each_record([this, &visit](const EmployeeRecord& record) { visit(sheet_of(record, period_)); });
+}
+
+void MonthSheet::for_each_record(const std::function<void(const EmployeeRecord&)>& visit) const {
+  records_->for_each([&visit](std::string_view bytes) {
     const std::optional<EmployeeRecord> record = take_kept_record(bytes);
     if (!record) throw std::runtime_error("the report's temporary file was changed while it was written");
-    visit(sheet_of(*record, period_));
+    visit(*record);
   });
 }
 

@@ -44,6 +44,24 @@ struct SheetDay {
   bool operator==(const SheetDay&) const = default;
 };
 
+// A punch of the run: one missing on a counted day, or one checked with its verdict. The sheet
+// holds those a clerk looks at first: the missing ones and those judged late or early.
+enum class PunchFinding { missing, late, early, on_time, not_checked };
+
+struct SheetPunch {
+  std::string date;  // YYYY-MM-DD
+  PunchFinding finding = PunchFinding::missing;
+  // The punch's category, and its remark (上班, 下班); the missing punches that the day's punches
+  // do not name are one entry, with their count and neither. No remark: the run never read it.
+  std::optional<std::string> category, remark;
+  int32_t count = 1;
+  std::string expected;               // the shift's moment, HH:MM or HH:MM:SS; empty when not known
+  std::string time;                   // HH:MM:SS of a late or early punch
+  std::optional<int64_t> seconds_off;  // how far a late or early punch was from its moment
+
+  bool operator==(const SheetPunch&) const = default;
+};
+
 // One rule block (迟到, 早退 or 未打卡) as the run applied it.
 struct SheetRuleBlock {
   std::string kind;
@@ -69,6 +87,7 @@ struct EmployeeSheet {
   std::string full_score;
   std::vector<SheetRuleBlock> rules;  // the blocks the run reached, in order
   std::vector<SheetDay> days;         // every day of the period, in order
+  std::vector<SheetPunch> punches;    // the punches missing, late or early, day by day
 
   bool operator==(const EmployeeSheet&) const = default;
 };
@@ -98,6 +117,8 @@ class MonthSheet {
 
   // Each employee's sheet in order.
   void for_each(const std::function<void(const EmployeeSheet& sheet)>& visit) const;
+  // Each employee's record in order, for a writer that reads the run's findings themselves.
+  void for_each_record(const std::function<void(const EmployeeRecord& record)>& visit) const;
 
  private:
   SheetPeriod period_;

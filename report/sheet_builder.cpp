@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "report/punches_that_matter.h"
 #include "report/visible_text.h"
 
 namespace kq::report {
@@ -64,6 +65,7 @@ class SheetBuilder : public RunObserver {
   SheetBuilder(EmployeeSheet& sheet, const SheetPeriod& period) : sheet_(sheet), period_(period) {}
 
   void walked_day(const WalkedDay& walked) override {
+    punches_.walked_day(walked);
     if (next_day_ >= sheet_.days.size()) return;
     SheetDay& day = sheet_.days[next_day_++];
     day.status = status_of(walked);
@@ -84,6 +86,7 @@ class SheetBuilder : public RunObserver {
   }
 
   void checked_punch(const CheckedPunch& punch) override {
+    punches_.checked_punch(punch);
     if (punch.verdict != PunchVerdict::late && punch.verdict != PunchVerdict::early) return;
     const bool late = punch.verdict == PunchVerdict::late;
     ++(late ? sheet_.late : sheet_.early);
@@ -93,7 +96,10 @@ class SheetBuilder : public RunObserver {
   void full_score(const std::string& score) override { sheet_.full_score = visible_gbk(score); }
   void rule_block(const RuleBlock& block) override { sheet_.rules.push_back(sheet_block(block)); }
 
-  void finish() { sheet_.missed = saturated(missed_); }
+  void finish() {
+    sheet_.missed = saturated(missed_);
+    sheet_.punches = punches_.found();
+  }
 
  private:
   SheetDay* day_of_punch(const std::string& punch_time) {
@@ -108,6 +114,7 @@ class SheetBuilder : public RunObserver {
   const SheetPeriod& period_;
   std::size_t next_day_ = 0;
   int64_t missed_ = 0;
+  PunchesThatMatter punches_;
 };
 
 }  // namespace

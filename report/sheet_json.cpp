@@ -2,6 +2,7 @@
 
 #include "report/answer_reason.h"
 #include "report/employee_key.h"
+#include "report/punches_that_matter.h"
 
 namespace kq::report {
 namespace {
@@ -30,9 +31,10 @@ json block_json(const SheetRuleBlock& block) {
 }  // namespace
 
 json employee_json(const EmployeeSheet& sheet) {
-  json rules = json::array(), days = json::array();
+  json rules = json::array(), days = json::array(), punches = json::array();
   for (const SheetRuleBlock& block : sheet.rules) rules.push_back(block_json(block));
   for (const SheetDay& day : sheet.days) days.push_back(day_json(day));
+  for (const SheetPunch& punch : sheet.punches) punches.push_back(punch_json(punch));
   json employee{{"employee", sheet.employee},
                 {"key", key_of_employee(sheet.id)},
                 {"answer", sheet.answer},
@@ -47,7 +49,8 @@ json employee_json(const EmployeeSheet& sheet) {
                 {"days_missing_punches", sheet.days_missing_punches},
                 {"full_score", sheet.full_score},
                 {"rules", rules},
-                {"days", days}};
+                {"days", days},
+                {"punches_that_matter", punches}};
   if (sheet.kind == AnswerKind::failed) employee["failure"] = sheet.failure;
   return employee;
 }

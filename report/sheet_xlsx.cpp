@@ -14,63 +14,34 @@
 #include "data/datetime.h"
 #include "report/answer_reason.h"
 #include "report/legend.h"
+#include "report/punches_that_matter.h"
 #include "report/reader_dates.h"
-#include "report/replacing_file.h"
 #include "report/sheet_builder.h"
 #include "report/sheet_columns.h"
 #include "report/sheet_text.h"
 #include "report/translation.h"
+#include "report/visible_text.h"
+#include "report/xlsx_workbook.h"
 
 namespace kq::report {
 namespace {
 
 constexpr lxw_row_t head_row = 0, first_row = 1;
 constexpr lxw_col_t first_day_column = 2;
-constexpr std::uint8_t a4_paper = 9;
-constexpr std::size_t longest_cell = 32000;  // bytes; a cell holds at most 32,767 characters
-
-// The workbook being written at a temporary path beside its own (ReplacingFile); it replaces
-// the file at its path when finish() succeeds.
-class Workbook {
- public:
-  explicit Workbook(const std::string& path) : file_(path) {
-    // Rows go to temporary files as they are written: the workbook of any month takes little memory.
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    workbook_ = workbook_new_opt(file_.temporary_path().c_str(), &options);
-    if (workbook_ == nullptr) throw std::runtime_error("cannot create the workbook " + path);
-  }
-  ~Workbook() {
-    if (workbook_ != nullptr) workbook_close(workbook_);
-  }
-  Workbook(const Workbook&) = delete;
-  Workbook& operator=(const Workbook&) = delete;
-
-  lxw_workbook* get() const noexcept { return workbook_; }
-
-  void finish() {
-    const lxw_error error = workbook_close(workbook_);
-    workbook_ = nullptr;
-    if (error != LXW_NO_ERROR) throw std::runtime_error("cannot write " + file_.path() + ": " + lxw_strerror(error));
-    file_.commit();
-  }
-
- private:
-  ReplacingFile file_;
-  lxw_workbook* workbook_ = nullptr;
-};
 
 struct Formats {
   lxw_format* head;
   lxw_format* total;
   lxw_format* average;  // a total shown with two decimals
   lxw_format* wrapped;
+  lxw_format* minutes;  // minutes with two decimals
   std::map<CellState, lxw_format*> days;
 };
 
 Formats make_formats(lxw_workbook* workbook) {
   Formats formats{workbook_add_format(workbook), workbook_add_format(workbook), workbook_add_format(workbook),
-                  workbook_add_format(workbook), {}};
+                  workbook_add_format(workbook), workbook_add_format(workbook), {}};
+  format_set_num_format(formats.minutes, "0.00");
   format_set_bold(formats.average);
   format_set_top(formats.average, LXW_BORDER_THIN);
   format_set_num_format(formats.average, "0.00");
@@ -93,23 +64,6 @@ Formats make_formats(lxw_workbook* workbook) {
     formats.days[look.state] = format;
   }
   return formats;
-}
-
-// A text cut to what a cell holds, on a character boundary.
-std::string cell_text(const std::string& text) {
-  if (text.size() <= longest_cell) return text;
-  std::size_t end = longest_cell;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end) + "…";
-}
-
-void write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std::string& text,
-                lxw_format* format = nullptr) {
-  if (text.empty()) {
-    worksheet_write_blank(sheet, row, column, format);
-  } else {
-    worksheet_write_string(sheet, row, column, cell_text(text).c_str(), format);
-  }
 }
 
 // A plain number is stored as a number, anything else as text.
@@ -137,19 +91,13 @@ std::string reader_day(const std::string& date) {
   return reader_date(std::stoi(date.substr(0, 4)), std::stoi(date.substr(5, 2)), std::stoi(date.substr(8, 2)));
 }
 
-// Landscape A4, one page wide, the head row and the id column on every page; `page_head` is the
-// printed page's head, with the month's {first} and {last} days.
-void set_up_printing(lxw_worksheet* sheet, const MonthSheet& month, const char* page_head) {
-  worksheet_set_landscape(sheet);
-  worksheet_set_paper(sheet, a4_paper);
-  worksheet_fit_to_pages(sheet, 1, 0);
-  worksheet_repeat_rows(sheet, head_row, head_row);
-  worksheet_repeat_columns(sheet, 0, 0);
-  worksheet_set_margins(sheet, 0.4, 0.4, 0.6, 0.6);
-  const std::string head = tr_format(page_head, fmt::arg("first", reader_day(month.first_day())),
-                                     fmt::arg("last", reader_day(month.last_day())));
-  worksheet_set_header(sheet, head.c_str());
-  worksheet_freeze_panes(sheet, first_row, 1);
+// A4, one page wide, the head row and the id column on every page; `page_head` is the printed
+// page's head, with the month's {first} and {last} days.
+void set_up_printing(lxw_worksheet* sheet, const MonthSheet& month, const char* page_head,
+                     PageOrientation orientation = PageOrientation::landscape) {
+  print_on_a4(sheet,
+              tr_format(page_head, fmt::arg("first", reader_day(month.first_day())), fmt::arg("last", reader_day(month.last_day()))),
+              orientation);
 }
 
 std::string weekday_of(const std::string& date) {
@@ -335,6 +283,83 @@ void write_rules(lxw_workbook* workbook, const MonthSheet& month, const Formats&
   set_up_printing(sheet, month, N_("&Lrules {first} to {last}&RPage &P of &N"));
 }
 
+// A punch's verdict for people.
+const char* verdict_text(PunchFinding finding) {
+  switch (finding) {
+    case PunchFinding::missing: return tr("missing");
+    case PunchFinding::late: return tr("late");
+    case PunchFinding::early: return tr("early");
+    case PunchFinding::on_time: return tr("on time");
+    case PunchFinding::not_checked: return tr("not checked");
+  }
+  return "";
+}
+
+// Shows only the punches that are not on time: the verdict's filter, and the rows it hides hidden,
+// so that the sheet opens, and prints, with the punches a clerk looks at; clearing the filter
+// shows every punch.
+void filter_to_punches_that_matter(lxw_worksheet* sheet, lxw_col_t verdict_column) {
+  std::string on_time = tr("on time"), not_checked = tr("not checked");
+  lxw_filter_rule not_on_time{LXW_FILTER_CRITERIA_NOT_EQUAL_TO, on_time.data(), 0};
+  lxw_filter_rule checked{LXW_FILTER_CRITERIA_NOT_EQUAL_TO, not_checked.data(), 0};
+  worksheet_filter_column2(sheet, verdict_column, &not_on_time, &checked, LXW_FILTER_AND);
+}
+
+// Every punch of every employee, one a row, the missing ones among them, filtered to those that
+// are not on time. A month with more punches than a sheet has rows ends with a row that says so.
+void write_punches(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, tr("punches"));
+  worksheet_set_column(sheet, 0, 0, 14, nullptr);
+  worksheet_set_column(sheet, 1, 1, 11, nullptr);
+  worksheet_set_column(sheet, 2, 5, 9, nullptr);
+  worksheet_set_column(sheet, 6, 6, 11, nullptr);
+  worksheet_set_column(sheet, 7, 7, 22, nullptr);
+  worksheet_set_row(sheet, head_row, 30, nullptr);
+  write_head(sheet, {tr("employee"), tr("date"), tr("time"), tr("category"), tr("remark"), tr("expected"), tr("verdict"),
+                     tr("minutes late or early")},
+             formats);
+  constexpr lxw_row_t last_row = LXW_ROW_MAX - 1;
+  lxw_row_t row = first_row;
+  std::size_t left_out = 0;
+  month.for_each_record([&](const EmployeeRecord& record) {
+    const std::string employee = visible_gbk(record.employee);
+    for (const SheetPunch& punch : every_punch_of(record)) {
+      if (row >= last_row) {
+        ++left_out;
+        continue;
+      }
+      lxw_format* marked = punch.finding == PunchFinding::missing ? formats.days.at(CellState::missing)
+                           : punch.seconds_off                      ? formats.days.at(CellState::late_or_early)
+                                                                    : nullptr;
+      if (punch.finding == PunchFinding::on_time || punch.finding == PunchFinding::not_checked) {
+        lxw_row_col_options hidden{1, 0, 0};
+        worksheet_set_row_opt(sheet, row, LXW_DEF_ROW_HEIGHT, nullptr, &hidden);
+      }
+      write_text(sheet, row, 0, employee);
+      write_text(sheet, row, 1, punch.date);
+      write_text(sheet, row, 2, punch.time);
+      write_text(sheet, row, 3, punch.category.value_or(""));
+      write_text(sheet, row, 4, punch.remark.value_or(""));
+      write_text(sheet, row, 5, punch.expected);
+      write_text(sheet, row, 6, punch.count == 1 ? verdict_text(punch.finding)
+                                                 : tr_format("{count} missing", fmt::arg("count", punch.count)),
+                 marked);
+      if (punch.seconds_off) {
+        worksheet_write_number(sheet, row, 7, std::round(static_cast<double>(*punch.seconds_off) / 60 * 100) / 100,
+                               formats.minutes);
+      }
+      ++row;
+    }
+  });
+  worksheet_autofilter(sheet, head_row, 0, row - 1, 7);
+  filter_to_punches_that_matter(sheet, 6);
+  if (left_out > 0) {
+    write_text(sheet, row, 0, tr_format("{count} more punches than a sheet has rows: kq035 explain lists them",
+                                        fmt::arg("count", left_out)));
+  }
+  set_up_printing(sheet, month, N_("&Lpunches {first} to {last}&RPage &P of &N"), PageOrientation::portrait);
+}
+
 }  // namespace
 
 void write_month_xlsx(const MonthSheet& month, const std::string& path) {
@@ -343,6 +368,7 @@ void write_month_xlsx(const MonthSheet& month, const std::string& path) {
   write_grid(workbook.get(), month, formats);
   write_summary(workbook.get(), month, formats);
   write_rules(workbook.get(), month, formats);
+  write_punches(workbook.get(), month, formats);
   workbook.finish();
 }
 

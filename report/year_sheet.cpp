@@ -1,12 +1,9 @@
 #include "report/year_sheet.h"
 
-#include <xlsxwriter.h>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
-#include <stdexcept>
 
 #include <fmt/format.h>
 
@@ -116,41 +113,6 @@ void write_year_json(const YearSheet& year, const TextSink& out) {
     out((r == 0 ? "\n" : ",\n") + line.dump(-1, ' ', false, json::error_handler_t::replace));
   }
   out("\n]}\n");
-}
-
-void write_year_xlsx(const YearSheet& year, const std::string& path) {
-  lxw_workbook* workbook = workbook_new(path.c_str());
-  if (workbook == nullptr) throw std::runtime_error("cannot write " + path);
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, tr("year"));
-  lxw_format* head = workbook_add_format(workbook);
-  format_set_bold(head);
-  format_set_bottom(head, LXW_BORDER_THIN);
-  const Row heads = head_row(year);
-  worksheet_set_column(sheet, 0, 0, 14, nullptr);
-  worksheet_set_column(sheet, 1, static_cast<lxw_col_t>(heads.size() - 1), 9, nullptr);
-  for (std::size_t c = 0; c < heads.size(); ++c) worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), heads[c].c_str(), head);
-  lxw_row_t r = 1;
-  for (const YearRow& row : year.rows) {
-    const Row cells = year_row(row, true);
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      const auto column = static_cast<lxw_col_t>(c);
-      if (cells[c].empty()) continue;
-      if (c > 0 && is_plain_number(cells[c])) {
-        worksheet_write_number(sheet, r, column, std::strtod(cells[c].c_str(), nullptr), nullptr);
-      } else {
-        worksheet_write_string(sheet, r, column, cells[c].c_str(), nullptr);
-      }
-    }
-    ++r;
-  }
-  worksheet_autofilter(sheet, 0, 0, r - 1, static_cast<lxw_col_t>(heads.size() - 1));
-  worksheet_freeze_panes(sheet, 1, 1);
-  worksheet_set_landscape(sheet);
-  worksheet_set_paper(sheet, 9);
-  worksheet_fit_to_pages(sheet, 1, 0);
-  worksheet_repeat_rows(sheet, 0, 0);
-  const lxw_error error = workbook_close(workbook);
-  if (error != LXW_NO_ERROR) throw std::runtime_error("cannot write " + path + ": " + lxw_strerror(error));
 }
 
 }  // namespace kq::report

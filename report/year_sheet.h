@@ -41,7 +41,9 @@ std::string month_name(int year, int month);
 void write_year_table(const YearSheet& year, const TextSink& out);
 void write_year_csv(const YearSheet& year, bool byte_order_mark, const TextSink& out);
 void write_year_json(const YearSheet& year, const TextSink& out);
-// Throws std::runtime_error when the file cannot be written.
+// The year's grid with its legend, totals and averages, and every month's counts (year_xlsx.cpp).
+// Writes beside `path` and puts the workbook in its place whole; throws std::runtime_error when
+// it cannot.
 void write_year_xlsx(const YearSheet& year, const std::string& path);
 
 }  // namespace kq::report

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
+
 #include "data/text_encoding.h"
 #include "tests/support/test_database.h"
 #include "tests/support/tool_run.h"
@@ -110,31 +112,75 @@ TEST_F(ExplainTest, UnscheduledDayIsNamedWithItsReason) {
 }
 
 // The days a clerk looks at first: each missing punch named by its category, remark and expected
-// time when the day's punches tell which it is, each late or early punch with how far off it was.
+// time when the day's punches tell which it is, each late or early punch with how far off it was;
+// the month sheet's JSON carries the same punches.
 TEST_F(ExplainTest, DaysThatMatterNameMissingPunchesAndMinutesOff) {
   database.punch("A", "2007-01-08 12:00:00", "S1", "9");  // no category the shift expects
+  database.punch("A", "2007-01-09 17:29:15", "S1", "2");  // early, by less than a minute
   const kq::test::ToolRun as_json = explain("A", "json");
   ASSERT_EQ(as_json.status, 0) << as_json.err;
   const json explanation = json::parse(as_json.out);
-  const std::string in = kq::to_utf8("上班"), out = kq::to_utf8("下班");
   json days;
   for (const json& day : explanation["days_that_matter"]) days[day["date"].get<std::string>()] = day["notes"];
-  EXPECT_EQ(days["2007-01-02"], (json{in + " 08:30 missing (category 1)", out + " 17:30 missing (category 2)"}));
-  EXPECT_EQ(days["2007-01-04"], (json{out + " 17:30 missing (category 2)"}));
-  EXPECT_EQ(days["2007-01-05"], (json{in + " 08:40 late by 10 min (expected 08:30)"}));
+  EXPECT_EQ(days["2007-01-02"], (json{"clock-in 08:30 missing (category 1)", "clock-out 17:30 missing (category 2)"}));
+  EXPECT_EQ(days["2007-01-04"], (json{"clock-out 17:30 missing (category 2)"}));
+  EXPECT_EQ(days["2007-01-05"], (json{"clock-in 08:40 late by 10 min (expected 08:30)"}));
   EXPECT_EQ(days["2007-01-08"], (json{"1 punch missing: 2 expected, 1 punched (the day's punches do not tell which)"}));
+  EXPECT_EQ(days["2007-01-09"], (json{"clock-in 08:30 missing (category 1)", "clock-out 17:29 early by 45 s (expected 17:30)"}));
   EXPECT_FALSE(days.contains("2007-01-01"));  // a holiday
   EXPECT_EQ(explanation["punches"][1]["seconds_off"], 600);
   EXPECT_TRUE(explanation["punches"][0]["seconds_off"].is_null());
 
+  std::map<std::string, json> punches;
+  for (const json& punch : explanation["punches_that_matter"]) punches.emplace(punch["date"].get<std::string>(), punch);
+  EXPECT_EQ(punches["2007-01-05"], (json{{"date", "2007-01-05"}, {"verdict", "late"}, {"count", 1}, {"category", "1"},
+                                         {"remark", kq::to_utf8("上班")}, {"expected", "08:30"}, {"time", "08:40:00"},
+                                         {"minutes_off", 10}, {"seconds_off", 600}}));
+  EXPECT_EQ(punches["2007-01-09"]["verdict"], "missing");  // the day's missing punch comes before its early one
+  EXPECT_EQ(punches["2007-01-08"], (json{{"date", "2007-01-08"}, {"verdict", "missing"}, {"count", 1}, {"category", nullptr},
+                                         {"remark", nullptr}, {"expected", nullptr}, {"time", nullptr},
+                                         {"minutes_off", nullptr}, {"seconds_off", nullptr}}));
+  const kq::test::ToolRun month = kq::test::run_tool(
+      kq::test::with_server({"month", "--month", "2007-01", "--format", "json"}, database.name()));
+  ASSERT_EQ(month.status, 0) << month.err;
+  EXPECT_EQ(json::parse(month.out)[0]["punches_that_matter"], explanation["punches_that_matter"]);
+
   const std::string text = explain("A", "text").out;
   EXPECT_EQ(text.rfind("Employee A, 2007-01-01 to 2007-01-31\nAnswer: ", 0), 0u) << text;
-  EXPECT_NE(text.find("Days that matter:\n  2007-01-02  " + in + " 08:30 missing (category 1)\n              " + out +
-                      " 17:30 missing (category 2)\n"),
+  EXPECT_NE(text.find("Days that matter:\n  2007-01-02  clock-in 08:30 missing (category 1)\n"
+                      "              clock-out 17:30 missing (category 2)\n"),
             std::string::npos)
       << text;
   EXPECT_LT(text.find("Rules:"), text.find("Days that matter:"));
   EXPECT_LT(text.find("Days that matter:"), text.find("Punches, by time:"));
+}
+
+// A punch is called by its category's remark: the two the checks know by their meaning, any
+// other as it is. The month sheet knows the remarks that the run read; the explanation reads the
+// remark of a category that no punch of the period had.
+TEST_F(ExplainTest, MissingPunchesAreCalledByTheirRemark) {
+  database.category("3", "午休");
+  database.shift("S2", "23456", "1,8时30分:3,12时:2,17时30分");
+  database.assign("B", "S2");
+  database.punch("B", "2007-01-04 08:00:00", "S2", "1");
+  database.punch("B", "2007-01-04 17:30:00", "S2", "2");
+  const kq::test::ToolRun as_json = explain("B", "json");
+  ASSERT_EQ(as_json.status, 0) << as_json.err;
+  const json explanation = json::parse(as_json.out);
+  ASSERT_EQ(explanation["days_that_matter"][0]["date"], "2007-01-02");
+  EXPECT_EQ(explanation["days_that_matter"][0]["notes"],
+            (json{"clock-in 08:30 missing (category 1)", kq::to_utf8("午休") + " 12:00 missing (category 3)",
+                  "clock-out 17:30 missing (category 2)"}));
+  const kq::test::ToolRun month = kq::test::run_tool(
+      kq::test::with_server({"month", "--month", "2007-01", "--format", "json"}, database.name()));
+  json row;
+  for (const json& employee : json::parse(month.out)) {
+    if (employee["employee"] == "B") row = employee;
+  }
+  ASSERT_TRUE(row.is_object()) << month.out;
+  EXPECT_EQ(row["punches_that_matter"][1]["category"], "3");
+  EXPECT_TRUE(row["punches_that_matter"][1]["remark"].is_null());
+  EXPECT_EQ(row["punches_that_matter"][0]["remark"], kq::to_utf8("上班"));
 }
 
 // Every answer that is not a score says why, in JSON and in text; a score's reason is its rules.

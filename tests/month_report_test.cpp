@@ -114,6 +114,14 @@ TEST_F(MonthReportTest, WorkbookPrintsWithTheLegendOnTheGridsFirstPage) {
                                   "every expected punch", "holiday", "not a working day", "not walked"}) {
     EXPECT_NE(printed.out.find(part), std::string::npos) << part << " not on the first page:\n" << printed.out;
   }
+  // The punches print with their heads on a page of their own, filtered to those not on time.
+  const ToolRun punches = run_command(std::string(KQ_WORKBOOK_FIRST_PAGE) + " " + xlsx.path + " 'punches 2007-01-01'");
+  ASSERT_EQ(punches.status, 0) << punches.out;
+  for (const char* part : {"punches 2007-01-01 to 2007-01-31", "employee", "expected", "verdict", "minutes late or early",
+                           "E0001", "missing"}) {
+    EXPECT_NE(punches.out.find(part), std::string::npos) << part << " not on the punches' first page:\n" << punches.out;
+  }
+  EXPECT_EQ(punches.out.find("on time"), std::string::npos) << punches.out;
 }
 
 // The page keeps no list of states of its own: it reads the legend's table and colours that the
@@ -234,13 +242,34 @@ TEST_F(MonthReportTest, YearIsEachMonthAsAHostScoresIt) {
   for (const char* count : {"late", "early", "missed"}) line += "," + std::to_string(first[count].get<int64_t>());
   line += "\n";
   EXPECT_NE(as_csv.out.find("\n" + line), std::string::npos) << line;
-  const TempFile file;
-  const RemovedAtEnd workbook{file.path + ".xlsx"};
-  EXPECT_EQ(run_year({"--output", workbook.path}).status, 0);
-  EXPECT_EQ(read_file(workbook.path).substr(0, 2), "PK");
   const ToolRun unwritable = run_year({"--output", "/nonexistent/kq035/2007.csv"});
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_NE(unwritable.err.find("cannot write /nonexistent/kq035/2007.csv"), std::string::npos) << unwritable.err;
+}
+
+// The year's workbook says what kq035 year --format json says, read back with openpyxl, and
+// prints its grid with the legend and the totals' heads on the first page.
+TEST_F(MonthReportTest, YearWorkbookReadsLikeTheYear) {
+  const auto run_year = [this](std::vector<std::string> options) {
+    options.insert(options.begin(), {"year", "--year", "2007", "--jobs", "2"});
+    return run_tool(with_server(std::move(options), database.name()));
+  };
+  const TempFile json, looks, file;
+  const RemovedAtEnd workbook{file.path + ".xlsx"};
+  const ToolRun as_json = run_year({"--format", "json"});
+  ASSERT_EQ(as_json.status, 0) << as_json.err;
+  ASSERT_EQ(run_year({"--output", workbook.path}).status, 0);
+  write_file(json.path, as_json.out);
+  write_file(looks.path, report::looks_json());
+  const ToolRun check = run_command(std::string(KQ_PYTHON) + " " + KQ_YEAR_XLSX_CHECK + " " + workbook.path + " " +
+                                    json.path + " " + looks.path);
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find(std::to_string(demo_employees) + " employees: 0 failures"), std::string::npos) << check.out;
+  const ToolRun printed = run_command(std::string(KQ_WORKBOOK_FIRST_PAGE) + " " + workbook.path);
+  ASSERT_EQ(printed.status, 0) << printed.out;
+  for (const char* part : {"year 2007", "Page 1 of", "employee", "2007-01", "2007-12", "missed", "legend", "E0001", "exempt"}) {
+    EXPECT_NE(printed.out.find(part), std::string::npos) << part << " not on the first page:\n" << printed.out;
+  }
 }
 
 }  // namespace

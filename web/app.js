@@ -16,7 +16,8 @@
   // lang=, else the one <html lang> names (the browser's, or the tool's for a saved page).
   const WORDS = JSON.parse(document.getElementById('kq-words').textContent);
   const LANGUAGE = languageOf(new URLSearchParams(window.location.search).get('lang') || document.documentElement.lang);
-  const TRANSLATIONS = WORDS[LANGUAGE] || {};
+  const TABLES = WORDS[LANGUAGE] || { words: {}, sentences: {} };
+  const TRANSLATIONS = TABLES.words;
 
   function languageOf(tag) {
     return /^zh([-_]|$)/i.test(tag || '') ? 'zh-CN' : 'en';
@@ -35,6 +36,41 @@
   function tf(english, values) {
     return t(english).replace(/\{([a-z_]+)(?::0?(\d+))?\}/g, (whole, name, width) =>
       (width ? String(values[name]).padStart(Number(width), '0') : String(values[name])));
+  }
+
+  // What the month's and the explanation's JSON say in words (a reason, a day's notes) is English,
+  // for the scripts that read it. Each such sentence is made from a message of the catalog: read
+  // back by that message, it is made again from the translation, its values translated in turn
+  // ("the server refused a statement {phase}" holds "after the rules of {kind}").
+  // A message is read back only where its words tell where each value ends: words around them,
+  // never two values side by side; the most specific message first.
+  const SENTENCES = Object.keys(TABLES.sentences)
+    .filter((english) => /\{[a-z_]+\}/.test(english) && !/\}\{/.test(english) && /[a-z]/i.test(english.replace(/\{[a-z_]+\}/g, '')))
+    .map((english) => sentencePattern(english))
+    .sort((a, b) => b.literal - a.literal);
+
+  function sentencePattern(english) {
+    const parts = english.split(/\{([a-z_]+)\}/);
+    const names = parts.filter((part, index) => index % 2 === 1);
+    const source = parts.map((part, index) => (index % 2 === 1 ? '(.+?)' : part.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
+    const literal = parts.filter((part, index) => index % 2 === 0).join('').length;
+    return { english, names, literal, pattern: new RegExp('^' + source.join('') + '$', 's') };
+  }
+
+  function sentence(text) {
+    if (typeof text !== 'string' || text === '') return text;
+    if (/^\d{4}-\d{2}-\d{2}$/.test(text)) return readerDate(text);
+    if (Object.prototype.hasOwnProperty.call(TABLES.sentences, text)) return TABLES.sentences[text];
+    for (const { english, names, pattern } of SENTENCES) {
+      const match = pattern.exec(text);
+      if (!match) continue;
+      const values = {};
+      names.forEach((name, index) => {
+        values[name] = sentence(match[index + 1]);
+      });
+      return TABLES.sentences[english].replace(/\{([a-z_]+)\}/g, (whole, name) => values[name]);
+    }
+    return text;
   }
 
   // TRANSLATORS: weekdays as the heads of a month's day columns, Sunday first.
@@ -89,13 +125,15 @@
 
   // The switch keeps the rest of the address: the link opens the same month and employee.
   function offerLanguages() {
+    const aim = (link) => {
+      const query = new URLSearchParams(window.location.search);
+      query.set('lang', link.dataset.language);
+      link.href = window.location.pathname + '?' + query.toString() + window.location.hash;
+    };
     for (const link of document.querySelectorAll('#languages [data-language]')) {
       if (link.dataset.language === LANGUAGE) link.setAttribute('aria-current', 'true');
-      link.addEventListener('click', () => {
-        const query = new URLSearchParams(window.location.search);
-        query.set('lang', link.dataset.language);
-        link.href = window.location.pathname + '?' + query.toString() + window.location.hash;
-      });
+      aim(link);
+      link.addEventListener('click', () => aim(link));
     }
   }
 
@@ -602,7 +640,7 @@
         line.dataset.employee = store.employee[index];
         line.dataset.key = store.key[index];
         line.dataset.answer = store.answer[index];
-        if (store.failure[index]) line.title = tf('could not be scored: {reason}', { reason: store.failure[index] });
+        if (store.failure[index]) line.title = tf('could not be scored: {reason}', { reason: sentence(store.failure[index]) });
       },
       cell(index, column) {
         if (column === 0) {
@@ -841,7 +879,7 @@
     const title = element('h2', '', tf('Employee {employee}: {answer} ({kind})', { employee, answer: answerText(answer), kind: t(kind) }));
     title.id = 'explanation-title';
     body.append(title);
-    if (reason) body.append(element('p', 'reason', reason));
+    if (reason) body.append(element('p', 'reason', sentence(reason)));
     if (rules.length > 0) {
       body.append(element('h3', '', tf('Rules (full score {score})', { score: fullScore ?? '-' })));
       body.append(rulesTable(rules));
@@ -863,25 +901,74 @@
       body.append(element('p', '', t('None: every counted day has its punches, on time.')));
       return body;
     }
-    const node = table([t('date'), t('what')], days.map((day) => [readerDate(day.date), day.notes.join('\n')]));
+    const node = table([t('date'), t('what')], days.map((day) => [readerDate(day.date), day.notes.map(sentence).join('\n')]));
     node.className = 'days-that-matter';
     body.append(node);
     return body;
   }
 
-  // The saved month's days that matter, from its day counts.
-  function sheetDaysThatMatter(row) {
-    return (row.days || []).map((day) => {
-      const notes = [];
-      if (day.missing > 0) {
-        notes.push(day.missing === 1 ? tf('{count} punch missing', { count: 1 }) : tf('{count} punches missing', { count: day.missing }));
-      }
-      if (day.late > 0) notes.push(tf('{count} late', { count: day.late }));
-      if (day.early > 0) notes.push(tf('{count} early', { count: day.early }));
-      if (day.status === 'no_shift') notes.push(t('no shift'));
-      return { date: day.date, notes };
-    }).filter((day) => day.notes.length > 0);
+  // A text from the database put in a note as kq035 explain puts it: at most 24 bytes of UTF-8.
+  function noteText(text) {
+    const bytes = new TextEncoder().encode(text);
+    if (bytes.length <= 24) return text;
+    let end = 24;
+    while (end > 0 && (bytes[end] & 0xC0) === 0x80) end -= 1;
+    return new TextDecoder().decode(bytes.slice(0, end)) + '…';
   }
+
+  // What a clerk calls a punch: the two remarks that the checks know by their meaning, any other
+  // by itself.
+  function punchWord(remark) {
+    if (remark === null || remark === undefined || remark === '') return t('punch');
+    if (remark === '上班') return t('clock-in');
+    if (remark === '下班') return t('clock-out');
+    return noteText(remark);
+  }
+
+  function spelledDuration(seconds) {
+    if (typeof seconds !== 'number') return '?';
+    const minutes = Math.floor(seconds / 60);
+    if (seconds % 60 === 0) return tf('{minutes} min', { minutes });
+    return seconds < 60 ? tf('{seconds} s', { seconds }) : tf('{minutes} min {seconds} s', { minutes, seconds: seconds % 60 });
+  }
+
+  // One punch that matters, in the words of kq035 explain; the missing punches that the day's
+  // punches do not name with the day's expected and actual punches.
+  function punchNote(punch, day) {
+    const expected = punch.expected ? noteText(punch.expected) : '?';
+    if (punch.verdict === 'missing') {
+      if (punch.category === null) {
+        const counts = { count: punch.count, expected: day.expected, actual: day.actual };
+        return punch.count === 1
+          ? tf("1 punch missing: {expected} expected, {actual} punched (the day's punches do not tell which)", counts)
+          : tf("{count} punches missing: {expected} expected, {actual} punched (the day's punches do not tell which)", counts);
+      }
+      return tf('{punch} {expected} missing (category {category})',
+        { punch: punchWord(punch.remark), expected, category: noteText(punch.category) });
+    }
+    const values = { punch: punchWord(punch.remark), time: noteText(punch.time.slice(0, 5)),
+      duration: spelledDuration(punch.seconds_off), expected };
+    return punch.verdict === 'late' ? tf('{punch} {time} late by {duration} (expected {expected})', values)
+      : tf('{punch} {time} early by {duration} (expected {expected})', values);
+  }
+
+  // The saved month's days that matter: its punches missing, late or early, and the day without
+  // a shift.
+  function sheetDaysThatMatter(row) {
+    const days = new Map((row.days || []).map((day) => [day.date, day]));
+    const notes = new Map();
+    for (const punch of row.punches_that_matter || []) {
+      if (!notes.has(punch.date)) notes.set(punch.date, []);
+      notes.get(punch.date).push(punchNote(punch, days.get(punch.date) || {}));
+    }
+    const shown = Array.from(notes, ([date, lines]) => ({ date, notes: lines }));
+    const unscheduled = (row.days || []).find((day) => day.status === 'no_shift');
+    if (unscheduled) shown.push({ date: unscheduled.date, notes: [t('no shift')] });
+    return shown;
+  }
+
+  // TRANSLATORS: a punch's verdict in an explanation.
+  const VERDICTS = [N_('on time'), N_('late'), N_('early'), N_('not checked')];
 
   function offBy(punch) {
     if (typeof punch.seconds_off !== 'number') return '';
@@ -906,7 +993,7 @@
     body.append(folded(t('Every punch'), table([t('time'), t('category'), t('remark'), t('shift'), t('expected'),
       t('verdict'), t('off by')],
       (explanation.punches || []).map((punch) => [readerDateTime(punch.time), punch.category, punch.remark, punch.shift,
-        readerDateTime(punch.expected), { text: t(punch.verdict), className: 'verdict-' + String(punch.verdict).replace(/\s/g, '-') },
+        readerDateTime(punch.expected), { text: VERDICTS.includes(punch.verdict) ? t(punch.verdict) : punch.verdict, className: 'verdict-' + String(punch.verdict).replace(/\s/g, '-') },
         offBy(punch)]))));
     body.append(element('p', 'final', tf('Final answer: {answer}', { answer: answerText(explanation.answer) })));
     return body;

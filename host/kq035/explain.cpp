@@ -12,6 +12,7 @@
 #include "host/kq035/answer.h"
 #include "host/kq035/database_checks.h"
 #include "host/kq035/tool_error.h"
+#include "report/punches_that_matter.h"
 #include "report/reader_dates.h"
 #include "report/visible_text.h"
 
@@ -164,97 +165,31 @@ json unscheduled_day(const Connection& connection, const std::string& employee, 
   return {{"date", date}, {"reason", unscheduled_reason(connection, to_utf8(employee), date, first_day, said)}};
 }
 
-// "8时30分" as "08:30"; other texts as they are.
-std::string clock_time(const std::string& utf8) {
-  static const std::regex hour_minute(R"(^([0-9]{1,2})时(([0-9]{1,2})分)?$)");
-  std::smatch parts;
-  if (!std::regex_match(utf8, parts, hour_minute)) return utf8;
-  return fmt::format("{:02}:{:02}", std::stoi(parts[1]), parts[3].matched ? std::stoi(parts[3]) : 0);
-}
-
-// A text for a note of a line: at most `limit` bytes, cut on a UTF-8 character boundary.
-std::string note_text(const std::string& utf8, std::size_t limit = 24) {
-  if (utf8.size() <= limit) return utf8;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
-  return utf8.substr(0, end) + "…";
-}
-
-std::string time_of_day(const std::string& datetime) { return datetime.size() >= 16 ? datetime.substr(11, 5) : datetime; }
-
-// The shift's expected punches ("1,8时30分:2,17时30分") as category and time.
-std::vector<std::pair<std::string, std::string>> expected_punches(const std::string& shift_content) {
-  std::vector<std::pair<std::string, std::string>> punches;
-  for (std::size_t at = 0; at <= shift_content.size();) {
-    const std::size_t end = std::min(shift_content.find(':', at), shift_content.size());
-    const std::string entry = shift_content.substr(at, end - at);
-    const std::size_t comma = entry.find(',');
-    punches.emplace_back(entry.substr(0, comma), comma == std::string::npos ? "" : clock_time(entry.substr(comma + 1)));
-    at = end + 1;
-  }
-  return punches;
-}
-
-// The missing punches of a counted day named, when the day's punches tell which they are: the
-// shift's entries whose category has no punch that day, as many as the walk counted missing.
-std::vector<std::string> missing_punches(Connection& connection, const json& day, const json& punches, const Phrases& said) {
-  std::vector<std::string> notes;
-  const std::string date = day["date"].get<std::string>();
-  const int missed = day["missed_added"].get<int>();
-  for (const auto& [category, time] : expected_punches(day["shift_content"].get<std::string>())) {
-    const bool punched = std::any_of(punches.begin(), punches.end(), [&](const json& punch) {
-      return punch["date"] == date && punch["category"] == category;
-    });
-    if (punched) continue;
-    const std::string remark = category_remark(connection, category).value_or("");
-    const std::string name = remark.empty() ? "" : note_text(remark) + " ";
-    notes.push_back(said.format(N_("{name}{time} missing (category {category})"), fmt::arg("name", name),
-                                fmt::arg("time", time.empty() ? "?" : note_text(time)), fmt::arg("category", note_text(category))));
-  }
-  if (static_cast<int>(notes.size()) == missed) return notes;
-  const char* unnamed = missed == 1 ? N_("{missed} punch missing: {expected} expected, {actual} punched (the day's punches do not tell which)")
-                                    : N_("{missed} punches missing: {expected} expected, {actual} punched (the day's punches do not tell which)");
-  return {said.format(unnamed, fmt::arg("missed", missed), fmt::arg("expected", day["expected"].get<int>()),
-                      fmt::arg("actual", day["actual"].get<int>()))};
-}
-
-// 822 seconds as "13 min 42 s", 840 as "14 min".
-std::string spelled_duration(long long seconds, const Phrases& said) {
-  const long long minutes = seconds / 60;
-  if (seconds % 60 == 0) return said.format(N_("{minutes} min"), fmt::arg("minutes", minutes));
-  if (seconds < 60) return said.format(N_("{seconds} s"), fmt::arg("seconds", seconds));
-  return said.format(N_("{minutes} min {seconds} s"), fmt::arg("minutes", minutes), fmt::arg("seconds", seconds % 60));
-}
-
-std::string off_by(const json& punch, const Phrases& said) {
-  const std::string remark = punch["remark"].get<std::string>();
-  const bool late = punch["verdict"] == "late";
-  const std::string name = remark.empty() ? "" : note_text(remark) + " ";
-  const std::string time = note_text(time_of_day(punch["time"].get<std::string>()));
-  std::string note = said.format(late ? N_("{name}{time} late") : N_("{name}{time} early"), fmt::arg("name", name),
-                                 fmt::arg("time", time));
-  if (!punch["seconds_off"].is_null()) {
-    note += said.format(N_(" by {duration}"), fmt::arg("duration", spelled_duration(punch["seconds_off"].get<long long>(), said)));
-  }
-  if (!punch["expected"].is_null()) {
-    note += said.format(N_(" (expected {time})"), fmt::arg("time", note_text(time_of_day(punch["expected"].get<std::string>()))));
-  }
-  return note;
+// The punches that matter, with the remark of a category that no punch of the run had read
+// from the database.
+std::vector<report::SheetPunch> punches_that_matter(Connection& connection, const report::EmployeeScore& score) {
+  report::PunchesThatMatter punches;
+  score.findings.replay(punches);
+  return punches.found([&connection](const std::string& category) -> std::optional<std::string> {
+    const auto remark = category_remark(connection, to_utf8(category));
+    if (!remark) return std::nullopt;
+    return report::visible(*remark);
+  });
 }
 
 // The days a clerk looks at first: punches missing, late or early, and the day without a shift.
-json days_that_matter(Connection& connection, const RecordingObserver& observer, const json& punches,
+json days_that_matter(const RecordingObserver& observer, const std::vector<report::SheetPunch>& punches,
                       const json& unscheduled, const Phrases& said) {
+  const report::NoteLanguage language = said.in_reader_words() ? report::NoteLanguage::reader : report::NoteLanguage::english;
   json days = json::array();
   for (const json& day : observer.days) {
-    std::vector<std::string> notes;
-    if (day["missed_added"].get<int>() > 0) notes = missing_punches(connection, day, punches, said);
-    for (const json& punch : punches) {
-      if (punch["date"] == day["date"] && (punch["verdict"] == "late" || punch["verdict"] == "early")) {
-        notes.push_back(off_by(punch, said));
-      }
-    }
-    if (!notes.empty()) days.push_back({{"date", day["date"]}, {"notes", notes}});
+    std::vector<report::SheetPunch> of_day;
+    std::copy_if(punches.begin(), punches.end(), std::back_inserter(of_day),
+                 [&day](const report::SheetPunch& punch) { return punch.date == day["date"]; });
+    if (of_day.empty()) continue;
+    days.push_back({{"date", day["date"]},
+                    {"notes", report::day_punch_notes(of_day, day["expected"].get<int32_t>(), day["actual"].get<int32_t>(),
+                                                      language)}});
   }
   if (!unscheduled.is_null()) {
     const std::string note = said.format(N_("no shift: {reason}"), fmt::arg("reason", unscheduled["reason"].get<std::string>()));
@@ -357,13 +292,17 @@ json explain_score(Connection& connection, report::EngineKind engine, const std:
                                : unscheduled_day(connection, employee, observer.unscheduled_date, period, said);
   const json reason = reason_of(kind, connection, observer, unscheduled, said);
   const json punches = observer.punches_by_time();
+  const std::vector<report::SheetPunch> that_matter = punches_that_matter(connection, score);
+  json that_matter_json = json::array();
+  for (const report::SheetPunch& punch : that_matter) that_matter_json.push_back(json(report::punch_json(punch)));
   return {{"employee", observer.cut(employee)},
           {"period", {{"start", datetime_to_text(period.start)}, {"end", datetime_to_text(period.end)}}},
           {"holidays", observer.holidays},
           {"days", observer.days},
           {"unscheduled_day", unscheduled},
           {"punches", punches},
-          {"days_that_matter", days_that_matter(connection, observer, punches, unscheduled, said)},
+          {"punches_that_matter", that_matter_json},
+          {"days_that_matter", days_that_matter(observer, that_matter, unscheduled, said)},
           {"full_score", observer.full},
           {"rules", observer.rules},
           {"answer", answer},

@@ -1,14 +1,13 @@
 // serve: the month page in a browser. The server computes in child runs of this tool, which it
 // starts with the same connection options (a password only through their environment).
 #include <cstdio>
-#include <ctime>
 
 #include <fmt/format.h>
 
 #include "host/kq035/access_token.h"
 #include "host/kq035/commands.h"
 #include "host/kq035/data_version.h"
-#include "host/kq035/database_checks.h"
+#include "host/kq035/default_month.h"
 #include "host/kq035/web_server.h"
 
 namespace kq::tool {
@@ -46,14 +45,6 @@ std::optional<TlsFiles> tls_files(const ServeOptions& serve) {
   return TlsFiles{serve.tls_cert, serve.tls_key};
 }
 
-// The calendar's month, for a database without punch records.
-std::string current_month() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return fmt::format("{:04}-{:02}", local.tm_year + 1900, local.tm_mon + 1);
-}
-
 }  // namespace
 
 int serve_command(const CommonOptions& options, const ServeOptions& serve) {
@@ -63,8 +54,7 @@ int serve_command(const CommonOptions& options, const ServeOptions& serve) {
   settings.tls = tls_files(serve);
   const ConnectionTarget target = resolve_target(options.connection);
   {
-    const Connection check(target);
-    settings.default_month = latest_punch_month(check).value_or(current_month());
+    const Connection check(target);  // a server that does not answer fails here, before anything is served
   }
   settings.computations.tool_arguments = child_options(options);
   if (target.password) settings.computations.environment.push_back("MYSQL_PWD=" + *target.password);
@@ -72,8 +62,10 @@ int serve_command(const CommonOptions& options, const ServeOptions& serve) {
   settings.computations.engine = report::engine_name(serve.engine);
   DataVersion data_version(target, data_checked_every);
   settings.data_version = [&data_version] { return data_version.current(); };
+  DefaultMonth default_month(target, settings.data_version);
+  settings.default_month = [&default_month] { return default_month.current(); };
   serve_web(settings, [&settings, &serve](int port) {
-    const std::string url = url_of(settings.address, port, settings.tls.has_value()) + "/?month=" + settings.default_month;
+    const std::string url = url_of(settings.address, port, settings.tls.has_value()) + "/?month=" + settings.default_month();
     const bool token_in_url = serve.token_file.empty();
     print((token_in_url ? url + "&token=" + settings.token : url) + "\n");
     std::fflush(stdout);

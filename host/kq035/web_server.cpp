@@ -195,10 +195,11 @@ class Routes {
   HttpReply route(const HttpRequest& request) {
     const std::string& path = request.path();
     if (path == "/") {
-      if (names_no_period(request) && !settings_.default_month.empty()) {
+      if (names_no_period(request)) {
+        const std::string month = settings_.default_month();
         // The rest of the address (the language, the employee) stays: no period is among it.
         const std::string rest = request.query_without("month");
-        return {303, "", "", {{"Location", "/?month=" + settings_.default_month + (rest.empty() ? "" : "&" + rest)}}, {}};
+        if (!month.empty()) return {303, "", "", {{"Location", "/?month=" + month + (rest.empty() ? "" : "&" + rest)}}, {}};
       }
       return page(request);
     }

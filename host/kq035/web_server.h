@@ -21,7 +21,8 @@ struct WebServerSettings {
   std::string token;
   std::optional<TlsFiles> tls;
   ComputationSettings computations;
-  std::string default_month;  // YYYY-MM: what the page opens without a period
+  // YYYY-MM: what the page opens without a period, as of the request.
+  std::function<std::string()> default_month = [] { return std::string(); };
   // The version of the data now: a kept month of another version is computed again.
   std::function<std::string()> data_version = [] { return std::string(); };
 };

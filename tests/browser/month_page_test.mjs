@@ -313,12 +313,14 @@ async function assertExplanationsMatch(page, database, served) {
     await openExplanation(page, employee);
     const explanation = explainJson(database, employee);
     assert.deepEqual(await shownRuleBlocks(page), explainedRuleBlocks(explanation), employee);
-    if (served) {
-      // The days that matter come right after the rules, each finding on a line of its own.
-      const shownDays = await page.$$eval('dialog[open] table.days-that-matter tr', (rows) => rows.slice(1)
-        .map((row) => ({ date: row.children[0].textContent, notes: row.children[1].textContent.split('\n') })));
-      assert.deepEqual(shownDays, explanation.days_that_matter, employee);
-    }
+    // The days that matter come right after the rules, each finding on a line of its own: each
+    // missing punch named, each late or early one with how far off it was. The saved page says of
+    // the day without a shift only that it has none.
+    const shownDays = await page.$$eval('dialog[open] table.days-that-matter tr', (rows) => rows.slice(1)
+      .map((row) => ({ date: row.children[0].textContent, notes: row.children[1].textContent.split('\n') })));
+    const withShift = (days) => days.filter((day) => !day.notes[0].startsWith('no shift'));
+    assert.deepEqual(served ? shownDays : withShift(shownDays), served ? explanation.days_that_matter
+      : withShift(explanation.days_that_matter), employee);
     const shownReason = await page.$eval('dialog[open]', (dialog) => dialog.querySelector('.reason')?.textContent ?? '');
     if (status === 'score') assert.equal(shownReason, '', employee);
     else assert.ok([reason, explanation.reason].includes(shownReason) && shownReason !== '', employee + ': ' + shownReason);
@@ -506,6 +508,17 @@ describe('the month page', () => {
     await openMonth(page, printed.origin + '/?month=2009-05');
     assert.equal(await page.$eval('#message', (node) => node.textContent), 'the period 2009-05-01 to 2009-05-31 holds no punch records');
     await page.close();
+
+    // Once the data holds a later month, the address without a period opens that one.
+    sql(twoMonths, "INSERT INTO kqgl_sxb (员工编号, 打卡时间, 班型编号, 班型类别) VALUES ('E0001', '2007-04-02 08:00:00', 'B01', '1')");
+    const opened = async () => (await fetch(printed.origin + '/', { redirect: 'manual' })).headers.get('location');
+    const started = Date.now();
+    let location = await opened();
+    while (Date.now() - started < 60000 && location !== '/?month=2007-04') {
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      location = await opened();
+    }
+    assert.equal(location, '/?month=2007-04');
   });
 
   test('the downloads are what kq035 month prints: CSV with its byte-order mark, the workbook', async () => {
@@ -642,6 +655,7 @@ describe('the month page', () => {
       title: document.querySelector('dialog[open] h2').textContent,
       rules: Array.from(document.querySelectorAll('dialog[open] table.rules th'), (node) => node.textContent).slice(0, 4),
       final: document.querySelector('dialog[open] .final').textContent,
+      reason: document.querySelector('dialog[open] .reason')?.textContent ?? '',
     }));
     await page.click('#close-explanation');
     return words;
@@ -656,6 +670,13 @@ describe('the month page', () => {
     language: 'en', title: '2007-01', heads: ['employee', 'answer', 'kind', 'missed', 'late', 'early', '01\nMon'],
     legend: 'every expected punch',
   };
+
+  // A reason that the JSON holds in English, shown in Chinese: no English word left but the names
+  // of tables and commands.
+  function assertChineseSentence(text) {
+    assert.ok(CHINESE.test(text), text);
+    assert.doesNotMatch(text.replace(/kqgl_\w+|kq035 \w+/g, ''), /[A-Za-z]{3,}/, text);
+  }
 
   function assertWords(words, expected) {
     assert.deepEqual({ language: words.language, title: words.title, heads: words.heads, legend: words.legend }, expected);
@@ -675,7 +696,8 @@ describe('the month page', () => {
     await openMonth(page, url + '?month=' + month);
     assertWords(await shownWords(page), inChinese);
     assert.deepEqual(await explanationWords(page, 'E0010'),
-      { title: '员工 E0010：75（计分）', rules: ['类别', '次数', '规则', '条件'], final: '最终答复：75' });
+      { title: '员工 E0010：75（计分）', rules: ['类别', '次数', '规则', '条件'], final: '最终答复：75', reason: '' });
+    for (const employee of ['E0003', 'E0048']) assertChineseSentence((await explanationWords(page, employee)).reason);
     assert.deepEqual(await seriousViolations(page), []);
     await page.screenshot({ path: path.join(out, 'month-page-zh-CN.png') });
     await openExplanation(page, 'E0010');
@@ -709,6 +731,7 @@ describe('the month page', () => {
     await openMonth(page, pathToFileURL(file).href);
     assertWords(await shownWords(page), inChinese);
     assert.equal((await explanationWords(page, 'E0010')).final, '最终答复：75');
+    for (const employee of ['E0003', 'E0048']) assertChineseSentence((await explanationWords(page, employee)).reason);
     assert.deepEqual(await seriousViolations(page), []);
     await switchTo(page, 'en');
     assert.equal(new URL(page.url()).searchParams.get('lang'), 'en');

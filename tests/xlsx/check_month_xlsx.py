@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Reads a month workbook written by `kq035 month --format xlsx` back with openpyxl and checks it
 against `kq035 month --format json` of the same month and the tool's legend table: the grid's
-size, cells and fills, its legend, the print setup, the summary's numbers and totals, and the
-rules applied.
+size, cells and fills, its legend, the print setup, the summary's numbers and totals, the
+rules applied, and the punches: every one the run checked, the missing ones among them, those
+that matter the same as the month's JSON gives them.
 
 Usage: check_month_xlsx.py MONTH.xlsx MONTH.json LOOKS.json"""
 
@@ -81,7 +82,9 @@ def check_grid(grid, employees, looks):
 
 def check_print_setup(sheet):
     expect(sheet.freeze_panes == "B2", f"{sheet.title}: frozen at {sheet.freeze_panes}")
-    expect(sheet.page_setup.orientation == "landscape", f"{sheet.title}: {sheet.page_setup.orientation}")
+    # The punches, a list of a few columns, print down the page.
+    orientation = "portrait" if sheet.title == "punches" else "landscape"
+    expect(sheet.page_setup.orientation == orientation, f"{sheet.title}: {sheet.page_setup.orientation}")
     expect(str(sheet.page_setup.paperSize) == "9", f"{sheet.title}: paper {sheet.page_setup.paperSize} (A4 is 9)")
     # fitToWidth is left out when it is 1, its default.
     setup = sheet.page_setup
@@ -143,6 +146,35 @@ def check_rules(rules, employees):
                f"rules row {row}: condition {condition!r}")
 
 
+PUNCH_HEADS = ["employee", "date", "time", "category", "remark", "expected", "verdict", "minutes late or early"]
+
+
+def verdict_text(punch):
+    return punch["verdict"] if punch["count"] == 1 else f"{punch['count']} missing"
+
+
+def check_punches(punches, employees):
+    expect([c.value for c in punches[1]] == PUNCH_HEADS, f"punches: head {[c.value for c in punches[1]]}")
+    expect(punches.auto_filter.ref == f"A1:H{punches.max_row}", f"punches: autofilter {punches.auto_filter.ref}")
+    rules = punches.auto_filter.filterColumn
+    expect(len(rules) == 1 and rules[0].colId == 6 and sorted(f.val for f in rules[0].customFilters.customFilter) ==
+           ["not checked", "on time"], "punches: filtered to the verdicts that matter")
+    rows = {}
+    for number, row in enumerate(punches.iter_rows(min_row=2, values_only=True), start=2):
+        hidden = punches.row_dimensions[number].hidden
+        expect(hidden == (row[6] in ("on time", "not checked")), f"punches: row {number} {row} hidden {hidden}")
+        rows.setdefault(row[0], []).append(row)
+        expect(row[6] in ("on time", "not checked", "late", "early", "missing") or row[6].endswith(" missing"),
+               f"punches: verdict {row[6]!r}")
+        expect((row[7] is not None) == (row[6] in ("late", "early")), f"punches: minutes of {row}")
+    for employee in employees:
+        shown = [row for row in rows.get(employee["employee"], []) if row[6] not in ("on time", "not checked")]
+        expected = [(employee["employee"], p["date"], p["time"], p["category"], p["remark"], p["expected"], verdict_text(p),
+                     p["minutes_off"]) for p in employee.get("punches_that_matter", [])]
+        expect(shown == expected, f"punches of {employee['employee']}: {shown[:3]} not {expected[:3]}")
+    expect(sum(len(e.get("punches_that_matter", [])) for e in employees) > 0, "punches: none that matter")
+
+
 def main():
     workbook = openpyxl.load_workbook(sys.argv[1])
     values = openpyxl.load_workbook(sys.argv[1], data_only=True)
@@ -150,12 +182,13 @@ def main():
         employees = json.load(file)
     with open(sys.argv[3], encoding="utf-8") as file:
         looks = {look["name"]: look for look in json.load(file)["days"]}
-    expect(workbook.sheetnames == ["grid", "summary", "rules"], f"sheets {workbook.sheetnames}")
+    expect(workbook.sheetnames == ["grid", "summary", "rules", "punches"], f"sheets {workbook.sheetnames}")
     check_grid(workbook["grid"], employees, looks)
     for name in workbook.sheetnames:
         check_print_setup(workbook[name])
     check_summary(workbook["summary"], values["summary"], employees)
     check_rules(workbook["rules"], employees)
+    check_punches(workbook["punches"], employees)
     for failure in failures[:40]:
         print(failure)
     print(f"{len(employees)} employees, {len(employees[0]['days'])} days: {len(failures)} failures")

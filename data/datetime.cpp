@@ -205,15 +205,20 @@ bool parse_dashed(std::string_view text, CivilTime& f) noexcept {
   return in.at_end();
 }
 
+// The optional "H时", "M分", "S秒" parts, in that order, up to the end of the text.
+bool read_chinese_time(Reader& in, CivilTime& f) noexcept {
+  in.unit_part(f.hour, "时");
+  in.unit_part(f.minute, "分");
+  in.unit_part(f.second, "秒");
+  return in.at_end();
+}
+
 bool parse_chinese(std::string_view text, CivilTime& f) noexcept {
   Reader in(text);
   if (!in.unit_part(f.year, "年") || !in.unit_part(f.month, "月") || !in.unit_part(f.day, "日")) {
     return false;
   }
-  in.unit_part(f.hour, "时");
-  in.unit_part(f.minute, "分");
-  in.unit_part(f.second, "秒");
-  return in.at_end();
+  return read_chinese_time(in, f);
 }
 
 }  // namespace
@@ -224,6 +229,14 @@ std::optional<Datetime> parse_datetime(std::string_view text) noexcept {
     fields = CivilTime{0, 0, 0, 0, 0, 0};
     if (!parse_chinese(text, fields)) return std::nullopt;
   }
+  return from_civil(fields);
+}
+
+std::optional<Datetime> at_chinese_time(Datetime day, std::string_view time) noexcept {
+  const CivilTime date = to_civil(day);
+  CivilTime fields{date.year, date.month, date.day, 0, 0, 0};
+  Reader in(time);
+  if (!read_chinese_time(in, fields)) return std::nullopt;
   return from_civil(fields);
 }
 

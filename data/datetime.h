@@ -49,6 +49,10 @@ std::string datetime_to_text(Datetime value);
 // and "Y年M月D日" followed by "H时", "M分", "S秒" parts in that order. Nothing when unreadable.
 std::optional<Datetime> parse_datetime(std::string_view text) noexcept;
 
+// The date of `day` at a time written as parse_datetime reads it after "Y年M月D日" ("8时30分", "",
+// "17时5秒"): parse_datetime of the day's Chinese date followed by `time`, without writing it.
+std::optional<Datetime> at_chinese_time(Datetime day, std::string_view time) noexcept;
+
 // parse_datetime, with 0.0 (1899-12-30 00:00:00) for an unreadable text.
 Datetime text_to_datetime(std::string_view text) noexcept;
 inline Datetime text_to_datetime(Datetime value) noexcept { return value; }

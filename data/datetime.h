@@ -24,6 +24,9 @@ CivilTime to_civil(Datetime value) noexcept;
 // The datetime of valid fields, or nothing when a field is out of range.
 std::optional<Datetime> from_civil(const CivilTime& fields) noexcept;
 
+// The whole days of from_civil for a valid date (0 for 1899-12-30), or nothing.
+std::optional<int32_t> civil_day_number(int32_t year, int32_t month, int32_t day) noexcept;
+
 int32_t year_of(Datetime value) noexcept;
 int32_t month_of(Datetime value) noexcept;
 int32_t day_of(Datetime value) noexcept;

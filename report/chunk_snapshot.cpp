@@ -414,9 +414,7 @@ std::optional<int32_t> plain_day_number(std::string_view key) noexcept {
       return std::nullopt;
     }
   }
-  const std::optional<Datetime> day = from_civil({fields[0], fields[1], fields[2], 0, 0, 0});
-  if (!day) return std::nullopt;
-  return static_cast<int32_t>(*day);
+  return civil_day_number(fields[0], fields[1], fields[2]);
 }
 
 std::optional<int32_t> consecutive_plain_days(const std::vector<std::string>& keys) noexcept {

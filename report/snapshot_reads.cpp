@@ -40,10 +40,14 @@ std::string SnapshotReads::day_statement(const std::string& date_key) const {
   return statements::day_punches(company_.literal(join({date_key, "%"})), company_.literal(employee_));
 }
 
-const DayPunches* SnapshotReads::planned_day(const std::string& date_key) const {
+const DayPunches* SnapshotReads::planned_day(const std::string& date_key) {
   if (!month_.days) return nullptr;
-  const std::optional<std::size_t> number = period_.day_number(date_key);
-  return number ? &(*month_.days)[*number] : nullptr;
+  if (date_key != planned_key_) {
+    const std::optional<std::size_t> number = period_.day_number(date_key);
+    planned_ = number ? &(*month_.days)[*number] : nullptr;
+    planned_key_ = date_key;
+  }
+  return planned_;
 }
 
 int32_t SnapshotReads::day_punch_count(const std::string& date_key) {

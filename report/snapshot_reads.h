@@ -44,7 +44,8 @@ class SnapshotReads : public RunReads {
   // The rows of the module's own statement, sent once for this employee.
   const Rows& module_rows(const std::string& statement);
   std::string day_statement(const std::string& date_key) const;
-  const DayPunches* planned_day(const std::string& date_key) const;
+  // The walk asks for one day several times in a row: the last day found is kept.
+  const DayPunches* planned_day(const std::string& date_key);
   // Keeps a refusal of a module's statement, so that the run ends as the module's run would.
   template <typename T>
   const std::optional<T>& kept(const std::optional<T>& answer);
@@ -59,6 +60,8 @@ class SnapshotReads : public RunReads {
   PhaseEnd failure_ = PhaseEnd::completed;
   std::map<std::string, Rows> module_rows_;
   std::vector<PunchRow> punches_;  // of the last category read with the module's statement
+  std::string planned_key_;
+  const DayPunches* planned_ = nullptr;  // of planned_key_
 };
 
 }  // namespace kq::report

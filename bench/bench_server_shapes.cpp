@@ -25,9 +25,9 @@ namespace {
 constexpr char shapes_database[] = "kq_bench_shapes";
 
 // The server's counters that tell how it read: index lookups, rows walked, pages asked of the
-// buffer pool, rows sent.
+// buffer pool, rows and bytes sent.
 constexpr const char* counter_names[] = {"Handler_read_key", "Handler_read_next", "Handler_read_rnd_next",
-                                         "Innodb_buffer_pool_read_requests", "Rows_sent"};
+                                         "Innodb_buffer_pool_read_requests", "Rows_sent", "Bytes_sent"};
 
 using Counters = std::map<std::string, long long>;
 

@@ -51,11 +51,13 @@ std::optional<EmployeeRecord> take_record(std::string_view& records) {
   std::string_view rest = records;
   const std::optional<EmployeeRecord> record = take_kept_record(rest);
   RunObserver ignored;
-  if (!record || !read_findings(record->findings, ignored, false)) return std::nullopt;
+  if (!record || !read_findings(record->findings, ignored, ToldTexts::none)) return std::nullopt;
   records = rest;
   return record;
 }
 
-void replay_findings(std::string_view findings, RunObserver& observer) { read_findings(findings, observer); }
+void replay_findings(std::string_view findings, RunObserver& observer, ToldTexts texts) {
+  read_findings(findings, observer, texts);
+}
 
 }  // namespace kq::report

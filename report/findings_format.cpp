@@ -7,16 +7,20 @@ namespace {
 
 enum class Event : uint8_t { holiday_period = 1, walked_day, unscheduled_day, checked_punch, full_score, rule_block };
 
-// A month's run writes some hundred texts: the table of their numbers starts large enough.
-constexpr std::size_t first_slots = 256;
+// A month's run writes some 150 texts (its dates, punch times, expected moments): the table of
+// their numbers starts large enough to hold them at most half full.
+constexpr std::size_t first_slots = 512;
 constexpr std::size_t first_bytes = 4096;
 
 // Reads the findings' fields; a text comes back from where it was first written.
 class FindingsReader {
  public:
-  FindingsReader(std::string_view in, bool keep_texts) : in_(in), keep_texts_(keep_texts) {
+  FindingsReader(std::string_view in, ToldTexts texts) : in_(in), keep_texts_(texts != ToldTexts::none) {
     if (keep_texts_) seen_.reserve(first_slots / 2);
   }
+
+  // Whether the texts of the events read next are told.
+  void tell_texts(bool tell) noexcept { tell_texts_ = tell; }
 
   template <typename Number>
   Number number() {
@@ -30,15 +34,14 @@ class FindingsReader {
     if (!in_.ok()) return;
     if ((code & 1) != 0) {
       if ((code >> 1) >= seen_count_) return in_.fail();
-      text.assign(keep_texts_ ? seen_[code >> 1] : std::string_view());
+      if (tell_texts_) text.assign(seen_[code >> 1]);
       return;
     }
     const std::string_view found = in_.take(code >> 1);
     if (!in_.ok()) return;
     ++seen_count_;
-    if (!keep_texts_) return text.clear();
-    seen_.push_back(found);
-    text.assign(found);
+    if (keep_texts_) seen_.push_back(found);
+    if (tell_texts_) text.assign(found);
   }
 
   bool ok() const noexcept { return in_.ok(); }
@@ -46,7 +49,8 @@ class FindingsReader {
 
  private:
   ByteReader in_;
-  bool keep_texts_;
+  bool keep_texts_;         // some texts are told: those before them are kept for their numbers
+  bool tell_texts_ = false;
   std::size_t seen_count_ = 0;
   std::vector<std::string_view> seen_;  // the texts so far, each once, when kept
 };
@@ -247,12 +251,15 @@ void FindingsWriter::varint(uint32_t value) {
   put(out_, static_cast<uint8_t>(value));
 }
 
-bool read_findings(std::string_view findings, RunObserver& observer, bool keep_texts) {
-  FindingsReader in(findings, keep_texts);
+bool read_findings(std::string_view findings, RunObserver& observer, ToldTexts texts) {
+  FindingsReader in(findings, texts);
   ReadEvents events;
   while (in.ok() && !in.done()) {
     bool known = false;
-    switch (static_cast<Event>(in.number<uint8_t>())) {
+    const auto event = static_cast<Event>(in.number<uint8_t>());
+    const bool scores = event == Event::full_score || event == Event::rule_block;
+    in.tell_texts(texts == ToldTexts::all || (texts == ToldTexts::scores && scores));
+    switch (event) {
       case Event::holiday_period: known = read_and_tell(in, events.holiday_period, observer); break;
       case Event::walked_day: known = read_and_tell(in, events.walked_day, observer); break;
       case Event::unscheduled_day: known = read_and_tell(in, events.unscheduled_day, observer); break;

@@ -100,9 +100,14 @@ class FindingsWriter {
   uint32_t texts_ = 0;
 };
 
+// Which texts a reading tells; the others it checks but tells empty.
+enum class ToldTexts {
+  all,
+  scores,  // those of the full score and the rule blocks, which are all that a sheet's counts need
+  none,    // for a reading that only asks whether the findings read back
+};
+
 // Tells each event of `findings` to `observer` until they end; false when they do not read back.
-// `keep_texts` false: the texts are checked but told empty, for a reading that only asks whether
-// the findings read back.
-bool read_findings(std::string_view findings, RunObserver& observer, bool keep_texts = true);
+bool read_findings(std::string_view findings, RunObserver& observer, ToldTexts texts = ToldTexts::all);
 
 }  // namespace kq::report

@@ -146,7 +146,7 @@ EmployeeSheet sheet_of(const EmployeeRecord& record, const SheetPeriod& period, 
     return sheet;
   }
   SheetBuilder builder(sheet, period, parts);
-  replay_findings(record.findings, builder);
+  replay_findings(record.findings, builder, parts == SheetParts::whole ? ToldTexts::all : ToldTexts::scores);
   sheet.answer = visible_gbk(record.answer);
   builder.finish();
   sheet.kind = classify_answer(sheet.answer);

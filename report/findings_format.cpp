@@ -170,7 +170,10 @@ void FindingsWriter::holiday_period(const HolidayPeriod& period) {
 
 void FindingsWriter::walked_day(const WalkedDay& day) {
   put(out_, static_cast<uint8_t>(Event::walked_day));
-  for (const std::string* field : {&day.date_key, &day.shift_id, &day.workdays, &day.shift_content}) text(*field);
+  text(day.date_key);
+  field_text(day.shift_id, last_day_fields_[0]);
+  field_text(day.workdays, last_day_fields_[1]);
+  field_text(day.shift_content, last_day_fields_[2]);
   put(out_, static_cast<uint8_t>(day.working_day));
   put(out_, static_cast<uint8_t>(day.holiday));
   for (const int32_t value : {day.expected, day.actual, day.missed_added}) put(out_, value);
@@ -183,7 +186,13 @@ void FindingsWriter::unscheduled_day(std::string_view date_key) {
 
 void FindingsWriter::checked_punch(const PunchTexts& punch) {
   put(out_, static_cast<uint8_t>(Event::checked_punch));
-  for (const std::string_view field : punch.texts) text(field);
+  for (std::size_t i = 0; i < punch.texts.size(); ++i) {
+    if (i == time_field) {
+      text(punch.texts[i]);
+    } else {
+      field_text(punch.texts[i], last_punch_fields_[i]);
+    }
+  }
   put(out_, punch.verdict);
 }
 
@@ -211,18 +220,30 @@ void FindingsWriter::rule_block(const RuleBlock& block) {
 
 // A new text as its length times two and its bytes; one written before as its number times two
 // plus one.
-void FindingsWriter::text(std::string_view value) {
+FindingsWriter::Slot FindingsWriter::text(std::string_view value) {
   if (slots_.empty()) {
     slots_.resize(first_slots);
     out_.reserve(first_bytes);
   }
   const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(value));
   Slot& slot = slot_of(value, hash);
-  if (slot.number != 0) return varint(((slot.number - 1) << 1) | 1);
+  if (slot.number != 0) {
+    varint(((slot.number - 1) << 1) | 1);
+    return slot;
+  }
   varint(static_cast<uint32_t>(value.size()) << 1);
   slot = {hash, static_cast<uint32_t>(out_.size()), static_cast<uint32_t>(value.size()), ++texts_};
   out_ += value;
+  const Slot written = slot;
   if (2 * std::size_t{texts_} > slots_.size()) grow();
+  return written;
+}
+
+void FindingsWriter::field_text(std::string_view value, Slot& last) {
+  if (last.number != 0 && std::string_view(out_).substr(last.offset, last.size) == value) {
+    return varint(((last.number - 1) << 1) | 1);
+  }
+  last = text(value);
 }
 
 FindingsWriter::Slot& FindingsWriter::slot_of(std::string_view value, uint32_t hash) {

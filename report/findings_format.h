@@ -70,6 +70,7 @@ struct PunchTexts {
   std::array<std::string_view, 6> texts;  // walked category, shift, category, time, remark, expected moment
   uint8_t verdict = 0;
 };
+constexpr std::size_t time_field = 3;  // of PunchTexts::texts
 
 // Appends each event, as it is told, to bytes of its own.
 class FindingsWriter {
@@ -84,13 +85,17 @@ class FindingsWriter {
   const std::string& bytes() const noexcept { return out_; }
 
  private:
-  void text(std::string_view value);
-  void varint(uint32_t value);
   // A text written before: its hash, where its bytes are in out_, and its number plus one (0: a
   // slot that holds none).
   struct Slot {
     uint32_t hash = 0, offset = 0, size = 0, number = 0;
   };
+  // Writes the text; what the table holds of it.
+  Slot text(std::string_view value);
+  // The same for a field that mostly repeats its text of the event before (a day's shift, a
+  // punch's category): compared with `last`, that text, first.
+  void field_text(std::string_view value, Slot& last);
+  void varint(uint32_t value);
   // The slot of the text, or the empty one where it goes.
   Slot& slot_of(std::string_view value, uint32_t hash);
   void grow();
@@ -98,6 +103,8 @@ class FindingsWriter {
   std::string out_;
   std::vector<Slot> slots_;  // the texts written so far, by hash; open addressing, at most half full
   uint32_t texts_ = 0;
+  std::array<Slot, 3> last_day_fields_{};  // shift, workdays, shift content
+  std::array<Slot, 6> last_punch_fields_{};
 };
 
 // Which texts a reading tells; the others it checks but tells empty.

@@ -210,9 +210,10 @@ const char* finding_word(PunchFinding finding) {
   return "";
 }
 
+double minutes_off(int64_t seconds) { return std::round(static_cast<double>(seconds) / 60 * 100) / 100; }
+
 json punch_json(const SheetPunch& punch) {
-  const json minutes = punch.seconds_off ? json(std::round(static_cast<double>(*punch.seconds_off) / 60 * 100) / 100)
-                                         : json(nullptr);
+  const json minutes = punch.seconds_off ? json(minutes_off(*punch.seconds_off)) : json(nullptr);
   return {{"date", punch.date},
           {"verdict", finding_word(punch.finding)},
           {"count", punch.count},

@@ -59,6 +59,8 @@ std::vector<SheetPunch> every_punch_of(const EmployeeRecord& record);
 std::string clock_time(const std::string& moment);
 
 nlohmann::ordered_json punch_json(const SheetPunch& punch);
+// A punch's seconds off in minutes, to the hundredth.
+double minutes_off(int64_t seconds);
 // "missing", "late", "early", "on time", "not checked".
 const char* finding_word(PunchFinding finding);
 

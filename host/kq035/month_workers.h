@@ -20,6 +20,11 @@ inline constexpr const char* nul_in_id = "the id holds a NUL byte: not scored";
 std::vector<std::string> requested_employees(const MonthRequest& request);
 // GBK ids ordered as their UTF-8 forms sort, each once.
 std::vector<std::string> in_report_order(std::vector<std::string> employees);
+// Every employee of the database over the period, as requested_employees lists them.
+std::vector<std::string> listed_employees(const ConnectionTarget& target, const Period& period);
+// The employees of the standing assignments and the exemptions, in the report's order: all but
+// those with only punches of the period are among them, read far faster than the whole list.
+std::vector<std::string> standing_employees(const ConnectionTarget& target);
 
 // The tasks of `count` employees scored with `engine`, and the employees of task number `task`
 // (none beyond the last task).

@@ -87,7 +87,7 @@ std::vector<std::string> run_employees(const TaskRuns& task) {
 WorkerSetup year_worker(const YearPlan& plan) {
   return [&plan]() -> TaskFunction {
     auto session = std::make_shared<WorkerSession>(plan.request, plan.request.engine, plan.months);
-    return [session, &plan](std::size_t task) {
+    return [session, &plan](std::size_t task, std::string_view) {
       const TaskRuns runs = task_runs(plan, task);
       const std::vector<std::string> next =
           plan.request.jobs == 1 ? task_runs(plan, task + 1).employees : std::vector<std::string>{};

@@ -185,7 +185,8 @@ class Pool {
       if (errno == EINTR) return;
       throw ToolError(report::tr("cannot wait for the worker processes"));
     }
-    for (std::size_t i = 0; i < workers_.size(); ++i) {
+    // Workers started while taking these results wait for the next poll.
+    for (std::size_t i = 0; i < polled.size(); ++i) {
       if (polled[i].revents != 0) receive(workers_[i], progress);
     }
   }

@@ -21,7 +21,11 @@ run_tests build
 # Sanitizer reports of every process (the tool's workers too) go to files: any file fails the run.
 reports=$PWD/build-asan/sanitizer-reports
 rm -rf "$reports" && mkdir -p "$reports"
-export ASAN_OPTIONS="detect_leaks=1:log_path=$reports/asan"
+# This compiler's sanitizer runtime takes a thread-local block of a loaded library that starts 16
+# bytes into a page (the first block of its size class, for one) for one with an old glibc's header,
+# and LeakSanitizer's tracer then crashes scanning the range it misread. Without the interception
+# such a block is still scanned, as a heap block that the thread's table of blocks points to.
+export ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0:log_path=$reports/asan"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt:print_suppressions=0"
 status=0

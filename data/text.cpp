@@ -52,16 +52,24 @@ int32_t find_text(std::string_view haystack, std::string_view needle) noexcept {
 
 TextList split_text(std::string_view text, std::string_view separator) {
   TextList pieces;
+  for_each_piece(text, separator, [&pieces](std::string_view piece) {
+    pieces.emplace_back(piece);
+    return true;
+  });
+  return pieces;
+}
+
+void for_each_piece(std::string_view text, std::string_view separator,
+                    const std::function<bool(std::string_view)>& visit) {
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t at =
         separator.empty() ? std::string_view::npos : find_on_boundary(text, separator, start);
     const std::size_t end = at == std::string_view::npos ? text.size() : at;
-    if (end > start) pieces.emplace_back(text.substr(start, end - start));
-    if (at == std::string_view::npos) break;
+    if (end > start && !visit(text.substr(start, end - start))) return;
+    if (at == std::string_view::npos) return;
     start = at + separator.size();
   }
-  return pieces;
 }
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ int32_t find_text(std::string_view haystack, std::string_view needle) noexcept;
 
 // The pieces between the separators, scanning GBK characters; empty pieces are dropped.
 TextList split_text(std::string_view text, std::string_view separator);
+
+// The pieces of split_text one by one, as views of `text`, until `visit` answers false.
+void for_each_piece(std::string_view text, std::string_view separator,
+                    const std::function<bool(std::string_view)>& visit);
 
 // Every occurrence of `from` (on character boundaries, left to right, not overlapping) replaced.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
+#include <string_view>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -32,6 +32,17 @@ std::vector<std::pair<std::string, std::string>> shift_entries(const std::string
 // "08:00:00" as "08:00"; with its seconds when it has some.
 std::string without_zero_seconds(const std::string& clock) {
   return clock.size() == 8 && clock.ends_with(":00") ? clock.substr(0, 5) : clock;
+}
+
+// A number of one or two digits followed by `unit` at the start of `text`, taken off it; else
+// nothing, and the text as it was.
+std::optional<int> number_before(std::string_view& text, std::string_view unit) {
+  std::size_t digits = 0;
+  while (digits < std::min<std::size_t>(text.size(), 3) && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 2 || !text.substr(digits).starts_with(unit)) return std::nullopt;
+  const int number = digits == 1 ? text[0] - '0' : (text[0] - '0') * 10 + (text[1] - '0');
+  text.remove_prefix(digits + unit.size());
+  return number;
 }
 
 // The module's expected moment (2007年1月5日8时30分) as the time of its day.
@@ -191,11 +202,13 @@ std::vector<SheetPunch> PunchesThatMatter::missing(const RemarkLookup& remark_of
 }
 
 std::string clock_time(const std::string& moment) {
-  static const std::regex parts_of(R"(^([0-9]{1,2})时(([0-9]{1,2})分)?(([0-9]{1,2})秒)?$)");
-  std::smatch parts;
-  if (!std::regex_match(moment, parts, parts_of)) return moment;
-  const auto number = [&parts](int at) { return parts[at].matched ? std::stoi(parts[at]) : 0; };
-  return without_zero_seconds(fmt::format("{:02}:{:02}:{:02}", number(1), number(3), number(5)));
+  std::string_view rest = moment;
+  const std::optional<int> hours = number_before(rest, "时");
+  if (!hours) return moment;
+  const std::optional<int> minutes = number_before(rest, "分");
+  const std::optional<int> seconds = number_before(rest, "秒");
+  if (!rest.empty()) return moment;
+  return without_zero_seconds(fmt::format("{:02}:{:02}:{:02}", *hours, minutes.value_or(0), seconds.value_or(0)));
 }
 
 const char* finding_word(PunchFinding finding) {

@@ -31,8 +31,12 @@ bool is_working_day(const WalkedDay& day) {
 // Missed punches of a counted day: those the shift expects beyond the day's records, never
 // fewer than none, so that extra punches of one day cancel no missed punch of another.
 int32_t count_missed(RunContext& run, WalkedDay& day) {
-  day.expected = static_cast<int32_t>(std::min<std::size_t>(split_text(day.shift_content, ":").size(),
-                                                            std::numeric_limits<int32_t>::max()));
+  std::size_t entries = 0;
+  for_each_piece(day.shift_content, ":", [&entries](std::string_view) {
+    ++entries;
+    return true;
+  });
+  day.expected = static_cast<int32_t>(std::min<std::size_t>(entries, std::numeric_limits<int32_t>::max()));
   day.actual = run.reads.day_punch_count(day.date_key);
   const int64_t missed = int64_t{day.expected} - day.actual;
   return static_cast<int32_t>(std::clamp<int64_t>(missed, 0, std::numeric_limits<int32_t>::max()));
@@ -49,6 +53,7 @@ PhaseEnd walk_daily_schedule(RunContext& run) {
   const Datetime period_end = text_to_datetime(run.values.period_end_text);
   const int32_t day_count = calendar_dates_between(run.in.period_start, period_end);
   std::string shift_id;
+  HolidayLookup holidays(run.values.holiday_dates);
   Datetime current = run.in.period_start;
   for (int32_t k = 1; k <= day_count; ++k, current = add_days(current, 1)) {
     WalkedDay day;
@@ -63,7 +68,7 @@ PhaseEnd walk_daily_schedule(RunContext& run) {
     read_shift(run, day);
     if (run.failed()) return run.failure();
     day.working_day = is_working_day(day);
-    day.holiday = is_holiday(run.values, day.date_key);
+    day.holiday = holidays.contains(day.date_key);
     if (day.working_day && !day.holiday) {
       day.missed_added = count_missed(run, day);
       if (run.failed()) return run.failure();

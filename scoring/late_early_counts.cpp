@@ -1,6 +1,7 @@
 #include "scoring/late_early_counts.h"
 
 #include <optional>
+#include <utility>
 
 #include "data/number.h"
 #include "data/text.h"
@@ -15,14 +16,14 @@ constexpr double minute_threshold = 1e-7;
 // The time after the comma of the first entry whose category (the text before its first comma)
 // equals the punch's category; nothing when no entry has it.
 std::optional<std::string> expected_time(const std::string& shift_content, const std::string& punch_category) {
-  for (const std::string& entry : split_text(shift_content, ":")) {
+  std::optional<std::string> time;
+  for_each_piece(shift_content, ":", [&](std::string_view entry) {
     const int32_t comma = find_text(entry, ",");
-    if (comma == -1) continue;
-    if (text_equal(std::string_view(entry).substr(0, static_cast<std::size_t>(comma - 1)), punch_category)) {
-      return right_part(entry, text_length(entry) - comma);
-    }
-  }
-  return std::nullopt;
+    if (comma == -1 || !text_equal(entry.substr(0, static_cast<std::size_t>(comma - 1)), punch_category)) return true;
+    time = right_part(entry, text_length(entry) - comma);
+    return false;
+  });
+  return time;
 }
 
 // The punch day at the expected time, written as 2007年1月5日8时30分; nothing when unusable.
@@ -60,14 +61,14 @@ void check_punch(RunContext& run, CheckedPunch& punch) {
 PhaseEnd check_category(RunContext& run, const std::string& category) {
   const std::string start_key = run.date_key(run.in.period_start);
   const std::string end_key = run.date_key(text_to_datetime(run.values.period_end_text));
-  const std::optional<std::vector<PunchRow>> rows = run.reads.category_punches(category, start_key, end_key);
+  std::optional<std::vector<PunchRow>> rows = run.reads.category_punches(category, start_key, end_key);
   if (!rows) return run.refusal();
-  for (const PunchRow& row : *rows) {
+  for (PunchRow& row : *rows) {
     CheckedPunch punch;
     punch.walked_category = category;
-    punch.shift_id = row.shift_id;
-    punch.punch_category = row.category;
-    punch.punch_time = row.time;
+    punch.shift_id = std::move(row.shift_id);
+    punch.punch_category = std::move(row.category);
+    punch.punch_time = std::move(row.time);
     check_punch(run, punch);
     if (run.failed()) return run.failure();
     run.tell(&RunObserver::checked_punch, punch);

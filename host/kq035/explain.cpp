@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <regex>
+#include <string_view>
 
 #include "data/datetime.h"
 #include "data/text_encoding.h"
@@ -60,10 +60,20 @@ class TextCutter {
   std::size_t count_ = 0, longest_ = 0;
 };
 
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "-12", "97.5": an optional minus and digits, with or without a point and more digits.
+bool is_plain_number(std::string_view text) {
+  if (text.starts_with('-')) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  return all_digits(text.substr(0, point)) && (point == std::string_view::npos || all_digits(text.substr(point + 1)));
+}
+
 // A score text as a JSON number when it is one, else as the text it is.
 json score_value(const std::string& utf8) {
-  static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
-  if (!std::regex_match(utf8, number)) return utf8;
+  if (!is_plain_number(utf8)) return utf8;
   if (utf8.find('.') == std::string::npos && utf8.size() < 16) return std::stoll(utf8);
   return std::stod(utf8);
 }

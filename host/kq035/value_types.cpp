@@ -1,7 +1,6 @@
 #include "host/kq035/value_types.h"
 
-#include <regex>
-
+#include "host/kq035/message_form.h"
 #include "report/translation.h"
 
 namespace kq::tool {
@@ -23,14 +22,12 @@ using report::tr;
 
 // One part of a type name: a type word, "INT in [1 - 9999]", or the choices {a,b} as they are typed.
 std::string reader_part(const std::string& part) {
-  static const std::regex range(R"(([A-Z]+) in \[(.*)\])");
-  std::smatch match;
-  if (std::regex_match(part, match, range)) {
-    // TRANSLATORS: an option's value type in --help with the range it must lie in, e.g. UINT in [1 - 86400].
-    return report::tr_format("{type} in [{range}]", fmt::arg("type", tr(match[1].str())), fmt::arg("range", match[2].str()));
+  // TRANSLATORS: an option's value type in --help with the range it must lie in, e.g. UINT in [1 - 86400].
+  static const char* const with_range = N_("{type} in [{range}]");
+  if (const auto found = holes_in(part, with_range, {{"type", HoleKind::capitals}, {"range"}})) {
+    return report::tr_format(with_range, fmt::arg("type", tr((*found)[0])), fmt::arg("range", (*found)[1]));
   }
-  static const std::regex word("[A-Z]+");
-  return std::regex_match(part, word) ? tr(part) : part;
+  return holes_in(part, "{type}", {{"type", HoleKind::capitals}}) ? tr(part) : part;
 }
 
 }  // namespace

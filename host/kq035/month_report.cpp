@@ -22,6 +22,9 @@ namespace {
 // What a worker is asked: the month's list of employees, or the records of some employees.
 enum class Ask : char { list = 'L', score = 'S' };
 
+// For each worker, the chunks of standing employees it may score before the list is known.
+constexpr std::size_t chunks_before_the_list = 2;
+
 // The employees to score, and those the worker will be asked for next, to read ahead.
 std::string score_input(const std::vector<std::string>& employees, const std::vector<std::string>& next) {
   std::string input(1, static_cast<char>(Ask::score));
@@ -72,8 +75,10 @@ WorkerSetup recording_worker(const MonthRequest& request) {
 // The month's tasks and the report's order. When the request names no employees, the first task
 // lists them while the others score the employees of the standing assignments and exemptions
 // (all but those with only punches): their records are held until the list tells each one's
-// place (or that the report leaves it out), then tasks for the employees not yet scored follow.
-// Each record is handed on in the report's order as soon as it and every one before it are in.
+// place (or that the report leaves it out); the workers score a few chunks each meanwhile, then
+// wait. Then the tasks not yet handed out are made again from the employees not yet scored, in
+// the list's order, so that the records come nearly in order and few wait. Each record is handed on in the report's order as soon as it and every
+// one before it are in.
 class MonthPlan {
  public:
   using Take = std::function<void(const report::EmployeeRecord& record)>;
@@ -88,11 +93,15 @@ class MonthPlan {
     }
     tasks_.push_back({true, {}});
     add_tasks(standing_employees(request.target));
+    // Records scored before the list is known wait in memory: a few chunks for each worker.
+    tasks_.resize(std::min(tasks_.size(), 1 + chunks_before_the_list * static_cast<std::size_t>(std::max(request.jobs, 1))));
   }
 
   std::size_t task_count() const { return tasks_.size(); }
 
-  std::string input(std::size_t task) const {
+  // The pool hands the tasks out in order, each when it asks for its input.
+  std::string input(std::size_t task) {
+    handed_ = std::max(handed_, task + 1);
     if (tasks_[task].lists) return std::string(1, static_cast<char>(Ask::list));
     // A single worker is handed the tasks in order: the next one is known.
     const bool next_known = request_.jobs == 1 && task + 1 < tasks_.size() && !tasks_[task + 1].lists;
@@ -141,15 +150,19 @@ class MonthPlan {
       held_.clear();
       return;
     }
-    std::unordered_set<std::string_view> scheduled;
-    for (const Task& task : tasks_) scheduled.insert(task.employees.begin(), task.employees.end());
+    tasks_.resize(handed_);
+    std::unordered_set<std::string_view> handed;
+    for (const Task& task : tasks_) handed.insert(task.employees.begin(), task.employees.end());
     std::vector<std::string> rest;
     for (const std::string& employee : *list) {
-      if (scheduled.count(employee) == 0) rest.push_back(employee);
+      if (handed.count(employee) == 0) rest.push_back(employee);
     }
     know_list(std::move(*list));
     add_tasks(rest);
-    for (const std::string& records : held_) place(records);
+    for (std::string& records : held_) {
+      place(records);
+      std::string().swap(records);
+    }
     held_.clear();
     hand_on();
   }
@@ -195,6 +208,7 @@ class MonthPlan {
   std::vector<std::string> slots_;  // the records in their places, until handed on
   std::vector<bool> filled_;
   std::size_t next_ = 0, placed_ = 0;
+  std::size_t handed_ = 0;  // the tasks handed out so far, all those before this number
 };
 
 }  // namespace

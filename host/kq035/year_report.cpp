@@ -30,6 +30,9 @@ using MonthSet = std::array<bool, months_of_year>;
 // What a worker is asked: the year's and each month's employees, or the records of some runs.
 enum class Ask : char { list = 'L', score = 'S' };
 
+// For each worker, the tasks of standing employees it may score before the lists are known.
+constexpr std::size_t tasks_before_the_lists = 2;
+
 // The runs of a task: each employee (GBK) once, with the months it is scored in; the worker
 // answers them employee by employee, each one's months in order.
 struct TaskRuns {
@@ -130,10 +133,10 @@ WorkerSetup year_worker(const MonthRequest& request, const std::vector<Period>& 
 }
 
 // The year's tasks and its sheet. The first task lists the year's and each month's employees
-// while the others score the employees of the standing assignments and exemptions in every
-// month (each month's report lists them, but for the server's collation taking two of them for
-// one); their answers are held until the lists tell each one's row, or that no month's report
-// lists it. Then tasks for the runs not yet scored follow, row by row. Each month's report
+// while the others score employees of the standing assignments and exemptions in every month
+// (each month's report lists them, but for the server's collation taking two of them for one),
+// a few tasks for each worker; their answers are held until the lists tell each one's row, or
+// that no month's report lists it. Then tasks for the runs not yet scored follow, row by row. Each month's report
 // lists its own employees, as a host scoring that month would; a month's employee fills the row
 // of the year's employee of the same visible id (the first such row).
 class YearTasks {
@@ -144,13 +147,14 @@ class YearTasks {
     if (!request.employees.empty()) return;
     const std::vector<std::string> standing = standing_employees(request.target);
     const std::size_t size = rows_per_task(request);
-    for (std::size_t first = 0; first < standing.size(); first += size) {
+    // Answers scored before the lists are known wait in memory: a few tasks for each worker.
+    const std::size_t ahead = tasks_before_the_lists * static_cast<std::size_t>(std::max(request.jobs, 1));
+    for (std::size_t first = 0; first < standing.size() && tasks_.size() <= ahead; first += size) {
       TaskRuns runs;
       for (std::size_t i = first; i < std::min(standing.size(), first + size); ++i) {
         runs.employees.push_back(standing[i]);
         runs.months.emplace_back();
         runs.months.back().fill(true);
-        standing_.insert(standing[i]);
       }
       tasks_.push_back({false, std::move(runs)});
     }
@@ -159,7 +163,9 @@ class YearTasks {
   const std::vector<Period>& months() const noexcept { return months_; }
   std::size_t task_count() const noexcept { return tasks_.size(); }
 
-  std::string input(std::size_t task) const {
+  // The pool hands the tasks out in order, each when it asks for its input.
+  std::string input(std::size_t task) {
+    handed_ = std::max(handed_, task + 1);
     if (tasks_[task].lists) return std::string(1, static_cast<char>(Ask::list));
     // A single worker is handed the tasks in order: the next one is known.
     const bool next_known = request_.jobs == 1 && task + 1 < tasks_.size() && !tasks_[task + 1].lists;
@@ -199,6 +205,9 @@ class YearTasks {
       return;
     }
     know_rows(*employees);
+    // The tasks not yet handed out are made again from the runs that no handed task answers.
+    tasks_.resize(handed_);
+    for (const Task& task : tasks_) answered_.insert(task.runs.employees.begin(), task.runs.employees.end());
     add_tasks_for_the_rest();
     for (const auto& [task, held] : held_) place(tasks_[task].runs, held);
     held_.clear();
@@ -230,7 +239,7 @@ class YearTasks {
     known_ = true;
   }
 
-  // The runs that no standing employee's task answers, rows_per_task rows a task.
+  // The runs that no handed task answers, rows_per_task rows a task.
   void add_tasks_for_the_rest() {
     TaskRuns runs;
     std::map<std::string, std::size_t> number_of;
@@ -239,7 +248,7 @@ class YearTasks {
       bool any = false;
       for (std::size_t month = 0; month < months_of_year; ++month) {
         const std::optional<std::string>& id = listed_[row][month];
-        if (!id || standing_.count(*id) != 0) continue;
+        if (!id || answered_.count(*id) != 0) continue;
         const auto [found, added] = number_of.emplace(*id, runs.employees.size());
         if (added) {
           runs.employees.push_back(*id);
@@ -289,7 +298,8 @@ class YearTasks {
   const MonthRequest& request_;
   std::vector<Period> months_;
   std::vector<Task> tasks_;
-  std::unordered_set<std::string> standing_;
+  std::size_t handed_ = 0;  // the tasks handed out so far, all those before this number
+  std::unordered_set<std::string> answered_;  // the employees of those tasks, in every month
   std::vector<std::pair<std::size_t, TaskResult>> held_;  // answers before the lists were known
   std::string list_error_;
   bool known_ = false;

@@ -2,10 +2,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <thread>
@@ -90,36 +89,36 @@ void check_month_options(const MonthOptions& options) {
 // replaced whole or not at all.
 class ReportOutput {
  public:
-  explicit ReportOutput(const std::string& path) : path_(path) {
-    if (path.empty()) return;
-    replacing_.emplace(path);
-    file_.open(replacing_->temporary_path(), std::ios::binary | std::ios::trunc);
+  explicit ReportOutput(const std::string& path) {
+    if (!path.empty()) file_.emplace(path);
   }
 
   report::TextSink sink() { return std::ref(out_); }
 
   void close() {
     out_.flush();
-    if (!replacing_) return;
-    file_.close();
-    if (!file_) throw ToolError(report::tr_format("cannot write {file}: {reason}", fmt::arg("file", path_), fmt::arg("reason", report::system_error_text(errno))));
-    replacing_->commit();
+    if (file_) file_->commit();
   }
 
  private:
   void write(std::string_view text) {
-    if (replacing_) {
-      file_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file_) {
+      file_->write(text);
     } else {
       print(text);
     }
   }
 
-  std::string path_;
-  std::optional<report::ReplacingFile> replacing_;
-  std::ofstream file_;
+  std::optional<report::ReplacingFile> file_;
   BufferedSink out_{[this](std::string_view text) { write(text); }};
 };
+
+// A report that replaces the file at `path` whole, or leaves it as it was.
+void write_file(const std::string& path, const std::function<void(const report::TextSink&)>& write) {
+  ReportOutput output(path);
+  write(output.sink());
+  output.close();
+}
 
 void write_report(const report::MonthSheet& month, const MonthOptions& options) {
   if (options.format == MonthFormat::xlsx) return report::write_month_xlsx(month, options.output);
@@ -178,24 +177,11 @@ void write_year_report(const report::YearSheet& year, const YearOptions& options
     if (options.format == "json") return report::write_year_json(year, out);
     report::write_year_table(year, out);
   };
-  if (options.output.empty()) {
-    BufferedSink out([](std::string_view text) { print(text); });
-    write(std::ref(out));
-    out.flush();
-    return;
-  }
-  report::ReplacingFile replacing(options.output);
-  if (options.format == "xlsx") {
-    report::write_year_xlsx(year, replacing.temporary_path());
-  } else {
-    std::ofstream file(replacing.temporary_path(), std::ios::binary | std::ios::trunc);
-    BufferedSink out([&file](std::string_view text) { file.write(text.data(), static_cast<std::streamsize>(text.size())); });
-    write(std::ref(out));
-    out.flush();
-    file.close();
-    if (!file) throw ToolError(report::tr_format("cannot write {file}: {reason}", fmt::arg("file", options.output), fmt::arg("reason", report::system_error_text(errno))));
-  }
-  replacing.commit();
+  if (options.format == "xlsx") return report::write_year_xlsx(year, options.output);
+  if (!options.output.empty()) return write_file(options.output, write);
+  BufferedSink out([](std::string_view text) { print(text); });
+  write(std::ref(out));
+  out.flush();
 }
 
 std::vector<std::string> gbk_ids(const std::vector<std::string>& employees) {

@@ -77,8 +77,8 @@ WorkerSetup recording_worker(const MonthRequest& request) {
 // (all but those with only punches): their records are held until the list tells each one's
 // place (or that the report leaves it out); the workers score a few chunks each meanwhile, then
 // wait. Then the tasks not yet handed out are made again from the employees not yet scored, in
-// the list's order, so that the records come nearly in order and few wait. Each record is handed on in the report's order as soon as it and every
-// one before it are in.
+// the list's order, so that the records come nearly in order and few wait. Each record is
+// handed on in the report's order as soon as it and every one before it are in.
 class MonthPlan {
  public:
   using Take = std::function<void(const report::EmployeeRecord& record)>;

@@ -71,15 +71,6 @@ std::vector<std::string> requested_employees(const MonthRequest& request) {
   return request.employees.empty() ? listed_employees(request.target, request.period) : in_report_order(request.employees);
 }
 
-std::size_t task_count(std::size_t count, report::EngineKind engine) {
-  return report::chunk_count(count, report::employees_at_once(engine));
-}
-
-std::vector<std::string> task_employees(const std::vector<std::string>& employees, report::EngineKind engine,
-                                        std::size_t task) {
-  return report::chunk_of(employees, task, report::employees_at_once(engine));
-}
-
 std::vector<report::EmployeeScore> WorkerSession::score(const std::vector<std::string>& employees,
                                                         const std::vector<std::string>& next) {
   return score_periods(employees, [](std::size_t, std::size_t period) { return period == 0; }, next);

@@ -34,8 +34,7 @@ const char* verdict_word(PunchVerdict verdict) {
 
 // A date of the explanation (YYYY-MM-DD) in a sentence, as the reader writes it.
 std::string sentence_date(const std::string& date, const Phrases& said) {
-  if (!said.in_reader_words() || date.size() != 10) return date;
-  return report::reader_date(std::stoi(date.substr(0, 4)), std::stoi(date.substr(5, 2)), std::stoi(date.substr(8, 2)));
+  return said.in_reader_words() ? reader_day(date) : date;
 }
 
 // GBK texts cut to the limit on a character boundary, then put in their visible form (UTF-8);

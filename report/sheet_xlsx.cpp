@@ -57,16 +57,16 @@ Formats make_formats(lxw_workbook* workbook) {
 }
 
 // A plain number is stored as a number, anything else as text.
-void write_value(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std::string& text) {
+void write_value(Sheet& sheet, lxw_row_t row, lxw_col_t column, const std::string& text) {
   if (is_plain_number(text)) {
-    worksheet_write_number(sheet, row, column, std::strtod(text.c_str(), nullptr), nullptr);
+    sheet.number(row, column, std::strtod(text.c_str(), nullptr), nullptr);
   } else {
-    write_text(sheet, row, column, text);
+    sheet.text(row, column, text);
   }
 }
 
-void write_head(lxw_worksheet* sheet, const std::vector<std::string>& head, const Formats& formats) {
-  for (std::size_t i = 0; i < head.size(); ++i) write_text(sheet, head_row, static_cast<lxw_col_t>(i), head[i], formats.head);
+void write_head(Sheet& sheet, const std::vector<std::string>& head, const Formats& formats) {
+  for (std::size_t i = 0; i < head.size(); ++i) sheet.text(head_row, static_cast<lxw_col_t>(i), head[i], formats.head);
 }
 
 std::string range(lxw_row_t first, lxw_col_t column, lxw_row_t last) {
@@ -83,7 +83,7 @@ std::string reader_day(const std::string& date) {
 
 // A4, one page wide, the head row and the id column on every page; `page_head` is the printed
 // page's head, with the month's {first} and {last} days.
-void set_up_printing(lxw_worksheet* sheet, const MonthSheet& month, const char* page_head,
+void set_up_printing(Sheet& sheet, const MonthSheet& month, const char* page_head,
                      PageOrientation orientation = PageOrientation::landscape) {
   print_on_a4(sheet,
               tr_format(page_head, fmt::arg("first", reader_day(month.first_day())), fmt::arg("last", reader_day(month.last_day()))),
@@ -108,22 +108,22 @@ std::vector<std::string> month_dates(const MonthSheet& month) {
 // then each state's symbol and meaning, one a row.
 class GridLegend {
  public:
-  GridLegend(lxw_worksheet* sheet, lxw_col_t first_column, const Formats& formats)
+  GridLegend(Sheet& sheet, lxw_col_t first_column, const Formats& formats)
       : sheet_(sheet), column_(first_column + 1), formats_(formats) {
-    worksheet_set_column(sheet, first_column, first_column, 2, nullptr);
-    worksheet_set_column(sheet, column_, column_, 7, nullptr);
-    worksheet_set_column(sheet, column_ + 1, column_ + 1, 36, nullptr);
+    sheet.keep(worksheet_set_column(sheet.get(), first_column, first_column, 2, nullptr));
+    sheet.keep(worksheet_set_column(sheet.get(), column_, column_, 7, nullptr));
+    sheet.keep(worksheet_set_column(sheet.get(), column_ + 1, column_ + 1, 36, nullptr));
   }
   // The legend's part in the row (from the head row on), written with the row.
   void write_row(lxw_row_t row) {
     if (row == head_row) {
-      write_text(sheet_, row, column_, tr("legend"), formats_.head);
+      sheet_.text(row, column_, tr("legend"), formats_.head);
       return;
     }
     const std::size_t entry = row - first_row;
     if (entry >= day_looks().size()) return;
-    write_text(sheet_, row, column_, day_looks()[entry].legend, formats_.days.at(day_looks()[entry].state));
-    write_text(sheet_, row, column_ + 1, tr(day_looks()[entry].meaning));
+    sheet_.text(row, column_, day_looks()[entry].legend, formats_.days.at(day_looks()[entry].state));
+    sheet_.text(row, column_ + 1, tr(day_looks()[entry].meaning));
   }
   // The legend's rows beyond the last employee's.
   void finish(lxw_row_t next_row) {
@@ -131,21 +131,21 @@ class GridLegend {
   }
 
  private:
-  lxw_worksheet* sheet_;
+  Sheet& sheet_;
   lxw_col_t column_;
   const Formats& formats_;
 };
 
 // The rows of a sheet are written in order and each only once: heights and widths come first.
-void write_grid(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, tr("grid"));
+void write_grid(Workbook& workbook, const MonthSheet& month, const Formats& formats) {
+  Sheet sheet = workbook.add_sheet(tr("grid"));
   const std::vector<std::string> dates = month_dates(month);
-  worksheet_set_column(sheet, 0, 0, 14, nullptr);
-  worksheet_set_column(sheet, 1, 1, 10, nullptr);
+  worksheet_set_column(sheet.get(), 0, 0, 14, nullptr);
+  worksheet_set_column(sheet.get(), 1, 1, 10, nullptr);
   if (!dates.empty()) {
-    worksheet_set_column(sheet, first_day_column, static_cast<lxw_col_t>(first_day_column + dates.size() - 1), 4.3, nullptr);
+    sheet.keep(worksheet_set_column(sheet.get(), first_day_column, static_cast<lxw_col_t>(first_day_column + dates.size() - 1), 4.3, nullptr));
   }
-  worksheet_set_row(sheet, head_row, 30, nullptr);
+  worksheet_set_row(sheet.get(), head_row, 30, nullptr);
   std::vector<std::string> head{tr("employee"), tr("answer")};
   for (const std::string& date : dates) head.push_back(fmt::format("{}\n{}", std::stoi(date.substr(8)), weekday_of(date)));
   write_head(sheet, head, formats);
@@ -153,11 +153,11 @@ void write_grid(lxw_workbook* workbook, const MonthSheet& month, const Formats& 
   legend.write_row(head_row);
   lxw_row_t row = first_row;
   month.for_each([&](const EmployeeSheet& employee) {
-    write_text(sheet, row, 0, employee.employee);
+    sheet.text(row, 0, employee.employee);
     write_value(sheet, row, 1, answer_cell(employee));
     for (std::size_t d = 0; d < employee.days.size(); ++d) {
       const CellState state = cell_state(employee, employee.days[d]);
-      write_text(sheet, row, static_cast<lxw_col_t>(first_day_column + d), day_symbol(state, employee.days[d]),
+      sheet.text(row, static_cast<lxw_col_t>(first_day_column + d), day_symbol(state, employee.days[d]),
                  formats.days.at(state));
     }
     legend.write_row(row);
@@ -183,14 +183,14 @@ bool totals_mean_something(const CountColumn& column) {
   return header == "late" || header == "early" || header == "missed" || header.ends_with("_points");
 }
 
-void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, tr("summary"));
+void write_summary(Workbook& workbook, const MonthSheet& month, const Formats& formats) {
+  Sheet sheet = workbook.add_sheet(tr("summary"));
   const auto why_column = static_cast<lxw_col_t>(3 + count_columns().size());
-  worksheet_set_column(sheet, 0, 0, 14, nullptr);
-  worksheet_set_column(sheet, 1, 2, 11, nullptr);
-  worksheet_set_column(sheet, 3, static_cast<lxw_col_t>(why_column - 1), 10, nullptr);
-  worksheet_set_column(sheet, why_column, why_column, 40, nullptr);
-  worksheet_set_row(sheet, head_row, 45, nullptr);
+  worksheet_set_column(sheet.get(), 0, 0, 14, nullptr);
+  worksheet_set_column(sheet.get(), 1, 2, 11, nullptr);
+  sheet.keep(worksheet_set_column(sheet.get(), 3, static_cast<lxw_col_t>(why_column - 1), 10, nullptr));
+  worksheet_set_column(sheet.get(), why_column, why_column, 40, nullptr);
+  worksheet_set_row(sheet.get(), head_row, 45, nullptr);
   std::vector<std::string> head{tr("employee"), tr("answer"), tr("kind")};
   for (const CountColumn& column : count_columns()) head.push_back(readable_header(column));
   head.emplace_back(tr("why"));
@@ -200,9 +200,9 @@ void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Format
   int scores = 0;
   std::vector<int64_t> totals(count_columns().size(), 0);
   month.for_each([&](const EmployeeSheet& employee) {
-    write_text(sheet, row, 0, employee.employee);
+    sheet.text(row, 0, employee.employee);
     write_value(sheet, row, 1, answer_cell(employee));
-    write_text(sheet, row, 2, tr(kind_word(employee.kind)));
+    sheet.text(row, 2, tr(kind_word(employee.kind)));
     if (employee.kind == AnswerKind::score && is_plain_number(employee.answer)) {
       score_sum += std::strtod(employee.answer.c_str(), nullptr);
       ++scores;
@@ -210,61 +210,61 @@ void write_summary(lxw_workbook* workbook, const MonthSheet& month, const Format
     for (std::size_t c = 0; c < count_columns().size() && employee.kind != AnswerKind::failed; ++c) {
       const int64_t value = count_columns()[c].value(employee);
       totals[c] += value;
-      worksheet_write_number(sheet, row, static_cast<lxw_col_t>(3 + c), static_cast<double>(value), nullptr);
+      sheet.number(row, static_cast<lxw_col_t>(3 + c), static_cast<double>(value), nullptr);
     }
-    write_text(sheet, row, why_column, answer_reason(employee, ReasonWords::reader));
+    sheet.text(row, why_column, answer_reason(employee, ReasonWords::reader));
     ++row;
   });
   const lxw_row_t last = row - 1;
-  worksheet_autofilter(sheet, head_row, 0, last, why_column);
-  write_text(sheet, row, 0, tr("total"), formats.total);
+  sheet.keep(worksheet_autofilter(sheet.get(), head_row, 0, last, why_column));
+  sheet.text(row, 0, tr("total"), formats.total);
   for (std::size_t c = 0; c < totals.size(); ++c) {
     const auto column = static_cast<lxw_col_t>(3 + c);
     if (!totals_mean_something(count_columns()[c])) {
-      worksheet_write_blank(sheet, row, column, formats.total);
+      sheet.blank(row, column, formats.total);
       continue;
     }
-    worksheet_write_formula_num(sheet, row, column, ("=SUM(" + range(first_row, column, last) + ")").c_str(),
+    sheet.formula(row, column, "=SUM(" + range(first_row, column, last) + ")",
                                 formats.total, static_cast<double>(totals[c]));
   }
   ++row;
-  write_text(sheet, row, 0, tr("average score"), formats.total);
+  sheet.text(row, 0, tr("average score"), formats.total);
   if (scores > 0) {
-    worksheet_write_formula_num(sheet, row, 1, ("=ROUND(AVERAGE(" + range(first_row, 1, last) + "),2)").c_str(),
+    sheet.formula(row, 1, "=ROUND(AVERAGE(" + range(first_row, 1, last) + "),2)",
                                 formats.average, std::round(score_sum / scores * 100) / 100);
   } else {
-    write_text(sheet, row, 1, tr("none"), formats.total);
+    sheet.text(row, 1, tr("none"), formats.total);
   }
   set_up_printing(sheet, month, N_("&Lsummary {first} to {last}&RPage &P of &N"));
 }
 
-void write_rules(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, tr("rules"));
-  worksheet_set_column(sheet, 0, 0, 14, nullptr);
-  worksheet_set_column(sheet, 3, 3, 6, nullptr);
+void write_rules(Workbook& workbook, const MonthSheet& month, const Formats& formats) {
+  Sheet sheet = workbook.add_sheet(tr("rules"));
+  worksheet_set_column(sheet.get(), 0, 0, 14, nullptr);
+  worksheet_set_column(sheet.get(), 3, 3, 6, nullptr);
   // Expressions wrap within their cells rather than being cut at the cell's edge.
-  worksheet_set_column(sheet, 4, 4, 30, formats.wrapped);
-  worksheet_set_column(sheet, 6, 6, 40, formats.wrapped);
-  worksheet_set_column(sheet, 9, 10, 11, nullptr);
+  worksheet_set_column(sheet.get(), 4, 4, 30, formats.wrapped);
+  worksheet_set_column(sheet.get(), 6, 6, 40, formats.wrapped);
+  worksheet_set_column(sheet.get(), 9, 10, 11, nullptr);
   write_head(sheet, {tr("employee"), tr("kind"), tr("count"), tr("rule"), tr("condition"), tr("sign"), tr("amount expression"),
                      tr("amount"), tr("points"), tr("score before"), tr("score after")},
              formats);
   lxw_row_t row = first_row;
   month.for_each([&](const EmployeeSheet& employee) {
     for (const SheetRuleBlock& block : employee.rules) {
-      write_text(sheet, row, 0, employee.employee);
-      write_text(sheet, row, 1, block.kind);
-      worksheet_write_number(sheet, row, 2, block.count, nullptr);
+      sheet.text(row, 0, employee.employee);
+      sheet.text(row, 1, block.kind);
+      sheet.number(row, 2, block.count, nullptr);
       if (block.rule) {
-        worksheet_write_number(sheet, row, 3, *block.rule, nullptr);
-        write_text(sheet, row, 4, block.condition, formats.wrapped);
-        write_text(sheet, row, 5, block.sign);
-        write_text(sheet, row, 6, block.amount_expression, formats.wrapped);
-        worksheet_write_number(sheet, row, 7, block.amount, nullptr);
+        sheet.number(row, 3, *block.rule, nullptr);
+        sheet.text(row, 4, block.condition, formats.wrapped);
+        sheet.text(row, 5, block.sign);
+        sheet.text(row, 6, block.amount_expression, formats.wrapped);
+        sheet.number(row, 7, block.amount, nullptr);
       } else {
-        write_text(sheet, row, 4, tr("none held"));
+        sheet.text(row, 4, tr("none held"));
       }
-      worksheet_write_number(sheet, row, 8, static_cast<double>(block.points), nullptr);
+      sheet.number(row, 8, static_cast<double>(block.points), nullptr);
       write_value(sheet, row, 9, block.score_before);
       write_value(sheet, row, 10, block.score_after);
       ++row;
@@ -288,23 +288,23 @@ const char* verdict_text(PunchFinding finding) {
 // Shows only the punches that are not on time: the verdict's filter, and the rows it hides hidden,
 // so that the sheet opens, and prints, with the punches a clerk looks at; clearing the filter
 // shows every punch.
-void filter_to_punches_that_matter(lxw_worksheet* sheet, lxw_col_t verdict_column) {
+void filter_to_punches_that_matter(Sheet& sheet, lxw_col_t verdict_column) {
   std::string on_time = tr("on time"), not_checked = tr("not checked");
   lxw_filter_rule not_on_time{LXW_FILTER_CRITERIA_NOT_EQUAL_TO, on_time.data(), 0};
   lxw_filter_rule checked{LXW_FILTER_CRITERIA_NOT_EQUAL_TO, not_checked.data(), 0};
-  worksheet_filter_column2(sheet, verdict_column, &not_on_time, &checked, LXW_FILTER_AND);
+  sheet.keep(worksheet_filter_column2(sheet.get(), verdict_column, &not_on_time, &checked, LXW_FILTER_AND));
 }
 
 // Every punch of every employee, one a row, the missing ones among them, filtered to those that
 // are not on time. A month with more punches than a sheet has rows ends with a row that says so.
-void write_punches(lxw_workbook* workbook, const MonthSheet& month, const Formats& formats) {
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, tr("punches"));
-  worksheet_set_column(sheet, 0, 0, 14, nullptr);
-  worksheet_set_column(sheet, 1, 1, 11, nullptr);
-  worksheet_set_column(sheet, 2, 5, 9, nullptr);
-  worksheet_set_column(sheet, 6, 6, 11, nullptr);
-  worksheet_set_column(sheet, 7, 7, 22, nullptr);
-  worksheet_set_row(sheet, head_row, 30, nullptr);
+void write_punches(Workbook& workbook, const MonthSheet& month, const Formats& formats) {
+  Sheet sheet = workbook.add_sheet(tr("punches"));
+  worksheet_set_column(sheet.get(), 0, 0, 14, nullptr);
+  worksheet_set_column(sheet.get(), 1, 1, 11, nullptr);
+  worksheet_set_column(sheet.get(), 2, 5, 9, nullptr);
+  worksheet_set_column(sheet.get(), 6, 6, 11, nullptr);
+  worksheet_set_column(sheet.get(), 7, 7, 22, nullptr);
+  worksheet_set_row(sheet.get(), head_row, 30, nullptr);
   write_head(sheet, {tr("employee"), tr("date"), tr("time"), tr("category"), tr("remark"), tr("expected"), tr("verdict"),
                      tr("minutes late or early")},
              formats);
@@ -323,28 +323,28 @@ void write_punches(lxw_workbook* workbook, const MonthSheet& month, const Format
                                                                     : nullptr;
       if (punch.finding == PunchFinding::on_time || punch.finding == PunchFinding::not_checked) {
         lxw_row_col_options hidden{1, 0, 0};
-        worksheet_set_row_opt(sheet, row, LXW_DEF_ROW_HEIGHT, nullptr, &hidden);
+        sheet.keep(worksheet_set_row_opt(sheet.get(), row, LXW_DEF_ROW_HEIGHT, nullptr, &hidden));
       }
-      write_text(sheet, row, 0, employee);
-      write_text(sheet, row, 1, punch.date);
-      write_text(sheet, row, 2, punch.time);
-      write_text(sheet, row, 3, punch.category.value_or(""));
-      write_text(sheet, row, 4, punch.remark.value_or(""));
-      write_text(sheet, row, 5, punch.expected);
-      write_text(sheet, row, 6, punch.count == 1 ? verdict_text(punch.finding)
+      sheet.text(row, 0, employee);
+      sheet.text(row, 1, punch.date);
+      sheet.text(row, 2, punch.time);
+      sheet.text(row, 3, punch.category.value_or(""));
+      sheet.text(row, 4, punch.remark.value_or(""));
+      sheet.text(row, 5, punch.expected);
+      sheet.text(row, 6, punch.count == 1 ? verdict_text(punch.finding)
                                                  : tr_format("{count} missing", fmt::arg("count", punch.count)),
                  marked);
       if (punch.seconds_off) {
-        worksheet_write_number(sheet, row, 7, std::round(static_cast<double>(*punch.seconds_off) / 60 * 100) / 100,
+        sheet.number(row, 7, std::round(static_cast<double>(*punch.seconds_off) / 60 * 100) / 100,
                                formats.minutes);
       }
       ++row;
     }
   });
-  worksheet_autofilter(sheet, head_row, 0, row - 1, 7);
+  sheet.keep(worksheet_autofilter(sheet.get(), head_row, 0, row - 1, 7));
   filter_to_punches_that_matter(sheet, 6);
   if (left_out > 0) {
-    write_text(sheet, row, 0, tr_format("{count} more punches than a sheet has rows: kq035 explain lists them",
+    sheet.text(row, 0, tr_format("{count} more punches than a sheet has rows: kq035 explain lists them",
                                         fmt::arg("count", left_out)));
   }
   set_up_printing(sheet, month, N_("&Lpunches {first} to {last}&RPage &P of &N"), PageOrientation::portrait);
@@ -355,10 +355,10 @@ void write_punches(lxw_workbook* workbook, const MonthSheet& month, const Format
 void write_month_xlsx(const MonthSheet& month, const std::string& path) {
   Workbook workbook(path);
   const Formats formats = make_formats(workbook.get());
-  write_grid(workbook.get(), month, formats);
-  write_summary(workbook.get(), month, formats);
-  write_rules(workbook.get(), month, formats);
-  write_punches(workbook.get(), month, formats);
+  write_grid(workbook, month, formats);
+  write_summary(workbook, month, formats);
+  write_rules(workbook, month, formats);
+  write_punches(workbook, month, formats);
   workbook.finish();
 }
 

@@ -9,21 +9,18 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "report/temporary_folder.h"
 #include "report/translation.h"
+#include "report/write_all.h"
 
 namespace kq::report {
 namespace {
 
 constexpr std::size_t buffer_size = 1 << 20;
 
-std::runtime_error spool_error(const char* what) {
+std::runtime_error spool_error(const char* what, int error = errno) {
   return std::runtime_error(tr_format("cannot keep the report in a temporary file: {what}: {reason}", fmt::arg("what", tr(what)),
-                                      fmt::arg("reason", system_error_text(errno))));
-}
-
-std::string temporary_folder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+                                      fmt::arg("reason", system_error_text(error))));
 }
 
 // O_TMPFILE where the file system has it, else a named file removed at once.
@@ -36,15 +33,6 @@ int unnamed_file() {
   if (named < 0) throw spool_error(folder.c_str());
   unlink(name.c_str());
   return named;
-}
-
-void write_all(int file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(file, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw spool_error(N_("write"));
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
 }
 
 std::size_t read_at(int file, char* into, std::size_t size, off_t offset) {
@@ -75,7 +63,7 @@ void SpoolFile::append(std::string_view piece) {
 }
 
 void SpoolFile::flush() {
-  write_all(file_, buffer_);
+  if (const int error = write_all(file_, buffer_)) throw spool_error(N_("write"), error);
   buffer_.clear();
 }
 

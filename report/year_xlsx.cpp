@@ -43,12 +43,12 @@ YearFormats make_formats(lxw_workbook* workbook) {
 }
 
 // A score as a number, any other answer as its text.
-void write_answer(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const YearCell& cell, const YearFormats& formats) {
+void write_answer(Sheet& sheet, lxw_row_t row, lxw_col_t column, const YearCell& cell, const YearFormats& formats) {
   lxw_format* format = formats.kinds.at(static_cast<std::size_t>(cell.kind));
   if (cell.kind == AnswerKind::score && is_plain_number(cell.answer)) {
-    worksheet_write_number(sheet, row, column, std::strtod(cell.answer.c_str(), nullptr), format);
+    sheet.number(row, column, std::strtod(cell.answer.c_str(), nullptr), format);
   } else {
-    write_text(sheet, row, column, cell.kind == AnswerKind::failed ? kind_word(cell.kind) : cell.answer, format);
+    sheet.text(row, column, cell.kind == AnswerKind::failed ? kind_word(cell.kind) : cell.answer, format);
   }
 }
 
@@ -59,31 +59,31 @@ std::string column_range(lxw_row_t first, lxw_col_t column, lxw_row_t last) {
 }
 
 // The answers' legend beside the grid's first rows, so that it prints on the first page.
-void write_legend_row(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const YearFormats& formats) {
-  if (row == head_row) return write_text(sheet, row, column, tr("legend"), formats.head);
+void write_legend_row(Sheet& sheet, lxw_row_t row, lxw_col_t column, const YearFormats& formats) {
+  if (row == head_row) return sheet.text(row, column, tr("legend"), formats.head);
   const std::size_t entry = row - first_row;
   if (entry >= answer_looks().size()) return;
   const AnswerLook& look = answer_looks()[entry];
-  write_text(sheet, row, column, look.word, formats.kinds.at(static_cast<std::size_t>(look.kind)));
-  write_text(sheet, row, column + 1, tr(look.meaning));
+  sheet.text(row, column, look.word, formats.kinds.at(static_cast<std::size_t>(look.kind)));
+  sheet.text(row, column + 1, tr(look.meaning));
 }
 
-void write_totals(lxw_worksheet* sheet, const YearSheet& year, lxw_row_t row, const YearFormats& formats) {
+void write_totals(Sheet& sheet, const YearSheet& year, lxw_row_t row, const YearFormats& formats) {
   const lxw_row_t last = row - 1;
-  write_text(sheet, row, 0, tr("total"), formats.total);
+  sheet.text(row, 0, tr("total"), formats.total);
   for (lxw_col_t column = first_month_column; column < first_total_column; ++column) {
-    worksheet_write_blank(sheet, row, column, formats.total);
+    sheet.blank(row, column, formats.total);
   }
   const std::array<int64_t (YearRow::*)() const, 3> counts{&YearRow::late, &YearRow::early, &YearRow::missed};
   for (std::size_t c = 0; c < counts.size(); ++c) {
     int64_t total = 0;
     for (const YearRow& employee : year.rows) total += (employee.*counts[c])();
     const auto column = static_cast<lxw_col_t>(first_total_column + c);
-    worksheet_write_formula_num(sheet, row, column, ("=SUM(" + column_range(first_row, column, last) + ")").c_str(),
+    sheet.formula(row, column, "=SUM(" + column_range(first_row, column, last) + ")",
                                 formats.total, static_cast<double>(total));
   }
   ++row;
-  write_text(sheet, row, 0, tr("average score"), formats.average);
+  sheet.text(row, 0, tr("average score"), formats.average);
   for (int month = 1; month <= 12; ++month) {
     double sum = 0;
     int scores = 0;
@@ -95,82 +95,92 @@ void write_totals(lxw_worksheet* sheet, const YearSheet& year, lxw_row_t row, co
     }
     const auto column = static_cast<lxw_col_t>(first_month_column + month - 1);
     if (scores == 0) {
-      worksheet_write_blank(sheet, row, column, formats.average);
+      sheet.blank(row, column, formats.average);
       continue;
     }
-    worksheet_write_formula_num(sheet, row, column,
-                                ("=ROUND(AVERAGE(" + column_range(first_row, column, last) + "),2)").c_str(),
-                                formats.average, std::round(sum / scores * 100) / 100);
+    sheet.formula(row, column, "=ROUND(AVERAGE(" + column_range(first_row, column, last) + "),2)", formats.average,
+                  std::round(sum / scores * 100) / 100);
   }
 }
 
-void write_grid(lxw_workbook* workbook, const YearSheet& year, const YearFormats& formats) {
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, tr("year"));
+void write_grid(Workbook& workbook, const YearSheet& year, const YearFormats& formats) {
+  Sheet sheet = workbook.add_sheet(tr("year"));
   const lxw_col_t legend_column = first_total_column + 3 + 1;
-  worksheet_set_column(sheet, 0, 0, 14, nullptr);
-  worksheet_set_column(sheet, first_month_column, first_total_column - 1, 8, nullptr);
-  worksheet_set_column(sheet, first_total_column, first_total_column + 2, 8, nullptr);
-  worksheet_set_column(sheet, legend_column - 1, legend_column - 1, 2, nullptr);
-  worksheet_set_column(sheet, legend_column, legend_column, 11, nullptr);
-  worksheet_set_column(sheet, legend_column + 1, legend_column + 1, 48, nullptr);
-  worksheet_set_row(sheet, head_row, 30, nullptr);
-  write_text(sheet, head_row, 0, tr("employee"), formats.head);
+  worksheet_set_column(sheet.get(), 0, 0, 14, nullptr);
+  worksheet_set_column(sheet.get(), first_month_column, first_total_column - 1, 8, nullptr);
+  worksheet_set_column(sheet.get(), first_total_column, first_total_column + 2, 8, nullptr);
+  worksheet_set_column(sheet.get(), legend_column - 1, legend_column - 1, 2, nullptr);
+  worksheet_set_column(sheet.get(), legend_column, legend_column, 11, nullptr);
+  worksheet_set_column(sheet.get(), legend_column + 1, legend_column + 1, 48, nullptr);
+  worksheet_set_row(sheet.get(), head_row, 30, nullptr);
+  sheet.text(head_row, 0, tr("employee"), formats.head);
   for (int month = 1; month <= 12; ++month) {
-    write_text(sheet, head_row, static_cast<lxw_col_t>(first_month_column + month - 1), reader_month(year.year, month), formats.head);
+    sheet.text(head_row, static_cast<lxw_col_t>(first_month_column + month - 1), reader_month(year.year, month), formats.head);
   }
   const std::array<const char*, 3> totals{tr("late"), tr("early"), tr("missed")};
   for (std::size_t c = 0; c < totals.size(); ++c) {
-    write_text(sheet, head_row, static_cast<lxw_col_t>(first_total_column + c), totals[c], formats.head);
+    sheet.text(head_row, static_cast<lxw_col_t>(first_total_column + c), totals[c], formats.head);
   }
   write_legend_row(sheet, head_row, legend_column, formats);
   lxw_row_t row = first_row;
   for (const YearRow& employee : year.rows) {
-    write_text(sheet, row, 0, employee.employee);
+    sheet.text(row, 0, employee.employee);
     for (int month = 1; month <= 12; ++month) {
       const auto& cell = employee.months.at(static_cast<std::size_t>(month - 1));
       if (cell) write_answer(sheet, row, static_cast<lxw_col_t>(first_month_column + month - 1), *cell, formats);
     }
-    worksheet_write_number(sheet, row, first_total_column, static_cast<double>(employee.late()), nullptr);
-    worksheet_write_number(sheet, row, first_total_column + 1, static_cast<double>(employee.early()), nullptr);
-    worksheet_write_number(sheet, row, first_total_column + 2, static_cast<double>(employee.missed()), nullptr);
+    sheet.number(row, first_total_column, static_cast<double>(employee.late()), nullptr);
+    sheet.number(row, first_total_column + 1, static_cast<double>(employee.early()), nullptr);
+    sheet.number(row, first_total_column + 2, static_cast<double>(employee.missed()), nullptr);
     write_legend_row(sheet, row, legend_column, formats);
     ++row;
   }
   for (; row < first_row + answer_looks().size(); ++row) write_legend_row(sheet, row, legend_column, formats);
   const auto last = static_cast<lxw_row_t>(year.rows.size());
-  worksheet_autofilter(sheet, head_row, 0, last, first_total_column + 2);
+  sheet.keep(worksheet_autofilter(sheet.get(), head_row, 0, last, first_total_column + 2));
   write_totals(sheet, year, std::max<lxw_row_t>(row, last + 1), formats);
   print_on_a4(sheet, tr_format(N_("&Lyear {year}&RPage &P of &N"), fmt::arg("year", year.year)));
 }
 
-// Every month of every employee, a row each, with its counts: what the grid's cells stand for.
-void write_months(lxw_workbook* workbook, const YearSheet& year, const YearFormats& formats) {
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, tr("months"));
-  worksheet_set_column(sheet, 0, 0, 14, nullptr);
-  worksheet_set_column(sheet, 1, 3, 11, nullptr);
-  worksheet_set_column(sheet, 4, 6, 8, nullptr);
-  worksheet_set_row(sheet, head_row, 30, nullptr);
+// Every month of every employee, a row each, with its counts: what the grid's cells stand for. A
+// year with more months than a sheet has rows ends with a row that says so.
+void write_months(Workbook& workbook, const YearSheet& year, const YearFormats& formats) {
+  Sheet sheet = workbook.add_sheet(tr("months"));
+  worksheet_set_column(sheet.get(), 0, 0, 14, nullptr);
+  worksheet_set_column(sheet.get(), 1, 3, 11, nullptr);
+  worksheet_set_column(sheet.get(), 4, 6, 8, nullptr);
+  worksheet_set_row(sheet.get(), head_row, 30, nullptr);
   const std::array<const char*, 7> heads{tr("employee"), tr("month"),  tr("answer"), tr("status"),
                                          tr("late"),     tr("early"), tr("missed")};
-  for (std::size_t c = 0; c < heads.size(); ++c) write_text(sheet, head_row, static_cast<lxw_col_t>(c), heads[c], formats.head);
+  for (std::size_t c = 0; c < heads.size(); ++c) sheet.text(head_row, static_cast<lxw_col_t>(c), heads[c], formats.head);
+  constexpr lxw_row_t last_row = LXW_ROW_MAX - 1;
   lxw_row_t row = first_row;
+  std::size_t left_out = 0;
   for (const YearRow& employee : year.rows) {
     for (int month = 1; month <= 12; ++month) {
       const auto& cell = employee.months.at(static_cast<std::size_t>(month - 1));
       if (!cell) continue;
-      write_text(sheet, row, 0, employee.employee);
-      write_text(sheet, row, 1, month_name(year.year, month));
+      if (row >= last_row) {
+        ++left_out;
+        continue;
+      }
+      sheet.text(row, 0, employee.employee);
+      sheet.text(row, 1, month_name(year.year, month));
       write_answer(sheet, row, 2, *cell, formats);
-      write_text(sheet, row, 3, kind_word(cell->kind));
+      sheet.text(row, 3, kind_word(cell->kind));
       if (cell->kind != AnswerKind::failed) {
-        worksheet_write_number(sheet, row, 4, cell->late, nullptr);
-        worksheet_write_number(sheet, row, 5, cell->early, nullptr);
-        worksheet_write_number(sheet, row, 6, cell->missed, nullptr);
+        sheet.number(row, 4, cell->late, nullptr);
+        sheet.number(row, 5, cell->early, nullptr);
+        sheet.number(row, 6, cell->missed, nullptr);
       }
       ++row;
     }
   }
-  worksheet_autofilter(sheet, head_row, 0, row - 1, 6);
+  sheet.keep(worksheet_autofilter(sheet.get(), head_row, 0, row - 1, 6));
+  if (left_out > 0) {
+    sheet.text(row, 0, tr_format("{count} more months than a sheet has rows: kq035 year --format csv lists them",
+                                 fmt::arg("count", left_out)));
+  }
   print_on_a4(sheet, tr_format(N_("&Lmonths of {year}&RPage &P of &N"), fmt::arg("year", year.year)),
               PageOrientation::portrait);
 }
@@ -180,8 +190,8 @@ void write_months(lxw_workbook* workbook, const YearSheet& year, const YearForma
 void write_year_xlsx(const YearSheet& year, const std::string& path) {
   Workbook workbook(path);
   const YearFormats formats = make_formats(workbook.get());
-  write_grid(workbook.get(), year, formats);
-  write_months(workbook.get(), year, formats);
+  write_grid(workbook, year, formats);
+  write_months(workbook, year, formats);
   workbook.finish();
 }
 

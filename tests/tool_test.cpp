@@ -3,7 +3,6 @@
 // workers, and a failed connection gives one line on stderr without the password.
 #include <mysql.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 
 #include "data/schema.h"
 #include "host/demo/demo_data.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_database.h"
 #include "tests/support/tool_run.h"
 
@@ -221,26 +221,7 @@ TEST_F(ToolTest, ARuleOfManyRowsDoesNotFillMemory) {
   }
 }
 
-// While it lives, the test and the tools it starts may write files of at most `bytes` bytes, and
-// a longer write fails (EFBIG) instead of raising SIGXFSZ: a disk that is full at that size.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &before_);
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, before_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &before_);
-    signal(SIGXFSZ, SIG_DFL);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit before_{};
-};
+using kq::test::FileSizeLimit;
 
 // A report that cannot be written whole (its last byte does not fit) leaves the earlier report at
 // its path as it was, and no partial file beside it. The page outgrows the sheets that the month

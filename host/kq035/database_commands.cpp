@@ -2,10 +2,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -85,6 +84,15 @@ void check_month_options(const MonthOptions& options) {
   if (options.byte_order_mark && options.format != MonthFormat::csv) throw ToolError(report::tr("--bom is for --format csv"));
 }
 
+// A report that replaces the file at `path` whole, or leaves it as it was.
+void write_file(const std::string& path, const std::function<void(const report::TextSink&)>& write) {
+  report::ReplacingFile file(path);
+  BufferedSink out([&file](std::string_view text) { file.write(text); });
+  write(std::ref(out));
+  out.flush();
+  file.commit();
+}
+
 void write_report(const report::MonthSheet& month, const MonthOptions& options) {
   if (options.format == MonthFormat::xlsx) return report::write_month_xlsx(month, options.output);
   if (options.output.empty()) {
@@ -100,14 +108,7 @@ void write_report(const report::MonthSheet& month, const MonthOptions& options) 
     return;
   }
   // Like the workbook, every format replaces the file whole or not at all.
-  report::ReplacingFile replacing(options.output);
-  std::ofstream file(replacing.temporary_path(), std::ios::binary | std::ios::trunc);
-  BufferedSink out([&file](std::string_view text) { file.write(text.data(), static_cast<std::streamsize>(text.size())); });
-  write_formatted(month, options, 0, std::ref(out));
-  out.flush();
-  file.close();
-  if (!file) throw ToolError(report::tr_format("cannot write {file}: {reason}", fmt::arg("file", options.output), fmt::arg("reason", report::system_error_text(errno))));
-  replacing.commit();
+  write_file(options.output, [&](const report::TextSink& out) { write_formatted(month, options, 0, out); });
 }
 
 // The year in its format, to stdout or replacing the --output file whole, as the month does.
@@ -117,24 +118,11 @@ void write_year_report(const report::YearSheet& year, const YearOptions& options
     if (options.format == "json") return report::write_year_json(year, out);
     report::write_year_table(year, out);
   };
-  if (options.output.empty()) {
-    BufferedSink out([](std::string_view text) { print(text); });
-    write(std::ref(out));
-    out.flush();
-    return;
-  }
-  report::ReplacingFile replacing(options.output);
-  if (options.format == "xlsx") {
-    report::write_year_xlsx(year, replacing.temporary_path());
-  } else {
-    std::ofstream file(replacing.temporary_path(), std::ios::binary | std::ios::trunc);
-    BufferedSink out([&file](std::string_view text) { file.write(text.data(), static_cast<std::streamsize>(text.size())); });
-    write(std::ref(out));
-    out.flush();
-    file.close();
-    if (!file) throw ToolError(report::tr_format("cannot write {file}: {reason}", fmt::arg("file", options.output), fmt::arg("reason", report::system_error_text(errno))));
-  }
-  replacing.commit();
+  if (options.format == "xlsx") return report::write_year_xlsx(year, options.output);
+  if (!options.output.empty()) return write_file(options.output, write);
+  BufferedSink out([](std::string_view text) { print(text); });
+  write(std::ref(out));
+  out.flush();
 }
 
 std::vector<std::string> gbk_ids(const std::vector<std::string>& employees) {

@@ -5,7 +5,6 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -18,6 +17,7 @@
 #include "host/kq035/tool_error.h"
 #include "host/report_employees.h"
 #include "report/answer_kind.h"
+#include "report/replacing_file.h"
 #include "report/rules_reader.h"
 #include "report/sheet_text.h"
 #include "report/snapshot_engine.h"
@@ -25,6 +25,7 @@
 #include "report/text_width.h"
 #include "report/translation.h"
 #include "report/visible_text.h"
+#include "report/xlsx_workbook.h"
 #include "scoring/rule_expression.h"
 
 namespace kq::tool {
@@ -208,39 +209,33 @@ std::string as_json(const std::vector<Comparison>& rows) {
 
 // The comparison as a workbook of one sheet: the rows, then the summary below them.
 void write_workbook(const std::vector<Comparison>& rows, const std::string& path) {
-  lxw_workbook* workbook = workbook_new(path.c_str());
-  if (workbook == nullptr) throw ToolError(report::tr_format("{path}: cannot write the workbook", fmt::arg("path", path)));
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, report::tr("rules"));
+  report::Workbook workbook(path);
+  report::Sheet sheet = workbook.add_sheet(report::tr("rules"));
   const std::vector<std::string> heads = head();
-  for (lxw_col_t column = 0; column < heads.size(); ++column) {
-    worksheet_write_string(sheet, 0, column, heads[column].c_str(), nullptr);
-  }
+  for (lxw_col_t column = 0; column < heads.size(); ++column) sheet.text(0, column, heads[column]);
   lxw_row_t at = 1;
   for (const Comparison& row : rows) {
     const std::vector<std::string> cells = shown_row(row);
     for (lxw_col_t column = 0; column < 3; ++column) {
       if (report::is_plain_number(cells[column])) {
-        worksheet_write_number(sheet, at, column, text_to_number(cells[column]), nullptr);
+        sheet.number(at, column, text_to_number(cells[column]));
       } else {
-        worksheet_write_string(sheet, at, column, cells[column].c_str(), nullptr);
+        sheet.text(at, column, cells[column]);
       }
     }
-    if (!cells[3].empty()) worksheet_write_number(sheet, at, 3, text_to_number(cells[3]), nullptr);
+    if (!cells[3].empty()) sheet.number(at, 3, text_to_number(cells[3]));
     ++at;
   }
-  worksheet_write_string(sheet, at + 1, 0, summary_line(summary_of(rows)).c_str(), nullptr);
-  worksheet_freeze_panes(sheet, 1, 1);
-  if (workbook_close(workbook) != LXW_NO_ERROR) {
-    throw ToolError(report::tr_format("{path}: cannot write the workbook", fmt::arg("path", path)));
-  }
+  sheet.text(at + 1, 0, summary_line(summary_of(rows)));
+  worksheet_freeze_panes(sheet.get(), 1, 1);
+  workbook.finish();
 }
 
 void write_text(const std::string& text, const std::string& path) {
   if (path.empty()) return print(text);
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-  file.close();
-  if (!file) throw ToolError(report::tr_format("{path}: cannot write the report", fmt::arg("path", path)));
+  report::ReplacingFile file(path);
+  file.write(text);
+  file.commit();
 }
 
 std::vector<std::string> employees_in_snapshot(const Connection& connection, const Period& period) {

@@ -20,6 +20,7 @@ struct Options {
   int memory_last = 10'000;         // runs before the second
   bool json = false;
   bool quick = false;
+  bool server_shapes = false;      // only the server's CPU for each way it may read the punches
   bool memory_child = false;        // internal: this process only runs the memory figure
   std::string database;             // internal: the memory child's database
   std::vector<std::string> server_options;  // added to the private server's command line

@@ -12,6 +12,7 @@
 #include "bench/bench_options.h"
 #include "bench/bench_page.h"
 #include "bench/bench_server.h"
+#include "bench/bench_server_shapes.h"
 #include "bench/bench_year.h"
 #include "host/demo/demo_data.h"
 
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
     if (options.memory_child) return run_memory_child(options);
     report_to_stderr(options.json);
+    if (options.server_shapes) return run_server_shapes(options);
     run_benchmark(options);
     return 0;
   } catch (const std::exception& error) {

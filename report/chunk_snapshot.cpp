@@ -1,6 +1,8 @@
 #include "report/chunk_snapshot.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -26,8 +28,6 @@ std::size_t number_in(const ResultRow& row, std::size_t column) {
 std::string_view text_in(const ResultRow& row, long column) {
   return column < 0 ? std::string_view{} : row.field(static_cast<std::size_t>(column)).value_or("");
 }
-
-bool is_true(const ResultRow& row, std::size_t column) { return row.field(column) == std::string_view("1"); }
 
 // Keeps the first value, and forgets it as soon as another one differs from it.
 void note_value(std::optional<std::string>& kept, int32_t count_before, std::string_view value) {
@@ -234,6 +234,27 @@ void note_walked_punch(std::vector<EmployeeMonth>& periods, const PunchSpan& spa
   }
 }
 
+// The flag columns of a listed punch row (PunchFlags), read once per row.
+class RowFlags {
+ public:
+  RowFlags(const PunchFlags& layout, std::size_t first_column) : first_column_(first_column), words_(layout.columns()) {}
+
+  void read(const ResultRow& row) {
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+      const std::string_view text = row.field(first_column_ + i).value_or("0");
+      words_[i] = 0;
+      std::from_chars(text.data(), text.data() + text.size(), words_[i]);
+    }
+  }
+  bool has(std::size_t bit) const {
+    return (words_[bit / PunchFlags::bits_per_column] >> (bit % PunchFlags::bits_per_column) & 1) != 0;
+  }
+
+ private:
+  std::size_t first_column_;
+  std::vector<std::uint64_t> words_;
+};
+
 // The in-list statement's rows, all told to their employees; false, with nothing noted, when
 // they cannot be told apart.
 bool read_listed_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
@@ -241,15 +262,16 @@ bool read_listed_punches(CompanySnapshot& company, const std::vector<std::string
                          const PunchSpan& span, std::vector<std::vector<EmployeeMonth>>& months) {
   const ResultSet result = company.connection().fetch_result(
       listed_punches(picked(literals, listed), span.patterns, span.category_literals, span.windows, span.whole));
+  const PunchFlags layout{span.windows.size(), span.categories.size()};
+  RowFlags flags(layout, 4);
   const auto note = [&](std::size_t employee, const ResultRow& row) {
     std::vector<EmployeeMonth>& periods = months.at(employee);
-    if (is_true(row, 4)) note_walked_punch(periods, span, text_in(row, 1), text_in(row, 2));
-    const std::size_t within = number_in(row, 5);
-    if (within == 0) return;
+    flags.read(row);
+    if (flags.has(PunchFlags::walked_bit())) note_walked_punch(periods, span, text_in(row, 1), text_in(row, 2));
     for (std::size_t c = 0; c < span.categories.size(); ++c) {
-      if (!is_true(row, 6 + c)) continue;
+      if (!flags.has(layout.category_bit(c))) continue;
       for (std::size_t p = 0; p < periods.size(); ++p) {
-        if ((within >> p & 1) == 0) continue;
+        if (!flags.has(layout.window_bit(p))) continue;
         periods[p].category_punches[span.categories[c]].push_back(
             {std::string(text_in(row, 2)), std::string(text_in(row, 3)), std::string(text_in(row, 1))});
       }

@@ -68,7 +68,9 @@ void ReplacingFile::write(std::string_view bytes) {
 
 void ReplacingFile::commit() {
   if (in_place_) copy_into_target();
-  // A file system may say only at close that the last writes did not reach the disk.
+  // A file system may say only when the data goes to the disk, or at close, that it did not fit;
+  // and a report renamed into place before its data is on the disk may be empty after a crash.
+  if (!in_place_ && fsync(file_) != 0) fail(errno);
   if (::close(std::exchange(file_, -1)) != 0) fail(errno);
   if (in_place_) return;
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);

@@ -105,17 +105,23 @@ std::string listed_punches(const std::vector<std::string>& id_literals, const st
   const auto between = [](const PunchWindow& window) {
     return join({"(`", schema::punch_time, "` between ", window.from, " and ", window.until, ")"});
   };
-  std::string within = between(windows.front());
-  if (windows.size() > 1) {
-    within = "(" + within;
-    for (std::size_t w = 1; w < windows.size(); ++w) within += join({" | (", between(windows[w]), " << ", tag(w), ")"});
-    within += ")";
+  // Each condition by its bit; "is true" keeps a NULL condition from hiding the others' bits.
+  const PunchFlags flags{windows.size(), category_literals.size()};
+  std::vector<std::string> conditions(1 + windows.size() + category_literals.size());
+  conditions[PunchFlags::walked_bit()] = in_months;
+  for (std::size_t w = 0; w < windows.size(); ++w) conditions[flags.window_bit(w)] = between(windows[w]);
+  for (std::size_t c = 0; c < category_literals.size(); ++c) {
+    conditions[flags.category_bit(c)] = join({"(`", schema::punch_category, "`=", category_literals[c], ")"});
   }
   std::string statement = join({"select `", schema::punch_employee, "`, `", schema::punch_time, "`, `", schema::punch_shift,
-                                "`, `", schema::punch_category, "`, ", in_months, " as d, ", within, " as w"});
-  for (std::size_t c = 0; c < category_literals.size(); ++c) {
-    statement += join({", (`", schema::punch_category, "`=", category_literals[c], ") as c", tag(c)});
+                                "`, `", schema::punch_category, "`"});
+  for (std::size_t bit = 0; bit < conditions.size(); ++bit) {
+    const std::size_t shift = bit % PunchFlags::bits_per_column;
+    if (shift == 0) statement += bit == 0 ? ", (" : join({") as f", tag(bit / PunchFlags::bits_per_column - 1), ", ("});
+    statement += join({shift == 0 ? "" : " | ", "(", conditions[bit], " is true)"});
+    if (shift != 0) statement += join({" << ", tag(shift)});
   }
+  statement += join({") as f", tag((conditions.size() - 1) / PunchFlags::bits_per_column)});
   // The span first: most rows lie in it, and then the patterns are not tested.
   return statement + join({" from ", schema::punches, " where `", schema::punch_employee, "` in (", listed(id_literals),
                            ") and (", between(whole), " or ", in_months, ")"});

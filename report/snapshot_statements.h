@@ -5,6 +5,7 @@
 // server.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,11 +44,22 @@ struct PunchWindow {
   std::string from, until;
 };
 
+// Where the listed punch statement puts what the server makes of the module's conditions for a
+// row: one bit each, packed into unsigned integer columns f0, f1, … after its four columns.
+struct PunchFlags {
+  static constexpr std::size_t bits_per_column = 63;
+  std::size_t windows = 0, categories = 0;
+
+  static constexpr std::size_t walked_bit() { return 0; }
+  std::size_t window_bit(std::size_t window) const { return 1 + window; }
+  std::size_t category_bit(std::size_t category) const { return 1 + windows + category; }
+  std::size_t columns() const { return (1 + windows + categories + bits_per_column - 1) / bits_per_column; }
+};
+
 // For the employees of an in-list, every kqgl_sxb row that the two punch statements (the walked
 // months' and the categories') of any of the windows read, in columns 员工编号, 打卡时间, 班型编号
-// and 班型类别, then what the server makes of the module's conditions: d, the punch time matches a
-// pattern; w, the windows it lies in (bit k for window k; 1 or 0 for a single window);
-// c0, c1, …: its category equals each category literal. `whole` holds every window.
+// and 班型类别, then the flag columns (PunchFlags): the punch time matches a pattern; it lies in
+// window k; its category equals category literal c. `whole` holds every window.
 std::string listed_punches(const std::vector<std::string>& id_literals, const std::vector<std::string>& pattern_literals,
                            const std::vector<std::string>& category_literals, const std::vector<PunchWindow>& windows,
                            const PunchWindow& whole);

@@ -316,6 +316,31 @@ TEST(SnapshotEngineTest, YearOfMonthsFromOneSnapshot) {
   }
 }
 
+// More punch categories than one column of the chunk's condition bits holds, in a month and in a
+// year: the shift clocks in and out by the last two categories, whose bits come in a later column.
+TEST(SnapshotEngineTest, MoreCategoriesThanOneColumnOfConditionsHolds) {
+  TestDatabase db;
+  for (int k = 0; k < 62; ++k) db.category("k" + std::to_string(100 + k), k % 2 == 0 ? "上班" : "下班");
+  db.shift("SK", "1234567", "k160,8时30分:k161,17时30分");
+  db.full_score("100");
+  db.rule("迟到", "N>0", "减", "N*2");
+  db.rule("早退", "N>0", "减", "N*3");
+  db.rule("未打卡", "N>0", "减", "N");
+  for (const char* employee : {"E1", "E2", "E3"}) db.assign(employee, "SK");
+  for (const int month : {1, 6}) {
+    for (int day = 1; day <= 28; ++day) {
+      char in[32], out[32];
+      std::snprintf(in, sizeof in, "2007-%02d-%02d 08:%02d:00", month, day, 20 + day % 20);
+      std::snprintf(out, sizeof out, "2007-%02d-%02d 17:%02d:00", month, day, 10 + day % 40);
+      db.punch("E1", in, "SK", "k160");
+      db.punch(day % 3 == 0 ? "E2" : "E1", out, "SK", "k161");
+      db.punch("E3", in, "SK", day % 2 == 0 ? "k160" : "k101");
+    }
+  }
+  expect_same_scores(db, "2007-01-01", "2007-01-31");
+  expect_same_year_scores(db, [](std::size_t, std::size_t month) { return month == 0 || month == 5; });
+}
+
 // A month whose rows, read for a whole chunk, could answer some reads otherwise than the module's
 // own statements would: a day whose punch records name different shifts (the first record
 // decides, in the server's row order), assignments that name different shifts, and punch times

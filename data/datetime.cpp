@@ -84,14 +84,19 @@ CivilTime to_civil(Datetime value) noexcept {
   return fields;
 }
 
-std::optional<Datetime> from_civil(const CivilTime& f) noexcept {
-  if (f.year < 100 || f.year > 9999 || f.month < 1 || f.month > 12 || f.day < 1 ||
-      f.day > days_in_month(f.year, f.month) || f.hour < 0 || f.hour > 23 || f.minute < 0 ||
-      f.minute > 59 || f.second < 0 || f.second > 59) {
+std::optional<int32_t> civil_day_number(int32_t year, int32_t month, int32_t day) noexcept {
+  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) {
     return std::nullopt;
   }
-  const int64_t day = days_from_civil(f.year, f.month, f.day) - ole_epoch;
-  return join({day, int64_t{f.hour} * 3600 + int64_t{f.minute} * 60 + f.second});
+  return static_cast<int32_t>(days_from_civil(year, month, day) - ole_epoch);
+}
+
+std::optional<Datetime> from_civil(const CivilTime& f) noexcept {
+  const std::optional<int32_t> day = civil_day_number(f.year, f.month, f.day);
+  if (!day || f.hour < 0 || f.hour > 23 || f.minute < 0 || f.minute > 59 || f.second < 0 || f.second > 59) {
+    return std::nullopt;
+  }
+  return join({*day, int64_t{f.hour} * 3600 + int64_t{f.minute} * 60 + f.second});
 }
 
 int32_t year_of(Datetime value) noexcept { return to_civil(value).year; }
@@ -205,15 +210,20 @@ bool parse_dashed(std::string_view text, CivilTime& f) noexcept {
   return in.at_end();
 }
 
+// The optional "H时", "M分", "S秒" parts, in that order, up to the end of the text.
+bool read_chinese_time(Reader& in, CivilTime& f) noexcept {
+  in.unit_part(f.hour, "时");
+  in.unit_part(f.minute, "分");
+  in.unit_part(f.second, "秒");
+  return in.at_end();
+}
+
 bool parse_chinese(std::string_view text, CivilTime& f) noexcept {
   Reader in(text);
   if (!in.unit_part(f.year, "年") || !in.unit_part(f.month, "月") || !in.unit_part(f.day, "日")) {
     return false;
   }
-  in.unit_part(f.hour, "时");
-  in.unit_part(f.minute, "分");
-  in.unit_part(f.second, "秒");
-  return in.at_end();
+  return read_chinese_time(in, f);
 }
 
 }  // namespace
@@ -224,6 +234,14 @@ std::optional<Datetime> parse_datetime(std::string_view text) noexcept {
     fields = CivilTime{0, 0, 0, 0, 0, 0};
     if (!parse_chinese(text, fields)) return std::nullopt;
   }
+  return from_civil(fields);
+}
+
+std::optional<Datetime> at_chinese_time(Datetime day, std::string_view time) noexcept {
+  const CivilTime date = to_civil(day);
+  CivilTime fields{date.year, date.month, date.day, 0, 0, 0};
+  Reader in(time);
+  if (!read_chinese_time(in, fields)) return std::nullopt;
   return from_civil(fields);
 }
 

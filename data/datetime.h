@@ -24,6 +24,9 @@ CivilTime to_civil(Datetime value) noexcept;
 // The datetime of valid fields, or nothing when a field is out of range.
 std::optional<Datetime> from_civil(const CivilTime& fields) noexcept;
 
+// The whole days of from_civil for a valid date (0 for 1899-12-30), or nothing.
+std::optional<int32_t> civil_day_number(int32_t year, int32_t month, int32_t day) noexcept;
+
 int32_t year_of(Datetime value) noexcept;
 int32_t month_of(Datetime value) noexcept;
 int32_t day_of(Datetime value) noexcept;
@@ -48,6 +51,10 @@ std::string datetime_to_text(Datetime value);
 // Reads "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" (a fraction of a second ignored), the same with "/",
 // and "Y年M月D日" followed by "H时", "M分", "S秒" parts in that order. Nothing when unreadable.
 std::optional<Datetime> parse_datetime(std::string_view text) noexcept;
+
+// The date of `day` at a time written as parse_datetime reads it after "Y年M月D日" ("8时30分", "",
+// "17时5秒"): parse_datetime of the day's Chinese date followed by `time`, without writing it.
+std::optional<Datetime> at_chinese_time(Datetime day, std::string_view time) noexcept;
 
 // parse_datetime, with 0.0 (1899-12-30 00:00:00) for an unreadable text.
 Datetime text_to_datetime(std::string_view text) noexcept;

@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <utility>
 
+#include "data/datetime.h"
 #include "data/number.h"
 #include "data/schema.h"
 #include "data/text.h"
@@ -172,6 +174,9 @@ struct WalkedDay {
 // What the punch statements need of the periods.
 struct PunchSpan {
   std::unordered_map<std::string, std::vector<WalkedDay>, KeyHash, std::equal_to<>> walked;  // by date key
+  // The same by day number from `first_day`, when every period's keys are plain days.
+  std::optional<int32_t> first_day;
+  std::vector<std::vector<WalkedDay>> walked_by_number;
   std::vector<std::size_t> day_counts;  // by period
   std::vector<std::string> patterns, categories, category_literals;
   std::vector<PunchWindow> windows;  // each period's, of the late and early counts
@@ -180,6 +185,36 @@ struct PunchSpan {
 
 PunchWindow window_of(const CompanySnapshot& company, const std::string& start_key, const std::string& end_key) {
   return {company.literal(start_key), company.literal(join({end_key, " 23:59:59"}))};
+}
+
+void index_by_number(PunchSpan& span, const std::vector<ChunkPeriod>& periods) {
+  int32_t first = std::numeric_limits<int32_t>::max(), last = std::numeric_limits<int32_t>::min();
+  for (const ChunkPeriod& period : periods) {
+    if (!period.first_day) return;
+    if (period.date_keys.empty()) continue;
+    first = std::min(first, *period.first_day);
+    last = std::max(last, *period.first_day + static_cast<int32_t>(period.date_keys.size()) - 1);
+  }
+  span.first_day = first;
+  if (first > last) return;
+  span.walked_by_number.resize(static_cast<std::size_t>(last - first) + 1);
+  for (std::size_t p = 0; p < periods.size(); ++p) {
+    const auto offset = static_cast<std::size_t>(periods[p].first_day.value_or(first) - first);
+    for (std::size_t day = 0; day < periods[p].date_keys.size(); ++day) span.walked_by_number[offset + day].push_back({p, day});
+  }
+}
+
+// The walked days of a plainly shaped punch time's day.
+const std::vector<WalkedDay>* walked_days_of(const PunchSpan& span, std::string_view time) {
+  const std::string_view key = time.substr(0, 10);
+  if (span.first_day) {
+    const std::optional<int32_t> day = plain_day_number(key);
+    if (!day || *day < *span.first_day) return nullptr;
+    const auto offset = static_cast<std::size_t>(*day - *span.first_day);
+    return offset < span.walked_by_number.size() ? &span.walked_by_number[offset] : nullptr;
+  }
+  const auto walking = span.walked.find(key);
+  return walking == span.walked.end() ? nullptr : &walking->second;
 }
 
 PunchSpan punch_span(CompanySnapshot& company, const std::vector<ChunkPeriod>& periods) {
@@ -198,6 +233,7 @@ PunchSpan punch_span(CompanySnapshot& company, const std::vector<ChunkPeriod>& p
     first = std::min(first, period.start_key);
     last = std::max(last, period.end_key);
   }
+  index_by_number(span, periods);
   span.patterns = date_keys.empty() ? std::vector<std::string>{} : walked_patterns(company, date_keys, periods.size() > 1);
   span.categories = distinct_categories(company);
   span.category_literals = literals_of(company, span.categories);
@@ -223,9 +259,9 @@ void note_walked_punch(std::vector<EmployeeMonth>& periods, const PunchSpan& spa
     for (EmployeeMonth& month : periods) month.days.reset();
     return;
   }
-  const auto walking = span.walked.find(time.substr(0, 10));
-  if (walking == span.walked.end()) return;
-  for (const WalkedDay& walked : walking->second) {
+  const std::vector<WalkedDay>* walking = walked_days_of(span, time);
+  if (walking == nullptr) return;
+  for (const WalkedDay& walked : *walking) {
     EmployeeMonth& month = periods[walked.period];
     if (!month.days) continue;
     DayPunches& day = (*month.days)[walked.day];
@@ -383,6 +419,34 @@ bool plainly_shaped(std::string_view time) {
     if (shape[i] == '0' ? !digit : time[i] != shape[i]) return false;
   }
   return true;
+}
+
+std::optional<int32_t> plain_day_number(std::string_view key) noexcept {
+  constexpr std::string_view shape = "0000-00-00";
+  if (key.size() != shape.size()) return std::nullopt;
+  int32_t fields[3] = {0, 0, 0};
+  std::size_t field = 0;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == '-') {
+      if (key[i] != '-') return std::nullopt;
+      ++field;
+    } else if (key[i] >= '0' && key[i] <= '9') {
+      fields[field] = fields[field] * 10 + (key[i] - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  return civil_day_number(fields[0], fields[1], fields[2]);
+}
+
+std::optional<int32_t> consecutive_plain_days(const std::vector<std::string>& keys) noexcept {
+  std::optional<int32_t> first;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::optional<int32_t> day = plain_day_number(keys[i]);
+    if (!day || (first && *day != *first + static_cast<int32_t>(i))) return std::nullopt;
+    if (!first) first = day;
+  }
+  return first;
 }
 
 std::vector<std::vector<EmployeeMonth>> read_chunk(CompanySnapshot& company, const std::vector<std::string>& employees,

@@ -45,14 +45,28 @@ struct KeyHash {
   std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
 };
 
+// The number of the day that a date key names when it is "YYYY-MM-DD" in ASCII digits and a valid
+// date; nothing for any other text. Two keys of that shape have one number only when they are the
+// same bytes, so keys of that shape are told apart by their numbers.
+std::optional<int32_t> plain_day_number(std::string_view key) noexcept;
+
+// The number of the first key when every key has one and each is the day after the one before.
+std::optional<int32_t> consecutive_plain_days(const std::vector<std::string>& keys) noexcept;
+
 // The walked period as the set statements need it.
 struct ChunkPeriod {
   std::vector<std::string> date_keys;  // every walked day
   std::string start_key, end_key;      // of the late and early counts
   std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> day_numbers;  // index in date_keys
+  std::optional<int32_t> first_day;    // consecutive_plain_days of date_keys
 
   // The walked day's number, or nothing when the day is not walked.
   std::optional<std::size_t> day_number(std::string_view date_key) const {
+    if (first_day) {
+      const std::optional<int32_t> day = plain_day_number(date_key);
+      if (!day || *day < *first_day || static_cast<std::size_t>(*day - *first_day) >= date_keys.size()) return std::nullopt;
+      return static_cast<std::size_t>(*day - *first_day);
+    }
     const auto found = day_numbers.find(date_key);
     if (found == day_numbers.end()) return std::nullopt;
     return found->second;

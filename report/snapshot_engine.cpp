@@ -24,6 +24,7 @@ ChunkPeriod chunk_period(Datetime start, Datetime end) {
     period.day_numbers.emplace(format_date_key(current), period.date_keys.size());
     period.date_keys.push_back(format_date_key(current));
   }
+  period.first_day = consecutive_plain_days(period.date_keys);
   period.start_key = format_date_key(start);
   period.end_key = format_date_key(walked_end);
   return period;

@@ -40,10 +40,14 @@ std::string SnapshotReads::day_statement(const std::string& date_key) const {
   return statements::day_punches(company_.literal(join({date_key, "%"})), company_.literal(employee_));
 }
 
-const DayPunches* SnapshotReads::planned_day(const std::string& date_key) const {
+const DayPunches* SnapshotReads::planned_day(const std::string& date_key) {
   if (!month_.days) return nullptr;
-  const std::optional<std::size_t> number = period_.day_number(date_key);
-  return number ? &(*month_.days)[*number] : nullptr;
+  if (date_key != planned_key_) {
+    const std::optional<std::size_t> number = period_.day_number(date_key);
+    planned_ = number ? &(*month_.days)[*number] : nullptr;
+    planned_key_ = date_key;
+  }
+  return planned_;
 }
 
 int32_t SnapshotReads::day_punch_count(const std::string& date_key) {
@@ -74,23 +78,25 @@ std::string SnapshotReads::shift_workdays(const std::string& shift_id) {
   return shift ? shift->workdays : std::string();
 }
 
-std::string SnapshotReads::shift_content(const std::string& shift_id) {
+const std::string& SnapshotReads::shift_content(const std::string& shift_id) {
+  static const std::string none;
   const std::optional<ShiftDefinition>& shift = kept(company_.shift(shift_id));
-  return shift ? shift->content : std::string();
+  return shift ? shift->content : none;
 }
 
 std::optional<TextList> SnapshotReads::punch_categories() { return kept(company_.categories()); }
 
-std::optional<std::vector<PunchRow>> SnapshotReads::category_punches(const std::string& category,
-                                                                     const std::string& start_key,
-                                                                     const std::string& end_key) {
+const std::vector<PunchRow>* SnapshotReads::category_punches(const std::string& category,
+                                                             const std::string& start_key,
+                                                             const std::string& end_key) {
   const auto found = month_.category_punches.find(category);
   if (found != month_.category_punches.end() && start_key == period_.start_key && end_key == period_.end_key) {
-    return found->second;
+    return &found->second;
   }
-  return punch_rows(module_rows(statements::category_punches(company_.literal(category), company_.literal(employee_),
-                                                             company_.literal(start_key),
-                                                             company_.literal(join({end_key, " 23:59:59"})))));
+  punches_ = punch_rows(module_rows(statements::category_punches(company_.literal(category), company_.literal(employee_),
+                                                                 company_.literal(start_key),
+                                                                 company_.literal(join({end_key, " 23:59:59"})))));
+  return &punches_;
 }
 
 std::string SnapshotReads::category_remark(const std::string& category) {

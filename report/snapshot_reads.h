@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "report/chunk_snapshot.h"
 #include "report/company_snapshot.h"
@@ -29,10 +30,10 @@ class SnapshotReads : public RunReads {
   int32_t assignment_count() override;
   std::string assigned_shift() override;
   std::string shift_workdays(const std::string& shift_id) override;
-  std::string shift_content(const std::string& shift_id) override;
+  const std::string& shift_content(const std::string& shift_id) override;
   std::optional<TextList> punch_categories() override;
-  std::optional<std::vector<PunchRow>> category_punches(const std::string& category, const std::string& start_key,
-                                                        const std::string& end_key) override;
+  const std::vector<PunchRow>* category_punches(const std::string& category, const std::string& start_key,
+                                                const std::string& end_key) override;
   std::string category_remark(const std::string& category) override;
   std::string full_score() override;
   std::optional<std::vector<RuleRow>> rules(const char* kind) override;
@@ -43,7 +44,8 @@ class SnapshotReads : public RunReads {
   // The rows of the module's own statement, sent once for this employee.
   const Rows& module_rows(const std::string& statement);
   std::string day_statement(const std::string& date_key) const;
-  const DayPunches* planned_day(const std::string& date_key) const;
+  // The walk asks for one day several times in a row: the last day found is kept.
+  const DayPunches* planned_day(const std::string& date_key);
   // Keeps a refusal of a module's statement, so that the run ends as the module's run would.
   template <typename T>
   const std::optional<T>& kept(const std::optional<T>& answer);
@@ -57,6 +59,9 @@ class SnapshotReads : public RunReads {
   bool session_cleared_ = false;  // of the user variables, before the run's first such expression
   PhaseEnd failure_ = PhaseEnd::completed;
   std::map<std::string, Rows> module_rows_;
+  std::vector<PunchRow> punches_;  // of the last category read with the module's statement
+  std::string planned_key_;
+  const DayPunches* planned_ = nullptr;  // of planned_key_
 };
 
 }  // namespace kq::report

@@ -1,7 +1,7 @@
 #include "scoring/late_early_counts.h"
 
 #include <optional>
-#include <utility>
+#include <string_view>
 
 #include "data/number.h"
 #include "data/text.h"
@@ -15,7 +15,7 @@ constexpr double minute_threshold = 1e-7;
 
 // The time after the comma of the first entry whose category (the text before its first comma)
 // equals the punch's category; nothing when no entry has it.
-std::optional<std::string> expected_time(const std::string& shift_content, const std::string& punch_category) {
+std::optional<std::string> expected_time(std::string_view shift_content, std::string_view punch_category) {
   std::optional<std::string> time;
   for_each_piece(shift_content, ":", [&](std::string_view entry) {
     const int32_t comma = find_text(entry, ",");
@@ -26,12 +26,36 @@ std::optional<std::string> expected_time(const std::string& shift_content, const
   return time;
 }
 
-// The punch day at the expected time, written as 2007年1月5日8时30分; nothing when unusable.
+// The expected time of the last shift content and punch category asked: the punches of a
+// category mostly name one shift, so its content is split once for all of them.
+class ExpectedTimes {
+ public:
+  const std::optional<std::string>& of(const std::string& shift_content, const std::string& punch_category) {
+    if (!asked_ || shift_content != content_ || punch_category != category_) {
+      content_ = shift_content;
+      category_ = punch_category;
+      time_ = expected_time(shift_content, punch_category);
+      asked_ = true;
+    }
+    return time_;
+  }
+
+ private:
+  bool asked_ = false;
+  std::string content_, category_;
+  std::optional<std::string> time_;
+};
+
+// The punch day at the expected time; nothing when unusable. `text` gets it written as
+// 2007年1月5日8时30分.
 std::optional<Datetime> expected_moment(Datetime punch, const std::optional<std::string>& time, std::string& text) {
   if (!time || time->empty()) return std::nullopt;
-  text = join({integer_to_text(year_of(punch)), "年", integer_to_text(month_of(punch)), "月",
-               integer_to_text(day_of(punch)), "日", *time});
-  return parse_datetime(text);
+  const std::optional<Datetime> moment = at_chinese_time(punch, *time);
+  if (!moment) return std::nullopt;
+  const CivilTime day = to_civil(punch);
+  text.assign(integer_to_text(day.year)).append("年").append(integer_to_text(day.month)).append("月");
+  text.append(integer_to_text(day.day)).append("日").append(*time);
+  return moment;
 }
 
 PunchVerdict judge(const CheckedPunch& punch, std::optional<Datetime> punched, std::optional<Datetime> expected) {
@@ -45,31 +69,31 @@ PunchVerdict judge(const CheckedPunch& punch, std::optional<Datetime> punched, s
   return PunchVerdict::not_checked;
 }
 
-void check_punch(RunContext& run, CheckedPunch& punch) {
-  const std::string shift_content = run.reads.shift_content(punch.shift_id);
-  const std::optional<std::string> time = expected_time(shift_content, punch.punch_category);
+void check_punch(RunContext& run, ExpectedTimes& times, CheckedPunch& punch) {
+  const std::optional<std::string>& time = times.of(run.reads.shift_content(punch.shift_id), punch.punch_category);
   const std::optional<Datetime> punched = parse_datetime(punch.punch_time);
-  std::string moment_text;
-  const std::optional<Datetime> expected = punched ? expected_moment(*punched, time, moment_text) : std::nullopt;
+  const std::optional<Datetime> expected =
+      punched ? expected_moment(*punched, time, punch.expected_moment) : std::nullopt;
+  if (!expected) punch.expected_moment.clear();
   punch.remark = run.reads.category_remark(punch.punch_category);
-  if (expected) punch.expected_moment = moment_text;
   punch.verdict = judge(punch, punched, expected);
   if (punch.verdict == PunchVerdict::late) ++run.values.late;
   if (punch.verdict == PunchVerdict::early) ++run.values.early;
 }
 
-PhaseEnd check_category(RunContext& run, const std::string& category) {
+PhaseEnd check_category(RunContext& run, ExpectedTimes& times, const std::string& category) {
   const std::string start_key = run.date_key(run.in.period_start);
   const std::string end_key = run.date_key(text_to_datetime(run.values.period_end_text));
-  std::optional<std::vector<PunchRow>> rows = run.reads.category_punches(category, start_key, end_key);
-  if (!rows) return run.refusal();
-  for (PunchRow& row : *rows) {
-    CheckedPunch punch;
-    punch.walked_category = category;
-    punch.shift_id = std::move(row.shift_id);
-    punch.punch_category = std::move(row.category);
-    punch.punch_time = std::move(row.time);
-    check_punch(run, punch);
+  const std::vector<PunchRow>* rows = run.reads.category_punches(category, start_key, end_key);
+  if (rows == nullptr) return run.refusal();
+  // One punch's texts, refilled for each row, so that their buffers are made once.
+  CheckedPunch punch;
+  punch.walked_category = category;
+  for (const PunchRow& row : *rows) {
+    punch.shift_id = row.shift_id;
+    punch.punch_category = row.category;
+    punch.punch_time = row.time;
+    check_punch(run, times, punch);
     if (run.failed()) return run.failure();
     run.tell(&RunObserver::checked_punch, punch);
   }
@@ -81,8 +105,9 @@ PhaseEnd check_category(RunContext& run, const std::string& category) {
 PhaseEnd count_late_and_early(RunContext& run) {
   const std::optional<TextList> categories = run.reads.punch_categories();
   if (!categories) return run.refusal();
+  ExpectedTimes times;
   for (const std::string& category : *categories) {
-    if (const PhaseEnd end = check_category(run, category); end != PhaseEnd::completed) return end;
+    if (const PhaseEnd end = check_category(run, times, category); end != PhaseEnd::completed) return end;
   }
   return PhaseEnd::completed;
 }

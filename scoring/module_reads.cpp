@@ -55,8 +55,9 @@ std::string ModuleReads::shift_workdays(const std::string& shift_id) {
   return single_value(statements::shift(literal(shift_id)), schema::shift_workdays);
 }
 
-std::string ModuleReads::shift_content(const std::string& shift_id) {
-  return single_value(statements::shift(literal(shift_id)), schema::shift_content);
+const std::string& ModuleReads::shift_content(const std::string& shift_id) {
+  shift_content_ = single_value(statements::shift(literal(shift_id)), schema::shift_content);
+  return shift_content_;
 }
 
 std::optional<TextList> ModuleReads::punch_categories() {
@@ -70,18 +71,20 @@ std::optional<TextList> ModuleReads::punch_categories() {
   return categories;
 }
 
-std::optional<std::vector<PunchRow>> ModuleReads::category_punches(const std::string& category,
-                                                                   const std::string& start_key,
-                                                                   const std::string& end_key) {
+const std::vector<PunchRow>* ModuleReads::category_punches(const std::string& category, const std::string& start_key,
+                                                           const std::string& end_key) {
   const std::optional<ResultSet> rows =
       query(connection_, statements::category_punches(literal(category), literal(employee_), literal(start_key),
                                                       literal(join({end_key, " 23:59:59"}))));
-  if (!rows) return refused<std::vector<PunchRow>>();
-  std::vector<PunchRow> punches;
-  for (const ResultRow& row : *rows) {
-    punches.push_back({row.text(schema::punch_shift), row.text(schema::punch_category), row.text(schema::punch_time)});
+  if (!rows) {
+    refused<std::vector<PunchRow>>();
+    return nullptr;
   }
-  return punches;
+  punches_.clear();
+  for (const ResultRow& row : *rows) {
+    punches_.push_back({row.text(schema::punch_shift), row.text(schema::punch_category), row.text(schema::punch_time)});
+  }
+  return &punches_;
 }
 
 std::string ModuleReads::category_remark(const std::string& category) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/client_api.h"
 #include "scoring/run_reads.h"
@@ -26,10 +27,10 @@ class ModuleReads : public RunReads {
   int32_t assignment_count() override;
   std::string assigned_shift() override;
   std::string shift_workdays(const std::string& shift_id) override;
-  std::string shift_content(const std::string& shift_id) override;
+  const std::string& shift_content(const std::string& shift_id) override;
   std::optional<TextList> punch_categories() override;
-  std::optional<std::vector<PunchRow>> category_punches(const std::string& category, const std::string& start_key,
-                                                        const std::string& end_key) override;
+  const std::vector<PunchRow>* category_punches(const std::string& category, const std::string& start_key,
+                                                const std::string& end_key) override;
   std::string category_remark(const std::string& category) override;
   std::string full_score() override;
   std::optional<std::vector<RuleRow>> rules(const char* kind) override;
@@ -53,6 +54,8 @@ class ModuleReads : public RunReads {
   MYSQL* connection_;
   std::string employee_, operator_id_;
   PhaseEnd failure_ = PhaseEnd::completed;
+  std::string shift_content_;          // the last shift content read
+  std::vector<PunchRow> punches_;      // the last category's punches read
 };
 
 }  // namespace kq

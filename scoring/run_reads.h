@@ -49,17 +49,18 @@ class RunReads {
   // The employee's standing assignments: their number, and the shift of the first.
   virtual int32_t assignment_count() = 0;
   virtual std::string assigned_shift() = 0;
-  // A shift's working weekdays and content; "" when kqgl_bx has no such shift.
+  // A shift's working weekdays and content; "" when kqgl_bx has no such shift. The content stays
+  // valid until the next read of a shift's content.
   virtual std::string shift_workdays(const std::string& shift_id) = 0;
-  virtual std::string shift_content(const std::string& shift_id) = 0;
+  virtual const std::string& shift_content(const std::string& shift_id) = 0;
 
   // The punch categories in server order; nothing when refused.
   virtual std::optional<TextList> punch_categories() = 0;
   // The employee's punches of a category from the first second of the start day to the last of
-  // the end day, in server order; nothing when refused.
-  virtual std::optional<std::vector<PunchRow>> category_punches(const std::string& category,
-                                                                const std::string& start_key,
-                                                                const std::string& end_key) = 0;
+  // the end day, in server order, valid until the next read of a category's punches; null when
+  // refused.
+  virtual const std::vector<PunchRow>* category_punches(const std::string& category, const std::string& start_key,
+                                                        const std::string& end_key) = 0;
   // The remark of a punch category ("上班", "下班", …).
   virtual std::string category_remark(const std::string& category) = 0;
 

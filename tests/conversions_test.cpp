@@ -91,6 +91,24 @@ TEST(Datetime, WholeSecondsSurviveTextRoundTrips) {
   EXPECT_EQ(text_to_datetime(12.75), 12.75);
 }
 
+TEST(Datetime, AChineseTimeOnADayReadsAsTheDayWrittenBeforeIt) {
+  // Each day at each time against the text the late and early checks once wrote and parsed.
+  const char* const days[] = {"2007-01-05 08:29:00", "2008-02-29 23:59:59", "0100-01-01", "0999-12-31 12:00:00",
+                              "9999-12-31 23:59:59", "1899-12-29 06:00:00"};
+  const char* const times[] = {"8时30分", "17时30分5秒", "8时", "30分", "5秒", "8时5秒", "", "0008时", "23时59分59秒",
+                               "24时", "8时60分", "8时30分60秒", "8时30", "8:30", "8 时", "８时", "8时30分x",
+                               "8时30分0秒0秒", "时", "12345时", "-1时", "年", "1日8时"};
+  for (const char* day_text : days) {
+    const Datetime day = at(day_text);
+    const CivilTime date = to_civil(day);
+    for (const char* time : times) {
+      const std::string written = std::to_string(date.year) + "年" + std::to_string(date.month) + "月" +
+                                  std::to_string(date.day) + "日" + time;
+      EXPECT_EQ(at_chinese_time(day, time), parse_datetime(written)) << written;
+    }
+  }
+}
+
 TEST(Datetime, IntervalsAndAddingDays) {
   EXPECT_NEAR(interval_days(at("2007-01-03 18:00:00"), at("2007-01-01 08:00:00")), 2 + 10.0 / 24, 1e-12);
   EXPECT_GT(interval_days(at("2007-01-03 18:00:00"), at("2007-01-01 08:00:00")), 2.4166);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/findings_format.h"
 #include "report/snapshot_engine.h"
 #include "scoring/run_observer.h"
 
@@ -36,7 +37,7 @@ std::optional<EmployeeRecord> take_record(std::string_view& records);
 // are not read through again.
 std::optional<EmployeeRecord> take_kept_record(std::string_view& records);
 
-// Tells the findings of a record, in order, to `observer`.
-void replay_findings(std::string_view findings, RunObserver& observer);
+// Tells the findings of a record, in order, to `observer`, with their `texts`.
+void replay_findings(std::string_view findings, RunObserver& observer, ToldTexts texts = ToldTexts::all);
 
 }  // namespace kq::report

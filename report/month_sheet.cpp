@@ -46,8 +46,8 @@ void MonthSheet::add(const EmployeeRecord& record) {
 
 std::size_t MonthSheet::count(AnswerKind kind) const noexcept { return kinds_[static_cast<std::size_t>(kind)]; }
 
-void MonthSheet::for_each(const std::function<void(const EmployeeSheet&)>& visit) const {
-  for_each_record([this, &visit](const EmployeeRecord& record) { visit(sheet_of(record, period_)); });
+void MonthSheet::for_each(const std::function<void(const EmployeeSheet&)>& visit, SheetParts parts) const {
+  for_each_record([this, &visit, parts](const EmployeeRecord& record) { visit(sheet_of(record, period_, parts)); });
 }
 
 void MonthSheet::for_each_record(const std::function<void(const EmployeeRecord&)>& visit) const {

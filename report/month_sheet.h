@@ -92,6 +92,10 @@ struct EmployeeSheet {
   bool operator==(const EmployeeSheet&) const = default;
 };
 
+// What of a sheet a writer reads: all of it, or the answer, the counts and the rule blocks only
+// (no days, no punches), which the table and CSV show and which take a fraction of the time.
+enum class SheetParts { whole, counts };
+
 class SpoolFile;
 struct EmployeeRecord;
 
@@ -115,8 +119,8 @@ class MonthSheet {
   std::size_t size() const noexcept { return size_; }
   std::size_t count(AnswerKind kind) const noexcept;
 
-  // Each employee's sheet in order.
-  void for_each(const std::function<void(const EmployeeSheet& sheet)>& visit) const;
+  // Each employee's sheet in order, with its `parts`.
+  void for_each(const std::function<void(const EmployeeSheet& sheet)>& visit, SheetParts parts = SheetParts::whole) const;
   // Each employee's record in order, for a writer that reads the run's findings themselves.
   void for_each_record(const std::function<void(const EmployeeRecord& record)>& visit) const;
 

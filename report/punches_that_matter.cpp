@@ -124,10 +124,11 @@ void PunchesThatMatter::checked_punch(const CheckedPunch& punch) {
   const std::string time = visible_gbk(punch.punch_time);
   const std::string date = time.substr(0, 10);
   punched_.emplace_back(date, punch.punch_category);
-  remarks_.try_emplace(punch.punch_category, kept_text(punch.remark));
+  if (!remarks_.contains(punch.punch_category)) remarks_.emplace(punch.punch_category, kept_text(punch.remark));
   SheetPunch checked;
-  checked.date = date;
   checked.finding = finding_of(punch.verdict);
+  if (!every_punch_ && !is_off(checked)) return;
+  checked.date = date;
   checked.category = kept_text(punch.punch_category);
   checked.remark = kept_text(punch.remark);
   checked.expected = punch.expected_moment.empty() ? "" : note_text(expected_time(punch.expected_moment), 64);
@@ -151,7 +152,7 @@ std::vector<SheetPunch> PunchesThatMatter::every_punch() const {
 }
 
 std::vector<SheetPunch> every_punch_of(const EmployeeRecord& record) {
-  PunchesThatMatter punches;
+  PunchesThatMatter punches(true);
   if (record.scored) replay_findings(record.findings, punches);
   return punches.every_punch();
 }
@@ -208,9 +209,10 @@ const char* finding_word(PunchFinding finding) {
   return "";
 }
 
+double minutes_off(int64_t seconds) { return std::round(static_cast<double>(seconds) / 60 * 100) / 100; }
+
 json punch_json(const SheetPunch& punch) {
-  const json minutes = punch.seconds_off ? json(std::round(static_cast<double>(*punch.seconds_off) / 60 * 100) / 100)
-                                         : json(nullptr);
+  const json minutes = punch.seconds_off ? json(minutes_off(*punch.seconds_off)) : json(nullptr);
   return {{"date", punch.date},
           {"verdict", finding_word(punch.finding)},
           {"count", punch.count},

@@ -25,13 +25,18 @@ class PunchesThatMatter : public RunObserver {
   // The remark of a category (GBK) that no punch of the run had, in its visible form.
   using RemarkLookup = std::function<std::optional<std::string>(const std::string& category)>;
 
+  // `every_punch`: keeps the punches on time and those not checked too, for every_punch(); else
+  // only the late and early ones are kept, which is all that found() lists.
+  explicit PunchesThatMatter(bool every_punch = false) : every_punch_(every_punch) {}
+
   void walked_day(const WalkedDay& day) override;
   void checked_punch(const CheckedPunch& punch) override;
 
   // The punches, day by day: a day's missing ones in the shift's order, then its late and early
   // ones by time. Once the run's findings have all been told.
   std::vector<SheetPunch> found(const RemarkLookup& remark_of = {}) const;
-  // Every punch checked, with its verdict, and the missing ones, in the same order.
+  // Every punch checked, with its verdict, and the missing ones, in the same order; when made
+  // with `every_punch`.
   std::vector<SheetPunch> every_punch() const;
 
  private:
@@ -39,10 +44,11 @@ class PunchesThatMatter : public RunObserver {
     std::string date, shift_content;  // date visible, content GBK
     int32_t missed = 0;
   };
+  bool every_punch_;
   std::vector<CountedDay> days_missing_;
   std::vector<std::pair<std::string, std::string>> punched_;  // date and category (GBK) of every punch checked
   std::map<std::string, std::string> remarks_;                // by category (GBK), visible
-  std::vector<SheetPunch> checked_;                           // as told
+  std::vector<SheetPunch> checked_;                           // as told, those kept
 
   std::vector<SheetPunch> missing(const RemarkLookup& remark_of) const;
 };
@@ -54,6 +60,8 @@ std::vector<SheetPunch> every_punch_of(const EmployeeRecord& record);
 std::string clock_time(const std::string& moment);
 
 nlohmann::ordered_json punch_json(const SheetPunch& punch);
+// A punch's seconds off in minutes, to the hundredth.
+double minutes_off(int64_t seconds);
 // "missing", "late", "early", "on time", "not checked".
 const char* finding_word(PunchFinding finding);
 

@@ -2,107 +2,134 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <tuple>
 
 namespace kq::report {
 namespace {
 
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
-
-auto punch_key(const CheckedPunch& p) {
-  return std::tie(p.punch_time, p.shift_id, p.punch_category, p.remark, p.expected_moment, p.verdict);
+// The order of a category's punches: by time, then shift, category, remark, expected moment and
+// verdict.
+auto punch_key(const PunchTexts& p) {
+  return std::tie(p.texts[3], p.texts[1], p.texts[2], p.texts[4], p.texts[5], p.verdict);
 }
 
-bool punch_before(const CheckedPunch& a, const CheckedPunch& b) { return punch_key(a) < punch_key(b); }
+// Each event on a line of its fields, tab after each.
+class Describer : public RunObserver {
+ public:
+  void holiday_period(const HolidayPeriod& p) override { line({p.start_text, p.end_text, number(p.day_count)}, "holiday"); }
+  void walked_day(const WalkedDay& d) override {
+    line({d.date_key, d.shift_id, d.workdays, d.shift_content, number(d.working_day), number(d.holiday),
+          number(d.expected), number(d.actual), number(d.missed_added)},
+         "day");
+  }
+  void unscheduled_day(const std::string& date_key) override { line({date_key}, "unscheduled"); }
+  void checked_punch(const CheckedPunch& p) override {
+    line({p.walked_category, p.shift_id, p.punch_category, p.punch_time, p.remark, p.expected_moment,
+          number(static_cast<int>(p.verdict))},
+         "punch");
+  }
+  void full_score(const std::string& score) override { line({score}, "full score"); }
+  void rule_block(const RuleBlock& b) override {
+    line({b.kind, number(b.count), number(b.selected), b.sign, b.amount_expression, number(b.amount), b.score_before,
+          b.score_after},
+         "rules");
+    for (const RuleTrial& trial : b.trials) line({trial.condition, number(trial.value)}, "trial");
+  }
+
+  std::string text;
+
+ private:
+  template <typename Number>
+  static std::string number(Number value) {
+    return std::to_string(value);
+  }
+  void line(std::initializer_list<std::string> fields, const char* what) {
+    text += what;
+    text += '\t';
+    for (const std::string& field : fields) text += field + "\t";
+    text += "\n";
+  }
+};
 
 }  // namespace
 
-const std::vector<RunFindings::Event>& RunFindings::events() const {
-  for (auto first = events_.begin(); first != events_.end();) {
-    const auto* punch = std::get_if<CheckedPunch>(&*first);
-    const auto last = std::find_if(first, events_.end(), [punch](const Event& event) {
-      const auto* other = std::get_if<CheckedPunch>(&event);
-      return punch == nullptr || other == nullptr || other->walked_category != punch->walked_category;
-    });
-    const auto order = [](const Event& a, const Event& b) { return punch_before(std::get<CheckedPunch>(a), std::get<CheckedPunch>(b)); };
-    if (punch != nullptr && !std::is_sorted(first, last, order)) std::sort(first, last, order);
-    first = punch == nullptr ? first + 1 : last;
+void RunFindings::holiday_period(const HolidayPeriod& period) {
+  write_held();
+  writer_.holiday_period(period);
+}
+
+void RunFindings::walked_day(const WalkedDay& day) {
+  write_held();
+  writer_.walked_day(day);
+  missed_ = static_cast<int32_t>(std::min<int64_t>(int64_t{missed_} + day.missed_added, std::numeric_limits<int32_t>::max()));
+}
+
+void RunFindings::unscheduled_day(const std::string& date_key) {
+  write_held();
+  writer_.unscheduled_day(date_key);
+}
+
+void RunFindings::checked_punch(const CheckedPunch& punch) {
+  if (!held_.empty()) {
+    const HeldPunch& first = held_.front();
+    if (std::string_view(punch_texts_).substr(first.offsets[0], first.sizes[0]) != punch.walked_category) write_held();
   }
-  return events_;
+  HeldPunch held;
+  const std::string* fields[] = {&punch.walked_category, &punch.shift_id, &punch.punch_category,
+                                 &punch.punch_time,      &punch.remark,   &punch.expected_moment};
+  for (std::size_t i = 0; i < held.offsets.size(); ++i) {
+    held.offsets[i] = static_cast<uint32_t>(punch_texts_.size());
+    held.sizes[i] = static_cast<uint32_t>(fields[i]->size());
+    punch_texts_ += *fields[i];
+  }
+  held.verdict = static_cast<uint8_t>(punch.verdict);
+  held_.push_back(held);
+  late_ += punch.verdict == PunchVerdict::late ? 1 : 0;
+  early_ += punch.verdict == PunchVerdict::early ? 1 : 0;
 }
 
-void tell(const HolidayPeriod& period, RunObserver& observer) { observer.holiday_period(period); }
-void tell(const WalkedDay& day, RunObserver& observer) { observer.walked_day(day); }
-void tell(const UnscheduledDay& day, RunObserver& observer) { observer.unscheduled_day(day.date_key); }
-void tell(const CheckedPunch& punch, RunObserver& observer) { observer.checked_punch(punch); }
-void tell(const FullScore& score, RunObserver& observer) { observer.full_score(score.score); }
-void tell(const RuleBlock& block, RunObserver& observer) { observer.rule_block(block); }
-
-void tell(const FoundEvent& event, RunObserver& observer) {
-  std::visit([&observer](const auto& found) { tell(found, observer); }, event);
+void RunFindings::full_score(const std::string& score) {
+  write_held();
+  writer_.full_score(score);
 }
 
-void RunFindings::replay(RunObserver& observer) const {
-  for (const auto& event : events()) tell(event, observer);
+void RunFindings::rule_block(const RuleBlock& block) {
+  write_held();
+  writer_.rule_block(block);
 }
+
+PunchTexts RunFindings::texts_of(const HeldPunch& punch) const {
+  PunchTexts texts;
+  for (std::size_t i = 0; i < texts.texts.size(); ++i) {
+    texts.texts[i] = std::string_view(punch_texts_).substr(punch.offsets[i], punch.sizes[i]);
+  }
+  texts.verdict = punch.verdict;
+  return texts;
+}
+
+void RunFindings::write_held() const {
+  if (held_.empty()) return;
+  order_.resize(held_.size());
+  std::iota(order_.begin(), order_.end(), uint32_t{0});
+  const auto before = [this](uint32_t a, uint32_t b) { return punch_key(texts_of(held_[a])) < punch_key(texts_of(held_[b])); };
+  if (!std::is_sorted(order_.begin(), order_.end(), before)) std::stable_sort(order_.begin(), order_.end(), before);
+  for (const uint32_t at : order_) writer_.checked_punch(texts_of(held_[at]));
+  held_.clear();
+  punch_texts_.clear();
+}
+
+std::string_view RunFindings::bytes() const {
+  write_held();
+  return writer_.bytes();
+}
+
+void RunFindings::replay(RunObserver& observer) const { read_findings(bytes(), observer); }
 
 std::string RunFindings::description() const {
-  std::string text;
-  auto line = [&text](std::initializer_list<std::string> fields) {
-    for (const std::string& field : fields) text += field + "\t";
-    text += "\n";
-  };
-  auto number = [](auto value) { return std::to_string(value); };
-  for (const auto& event : events()) {
-    std::visit(Overloaded{
-                   [&](const HolidayPeriod& p) { line({"holiday", p.start_text, p.end_text, number(p.day_count)}); },
-                   [&](const WalkedDay& d) {
-                     line({"day", d.date_key, d.shift_id, d.workdays, d.shift_content, number(d.working_day),
-                           number(d.holiday), number(d.expected), number(d.actual), number(d.missed_added)});
-                   },
-                   [&](const UnscheduledDay& d) { line({"unscheduled", d.date_key}); },
-                   [&](const CheckedPunch& p) {
-                     line({"punch", p.walked_category, p.shift_id, p.punch_category, p.punch_time, p.remark,
-                           p.expected_moment, number(static_cast<int>(p.verdict))});
-                   },
-                   [&](const FullScore& f) { line({"full score", f.score}); },
-                   [&](const RuleBlock& b) {
-                     line({"rules", b.kind, number(b.count), number(b.selected), b.sign, b.amount_expression,
-                           number(b.amount), b.score_before, b.score_after});
-                     for (const RuleTrial& trial : b.trials) line({"trial", trial.condition, number(trial.value)});
-                   }},
-               event);
-  }
-  return text;
-}
-
-int32_t RunFindings::late() const {
-  return static_cast<int32_t>(std::count_if(events_.begin(), events_.end(), [](const auto& event) {
-    const auto* punch = std::get_if<CheckedPunch>(&event);
-    return punch != nullptr && punch->verdict == PunchVerdict::late;
-  }));
-}
-
-int32_t RunFindings::early() const {
-  return static_cast<int32_t>(std::count_if(events_.begin(), events_.end(), [](const auto& event) {
-    const auto* punch = std::get_if<CheckedPunch>(&event);
-    return punch != nullptr && punch->verdict == PunchVerdict::early;
-  }));
-}
-
-int32_t RunFindings::missed() const {
-  int64_t missed = 0;
-  for (const auto& event : events_) {
-    if (const auto* day = std::get_if<WalkedDay>(&event)) {
-      missed = std::min<int64_t>(missed + day->missed_added, std::numeric_limits<int32_t>::max());
-    }
-  }
-  return static_cast<int32_t>(missed);
+  Describer describer;
+  read_findings(bytes(), describer);
+  return describer.text;
 }
 
 }  // namespace kq::report

@@ -1,46 +1,32 @@
-// What a scoring run told its observer, kept in order, to be told again to another observer once
-// the run is known to stand. The punches of one category are kept in one order (by time, then
-// the other fields) whatever order the server gave them in: rows without ORDER BY come in an
-// order that is not part of what a run found, and two ways of reading may get them in two.
+// What a scoring run told its observer, written as it is told in the form an employee's record
+// holds (report/findings_format.h), to be told again to another observer once the run is known
+// to stand. The punches of one category are kept in one order (by time, then the other fields)
+// whatever order the server gave them in: rows without ORDER BY come in an order that is not
+// part of what a run found, and two ways of reading may get them in two.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <variant>
+#include <string_view>
 #include <vector>
 
+#include "report/findings_format.h"
 #include "scoring/run_observer.h"
 
 namespace kq::report {
 
-struct FullScore {
-  std::string score;
-};
-
-struct UnscheduledDay {
-  std::string date_key;
-};
-
-// One event of a run, as an observer is told it.
-using FoundEvent = std::variant<HolidayPeriod, WalkedDay, UnscheduledDay, CheckedPunch, FullScore, RuleBlock>;
-
-// Tells the event to `observer`.
-void tell(const HolidayPeriod& period, RunObserver& observer);
-void tell(const WalkedDay& day, RunObserver& observer);
-void tell(const UnscheduledDay& day, RunObserver& observer);
-void tell(const CheckedPunch& punch, RunObserver& observer);
-void tell(const FullScore& score, RunObserver& observer);
-void tell(const RuleBlock& block, RunObserver& observer);
-void tell(const FoundEvent& event, RunObserver& observer);
-
 class RunFindings : public RunObserver {
  public:
-  void holiday_period(const HolidayPeriod& period) override { events_.emplace_back(period); }
-  void walked_day(const WalkedDay& day) override { events_.emplace_back(day); }
-  void unscheduled_day(const std::string& date_key) override { events_.emplace_back(UnscheduledDay{date_key}); }
-  void checked_punch(const CheckedPunch& punch) override { events_.emplace_back(punch); }
-  void full_score(const std::string& score) override { events_.emplace_back(FullScore{score}); }
-  void rule_block(const RuleBlock& block) override { events_.emplace_back(block); }
+  void holiday_period(const HolidayPeriod& period) override;
+  void walked_day(const WalkedDay& day) override;
+  void unscheduled_day(const std::string& date_key) override;
+  void checked_punch(const CheckedPunch& punch) override;
+  void full_score(const std::string& score) override;
+  void rule_block(const RuleBlock& block) override;
+
+  // The findings as a record holds them.
+  std::string_view bytes() const;
 
   // Tells every event, in order, to `observer`.
   void replay(RunObserver& observer) const;
@@ -50,16 +36,26 @@ class RunFindings : public RunObserver {
   std::string description() const;
 
   // The counts that the rule blocks score, as the walk and the punch checks found them.
-  int32_t late() const;
-  int32_t early() const;
-  int32_t missed() const;
+  int32_t late() const noexcept { return late_; }
+  int32_t early() const noexcept { return early_; }
+  int32_t missed() const noexcept { return missed_; }
 
  private:
-  using Event = FoundEvent;
-  // The events with each category's punches in their kept order.
-  const std::vector<Event>& events() const;
+  // A punch of the category being checked, its texts in `punch_texts_`.
+  struct HeldPunch {
+    std::array<uint32_t, 6> offsets{}, sizes{};
+    uint8_t verdict = 0;
+  };
+  PunchTexts texts_of(const HeldPunch& punch) const;
+  // Writes the punches held, in their order.
+  void write_held() const;
 
-  mutable std::vector<Event> events_;
+  mutable FindingsWriter writer_;
+  // The punches of the category being checked, held until its last one is told.
+  mutable std::vector<HeldPunch> held_;
+  mutable std::string punch_texts_;
+  mutable std::vector<uint32_t> order_;
+  int32_t late_ = 0, early_ = 0, missed_ = 0;
 };
 
 }  // namespace kq::report

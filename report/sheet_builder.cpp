@@ -30,13 +30,14 @@ const std::vector<SheetDay>& period_days(const SheetPeriod& period) {
   return days;
 }
 
-// The employee (GBK) with every day of the period not walked yet.
-EmployeeSheet unscored_sheet(std::string_view employee, const SheetPeriod& period) {
+// The employee (GBK) with every day of the period not walked yet (no days with `parts` counts).
+EmployeeSheet unscored_sheet(std::string_view employee, const SheetPeriod& period, SheetParts parts) {
   EmployeeSheet sheet;
   sheet.id = employee;
   sheet.employee = visible_gbk(employee);
-  sheet.days = period_days(period);
-  sheet.period_days = static_cast<int32_t>(sheet.days.size());
+  const std::vector<SheetDay>& days = period_days(period);
+  if (parts == SheetParts::whole) sheet.days = days;
+  sheet.period_days = static_cast<int32_t>(days.size());
   return sheet;
 }
 
@@ -70,9 +71,15 @@ SheetRuleBlock sheet_block(const RuleBlock& block) {
 // Fills the sheet from the run's findings as they come.
 class SheetBuilder : public RunObserver {
  public:
-  SheetBuilder(EmployeeSheet& sheet, const SheetPeriod& period) : sheet_(sheet), period_(period) {}
+  SheetBuilder(EmployeeSheet& sheet, const SheetPeriod& period, SheetParts parts)
+      : sheet_(sheet), period_(period), whole_(parts == SheetParts::whole) {}
 
   void walked_day(const WalkedDay& walked) override {
+    missed_ += walked.missed_added;
+    sheet_.working_days += walked.working_day ? 1 : 0;
+    sheet_.holidays_on_working_days += walked.working_day && walked.holiday ? 1 : 0;
+    sheet_.days_missing_punches += walked.missed_added > 0 ? 1 : 0;
+    if (!whole_) return;
     punches_.walked_day(walked);
     if (next_day_ >= sheet_.days.size()) return;
     SheetDay& day = sheet_.days[next_day_++];
@@ -83,10 +90,6 @@ class SheetBuilder : public RunObserver {
       day.actual = walked.actual;
       day.missing = walked.missed_added;
     }
-    missed_ += walked.missed_added;
-    sheet_.working_days += walked.working_day ? 1 : 0;
-    sheet_.holidays_on_working_days += walked.working_day && walked.holiday ? 1 : 0;
-    sheet_.days_missing_punches += walked.missed_added > 0 ? 1 : 0;
   }
 
   void unscheduled_day(const std::string&) override {
@@ -94,10 +97,11 @@ class SheetBuilder : public RunObserver {
   }
 
   void checked_punch(const CheckedPunch& punch) override {
-    punches_.checked_punch(punch);
+    if (whole_) punches_.checked_punch(punch);
     if (punch.verdict != PunchVerdict::late && punch.verdict != PunchVerdict::early) return;
     const bool late = punch.verdict == PunchVerdict::late;
     ++(late ? sheet_.late : sheet_.early);
+    if (!whole_) return;
     if (SheetDay* day = day_of_punch(punch.punch_time)) ++(late ? day->late : day->early);
   }
 
@@ -106,7 +110,7 @@ class SheetBuilder : public RunObserver {
 
   void finish() {
     sheet_.missed = saturated(missed_);
-    sheet_.punches = punches_.found();
+    if (whole_) sheet_.punches = punches_.found();
   }
 
  private:
@@ -120,6 +124,7 @@ class SheetBuilder : public RunObserver {
 
   EmployeeSheet& sheet_;
   const SheetPeriod& period_;
+  bool whole_;
   std::size_t next_day_ = 0;
   int64_t missed_ = 0;
   PunchesThatMatter punches_;
@@ -134,14 +139,14 @@ std::vector<std::string> period_dates(const SheetPeriod& period) {
   return dates;
 }
 
-EmployeeSheet sheet_of(const EmployeeRecord& record, const SheetPeriod& period) {
-  EmployeeSheet sheet = unscored_sheet(record.employee, period);
+EmployeeSheet sheet_of(const EmployeeRecord& record, const SheetPeriod& period, SheetParts parts) {
+  EmployeeSheet sheet = unscored_sheet(record.employee, period, parts);
   if (!record.scored) {
     sheet.failure = visible(record.failure);
     return sheet;
   }
-  SheetBuilder builder(sheet, period);
-  replay_findings(record.findings, builder);
+  SheetBuilder builder(sheet, period, parts);
+  replay_findings(record.findings, builder, parts == SheetParts::whole ? ToldTexts::all : ToldTexts::scores);
   sheet.answer = visible_gbk(record.answer);
   builder.finish();
   sheet.kind = classify_answer(sheet.answer);

@@ -13,8 +13,9 @@ namespace kq::report {
 // YYYY-MM-DD of every day of the period.
 std::vector<std::string> period_dates(const SheetPeriod& period);
 
-// The sheet of the employee of a record, over the period its run covered.
-EmployeeSheet sheet_of(const EmployeeRecord& record, const SheetPeriod& period);
+// The sheet of the employee of a record, over the period its run covered; with `parts` counts,
+// without its days and its punches (period_days still counts the days).
+EmployeeSheet sheet_of(const EmployeeRecord& record, const SheetPeriod& period, SheetParts parts = SheetParts::whole);
 
 // What the record's answer says: its kind, or failed.
 AnswerKind kind_of(const EmployeeRecord& record);

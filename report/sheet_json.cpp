@@ -1,5 +1,7 @@
 #include "report/sheet_json.h"
 
+#include <optional>
+
 #include "report/answer_reason.h"
 #include "report/employee_key.h"
 #include "report/json_text.h"
@@ -37,9 +39,30 @@ void append_block(std::string& out, const SheetRuleBlock& block) {
       .text("score_after", block.score_after);
 }
 
-// A punch's minutes off are a fraction, which the library writes as it writes every number.
+void text_or_null(JsonObjectWriter& object, std::string_view key, const std::optional<std::string>& text) {
+  if (text) {
+    object.text(key, *text);
+  } else {
+    object.null(key);
+  }
+}
+
+// As punch_json dumps it; the minutes off are a fraction, which the library writes as it writes
+// every number.
 void append_punch(std::string& out, const SheetPunch& punch) {
-  out += punch_json(punch).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  JsonObjectWriter object(out);
+  const auto unless_empty = [](const std::string& text) { return text.empty() ? std::nullopt : std::optional(text); };
+  object.text("date", punch.date).text("verdict", finding_word(punch.finding)).number("count", punch.count);
+  text_or_null(object, "category", punch.category);
+  text_or_null(object, "remark", punch.remark);
+  text_or_null(object, "expected", unless_empty(punch.expected));
+  text_or_null(object, "time", unless_empty(punch.time));
+  if (!punch.seconds_off) {
+    object.null("minutes_off").null("seconds_off");
+    return;
+  }
+  object.key("minutes_off") += nlohmann::json(minutes_off(*punch.seconds_off)).dump();
+  object.number("seconds_off", *punch.seconds_off);
 }
 
 template <typename Item>

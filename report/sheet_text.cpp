@@ -81,14 +81,16 @@ std::size_t table_columns() { return head_row(true, false).size(); }
 std::size_t write_month_table(const MonthSheet& month, const TableOptions& options, const TextSink& out) {
   // The failure column only when an employee failed: a clean month's table stays as narrow as it can.
   bool any_failed = false;
-  month.for_each([&any_failed](const EmployeeSheet& sheet) { any_failed = any_failed || sheet.kind == AnswerKind::failed; });
+  month.for_each([&any_failed](const EmployeeSheet& sheet) { any_failed = any_failed || sheet.kind == AnswerKind::failed; },
+                 SheetParts::counts);
   const Row head = head_row(true, any_failed);
   std::vector<std::size_t> widths(head.size(), 0);
   const auto widen = [&widths](const Row& row) {
     for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], display_width(row[i]));
   };
   widen(head);
-  month.for_each([&widen, any_failed](const EmployeeSheet& sheet) { widen(employee_row(sheet, any_failed, true)); });
+  month.for_each([&widen, any_failed](const EmployeeSheet& sheet) { widen(employee_row(sheet, any_failed, true)); },
+                 SheetParts::counts);
   std::size_t shown = always_shown, line_width = 0;
   for (std::size_t i = 0; i < widths.size(); ++i) {
     line_width += (i == 0 ? 0 : 2) + widths[i];
@@ -102,7 +104,8 @@ std::size_t write_month_table(const MonthSheet& month, const TableOptions& optio
     out(line + "\n");
   };
   write(head);
-  month.for_each([&write, any_failed](const EmployeeSheet& sheet) { write(employee_row(sheet, any_failed, true)); });
+  month.for_each([&write, any_failed](const EmployeeSheet& sheet) { write(employee_row(sheet, any_failed, true)); },
+                 SheetParts::counts);
   return std::min(shown, table_columns());
 }
 
@@ -115,7 +118,7 @@ void MonthCsvWriter::add(const EmployeeSheet& sheet) { write_csv_row(employee_ro
 
 void write_month_csv(const MonthSheet& month, const CsvOptions& options, const TextSink& out) {
   MonthCsvWriter writer(options, out);
-  month.for_each([&writer](const EmployeeSheet& sheet) { writer.add(sheet); });
+  month.for_each([&writer](const EmployeeSheet& sheet) { writer.add(sheet); }, SheetParts::counts);
 }
 
 }  // namespace kq::report

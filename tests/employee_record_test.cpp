@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/kq035/month_record_stream.h"
 #include "report/employee_record.h"
@@ -63,6 +65,67 @@ TEST(EmployeeRecordTest, WhatTheRunFoundComesBackEventByEvent) {
   EXPECT_FALSE(failure->scored);
   EXPECT_EQ(failure->failure, failed.failure);
   EXPECT_EQ(failure->answer, "");
+}
+
+// Every punch and day told to it, as (category, shift, time) and (date, shift).
+struct Told : RunObserver {
+  void checked_punch(const CheckedPunch& p) override { punches.push_back(p.walked_category + " " + p.shift_id + " " + p.punch_time); }
+  void walked_day(const WalkedDay& d) override { days.push_back(d.date_key + " " + d.shift_id); }
+  std::vector<std::string> punches, days;
+};
+
+// A category's punches come back by time, then shift, however the server ordered them; each
+// category checked is ordered on its own, also when it is checked again after another, and an
+// event that follows ends it.
+TEST(EmployeeRecordTest, EachCategorysPunchesComeBackInOneOrder) {
+  report::RunFindings found;
+  const auto punch = [&found](const char* category, const char* shift, const char* time) {
+    found.checked_punch({category, shift, category, time, "", "", PunchVerdict::on_time});
+  };
+  punch("1", "S1", "2007-01-04 08:40:00");
+  punch("1", "S2", "2007-01-04 08:20:00");
+  punch("1", "S1", "2007-01-04 08:20:00");
+  punch("2", "S1", "2007-01-04 17:10:00");
+  punch("2", "S1", "2007-01-04 17:00:00");
+  punch("1", "S1", "2007-01-05 09:00:00");
+  punch("1", "S1", "2007-01-05 08:00:00");
+  WalkedDay day;
+  day.date_key = "2007-01-05";
+  found.walked_day(day);
+  punch("1", "S1", "2007-01-06 08:10:00");
+  punch("1", "S1", "2007-01-06 08:00:00");
+  Told told;
+  found.replay(told);
+  EXPECT_EQ(told.punches, (std::vector<std::string>{"1 S1 2007-01-04 08:20:00", "1 S2 2007-01-04 08:20:00",
+                                                    "1 S1 2007-01-04 08:40:00", "2 S1 2007-01-04 17:00:00",
+                                                    "2 S1 2007-01-04 17:10:00", "1 S1 2007-01-05 08:00:00",
+                                                    "1 S1 2007-01-05 09:00:00", "1 S1 2007-01-06 08:00:00",
+                                                    "1 S1 2007-01-06 08:10:00"}));
+  EXPECT_EQ(told.days, (std::vector<std::string>{"2007-01-05 "}));
+}
+
+// Texts are written once and then by number: a run of many texts, new ones and ones told before
+// in turn, reads back as told.
+TEST(EmployeeRecordTest, ManyTextsReadBackAsTold) {
+  report::RunFindings found;
+  std::vector<std::string> told_days;
+  for (int i = 0; i < 2000; ++i) {
+    WalkedDay day;
+    day.date_key = "D" + std::to_string(i % 3 == 2 ? i / 2 : i);
+    day.shift_id = "S" + std::to_string(i % 7);
+    found.walked_day(day);
+    told_days.push_back(day.date_key + " " + day.shift_id);
+  }
+  Told told;
+  found.replay(told);
+  EXPECT_EQ(told.days, told_days);
+  std::string record;
+  report::EmployeeScore score;
+  score.ok = true;
+  score.findings = found;
+  report::append_record(record, "E0001", score);
+  std::string_view rest = record;
+  ASSERT_TRUE(report::take_record(rest));
 }
 
 // The record's bytes with `extra` added to its findings.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "report/json_text.h"
+#include "report/punches_that_matter.h"
 #include "report/sheet_json.h"
 
 namespace kq::report {
@@ -53,6 +54,34 @@ TEST(JsonTextTest, ASheetIsOneCanonicalLine) {
   EXPECT_EQ(parsed["days"][1]["shift"], "S\"2");
   EXPECT_EQ(parsed["failure"], sheet.failure);
   EXPECT_EQ(parsed.begin().key(), "employee");
+}
+
+// The punches of a sheet's line are those of punch_json, field by field and byte by byte.
+TEST(JsonTextTest, APunchIsWrittenAsItsJsonDumps) {
+  const auto punch = [](PunchFinding finding, std::optional<std::string> category, std::optional<std::string> remark,
+                        std::string expected, std::string time, std::optional<int64_t> seconds_off, int32_t count = 1) {
+    return SheetPunch{"2007-01-02", finding, std::move(category), std::move(remark), count,
+                      std::move(expected), std::move(time), seconds_off};
+  };
+  EmployeeSheet sheet;
+  sheet.punches = {
+      punch(PunchFinding::missing, "1", "\xe4\xb8\x8a\xe7\x8f\xad", "08:30", "", std::nullopt),
+      punch(PunchFinding::missing, std::nullopt, std::nullopt, "", "", std::nullopt, 3),
+      punch(PunchFinding::missing, "", "", "", "", std::nullopt),
+      punch(PunchFinding::late, "1", "", "08:30", "08:43:42", 822),
+      punch(PunchFinding::early, "2\"x", std::nullopt, "17:30", "17:00:00", -1800),
+      punch(PunchFinding::late, "1", "\xff", "08:30:15", "09:00:00", 1),
+      punch(PunchFinding::late, "1", "r", "08:30", "08:30:00", 0),
+      punch(PunchFinding::on_time, "1", "r", "08:30", "08:10:00", std::nullopt),
+      punch(PunchFinding::not_checked, "1", "r", "", "08:10:00", int64_t{1} << 40),
+  };
+  const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(employee_json_line(sheet));
+  ASSERT_EQ(parsed["punches_that_matter"].size(), sheet.punches.size());
+  const std::string line = employee_json_line(sheet);
+  const std::size_t first = line.find("\"punches_that_matter\":") + std::string_view("\"punches_that_matter\":").size();
+  std::string expected = "[";
+  for (const SheetPunch& p : sheet.punches) expected += (expected.size() > 1 ? "," : "") + dumped(punch_json(p));
+  EXPECT_EQ(line.substr(first, expected.size() + 1), expected + "]");
 }
 
 TEST(JsonTextTest, AMonthWrittenEmployeeByEmployeeIsOneArray) {

@@ -34,10 +34,18 @@ std::string record_of(int32_t handle, const std::string& employee, const report:
   return record;
 }
 
+// The record's whole sheet; its sheet of counts, which the table and CSV read, must be the same
+// but for the days and the punches.
 EmployeeSheet sheet_of(std::string_view record, const report::SheetPeriod& period) {
   const std::optional<report::EmployeeRecord> taken = report::take_record(record);
   EXPECT_TRUE(taken && record.empty());
-  return taken ? report::sheet_of(*taken, period) : EmployeeSheet{};
+  if (!taken) return {};
+  const EmployeeSheet whole = report::sheet_of(*taken, period);
+  EmployeeSheet without_details = whole;
+  without_details.days.clear();
+  without_details.punches.clear();
+  EXPECT_EQ(report::sheet_of(*taken, period, report::SheetParts::counts), without_details);
+  return whole;
 }
 
 int32_t sum_of(const EmployeeSheet& sheet, int32_t report::SheetDay::*field) {

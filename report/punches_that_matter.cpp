@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "data/datetime.h"
+#include "report/phrases.h"
 #include "report/translation.h"
 #include "report/visible_text.h"
 

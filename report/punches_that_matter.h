@@ -15,10 +15,11 @@
 
 #include "report/employee_record.h"
 #include "report/month_sheet.h"
-#include "report/phrases.h"
 #include "scoring/run_observer.h"
 
 namespace kq::report {
+
+class Phrases;
 
 class PunchesThatMatter : public RunObserver {
  public:

@@ -181,7 +181,23 @@ struct PunchSpan {
   std::vector<std::string> patterns, categories, category_literals;
   std::vector<PunchWindow> windows;  // each period's, of the late and early counts
   PunchWindow whole;                 // from the earliest to the latest of them
+  bool windows_apart = false;        // each window ends on a day before the next one begins
 };
+
+// "YYYY-MM-DD" in ASCII digits: such keys that differ, differ in a digit, which every collation
+// orders as its byte.
+bool date_shaped(std::string_view key) { return key.size() == 10 && plainly_shaped(std::string(key) + " 00:00:00"); }
+
+bool windows_apart(const std::vector<ChunkPeriod>& periods) {
+  for (std::size_t p = 1; p < periods.size(); ++p) {
+    const ChunkPeriod &before = periods[p - 1], &period = periods[p];
+    if (!date_shaped(before.start_key) || !date_shaped(before.end_key) || !date_shaped(period.start_key) ||
+        !(before.end_key < period.start_key) || !(before.start_key < period.start_key)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 PunchWindow window_of(const CompanySnapshot& company, const std::string& start_key, const std::string& end_key) {
   return {company.literal(start_key), company.literal(join({end_key, " 23:59:59"}))};
@@ -238,6 +254,7 @@ PunchSpan punch_span(CompanySnapshot& company, const std::vector<ChunkPeriod>& p
   span.categories = distinct_categories(company);
   span.category_literals = literals_of(company, span.categories);
   span.whole = periods.size() == 1 ? span.windows.front() : window_of(company, first, last);
+  span.windows_apart = windows_apart(periods);
   return span;
 }
 
@@ -297,7 +314,8 @@ bool read_listed_punches(CompanySnapshot& company, const std::vector<std::string
                          const std::vector<std::string>& literals, const std::vector<std::size_t>& listed,
                          const PunchSpan& span, std::vector<std::vector<EmployeeMonth>>& months) {
   const ResultSet result = company.connection().fetch_result(
-      listed_punches(picked(literals, listed), span.patterns, span.category_literals, span.windows, span.whole));
+      listed_punches(picked(literals, listed), span.patterns, span.category_literals, span.windows, span.whole,
+                     span.windows_apart));
   const PunchFlags layout{span.windows.size(), span.categories.size()};
   RowFlags flags(layout, 4);
   const auto note = [&](std::size_t employee, const ResultRow& row) {
@@ -392,7 +410,8 @@ std::string first_punch_statement(CompanySnapshot& company, const std::vector<st
   const std::vector<std::string> literals = literals_of(company, employees);
   const ListSplit split = split_by_listing(company.listable_columns().punches, employees);
   if (!split.listed.empty()) {
-    return listed_punches(picked(literals, split.listed), span.patterns, span.category_literals, span.windows, span.whole);
+    return listed_punches(picked(literals, split.listed), span.patterns, span.category_literals, span.windows, span.whole,
+                     span.windows_apart);
   }
   if (!span.walked.empty()) return period_punches(literals, span.patterns);
   const std::vector<std::string> statements = branched_category_statements(literals, span, span.windows.front());

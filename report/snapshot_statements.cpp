@@ -41,6 +41,22 @@ std::string any_pattern(const std::vector<std::string>& pattern_literals) {
   return months + ")";
 }
 
+std::string between(const PunchWindow& window) {
+  return join({"`", schema::punch_time, "` between ", window.from, " and ", window.until});
+}
+
+// The window bits of a punch when each window ends before the next begins: only the window
+// before whose successor the punch lies can hold it ("case when t < from1 then (t in window 0)
+// when t < from2 then (t in window 1) << 1 … else (t in the last) << n end").
+std::string window_chain(const std::vector<PunchWindow>& windows) {
+  std::string chain = "case";
+  for (std::size_t w = 0; w + 1 < windows.size(); ++w) {
+    chain += join({" when `", schema::punch_time, "` < ", windows[w + 1].from, " then ((", between(windows[w]),
+                   ") is true) << ", tag(w)});
+  }
+  return join({chain, " else ((", between(windows.back()), ") is true) << ", tag(windows.size() - 1), " end"});
+}
+
 std::string listed(const std::vector<std::string>& literals) {
   std::string list;
   for (const std::string& literal : literals) {
@@ -100,31 +116,33 @@ std::string period_punches(const std::vector<std::string>& employee_literals,
 
 std::string listed_punches(const std::vector<std::string>& id_literals, const std::vector<std::string>& pattern_literals,
                            const std::vector<std::string>& category_literals, const std::vector<PunchWindow>& windows,
-                           const PunchWindow& whole) {
+                           const PunchWindow& whole, bool apart) {
   const std::string in_months = pattern_literals.empty() ? "0" : any_pattern(pattern_literals);
-  const auto between = [](const PunchWindow& window) {
-    return join({"(`", schema::punch_time, "` between ", window.from, " and ", window.until, ")"});
-  };
-  // Each condition by its bit; "is true" keeps a NULL condition from hiding the others' bits.
   const PunchFlags flags{windows.size(), category_literals.size()};
-  std::vector<std::string> conditions(1 + windows.size() + category_literals.size());
-  conditions[PunchFlags::walked_bit()] = in_months;
-  for (std::size_t w = 0; w < windows.size(); ++w) conditions[flags.window_bit(w)] = between(windows[w]);
+  // Each column's terms, each term a condition's bit in place; "is true" keeps a NULL condition
+  // from hiding the others' bits.
+  std::vector<std::string> columns(flags.columns());
+  const auto add = [&columns](std::size_t bit, const std::string& value) {
+    std::string& column = columns[bit / PunchFlags::bits_per_column];
+    const std::size_t shift = bit % PunchFlags::bits_per_column;
+    column += join({column.empty() ? "" : " | ", "(", value, ")", shift == 0 ? "" : " << " + tag(shift)});
+  };
+  const auto bit_of = [](const std::string& condition) { return join({"(", condition, ") is true"}); };
+  add(PunchFlags::walked_bit(), bit_of(in_months));
+  if (apart && windows.size() > 1 && flags.window_bit(windows.size() - 1) < PunchFlags::bits_per_column) {
+    add(flags.window_bit(0), window_chain(windows));
+  } else {
+    for (std::size_t w = 0; w < windows.size(); ++w) add(flags.window_bit(w), bit_of(between(windows[w])));
+  }
   for (std::size_t c = 0; c < category_literals.size(); ++c) {
-    conditions[flags.category_bit(c)] = join({"(`", schema::punch_category, "`=", category_literals[c], ")"});
+    add(flags.category_bit(c), bit_of(join({"`", schema::punch_category, "`=", category_literals[c]})));
   }
   std::string statement = join({"select `", schema::punch_employee, "`, `", schema::punch_time, "`, `", schema::punch_shift,
                                 "`, `", schema::punch_category, "`"});
-  for (std::size_t bit = 0; bit < conditions.size(); ++bit) {
-    const std::size_t shift = bit % PunchFlags::bits_per_column;
-    if (shift == 0) statement += bit == 0 ? ", (" : join({") as f", tag(bit / PunchFlags::bits_per_column - 1), ", ("});
-    statement += join({shift == 0 ? "" : " | ", "(", conditions[bit], " is true)"});
-    if (shift != 0) statement += join({" << ", tag(shift)});
-  }
-  statement += join({") as f", tag((conditions.size() - 1) / PunchFlags::bits_per_column)});
+  for (std::size_t i = 0; i < columns.size(); ++i) statement += join({", (", columns[i], ") as f", tag(i)});
   // The span first: most rows lie in it, and then the patterns are not tested.
   return statement + join({" from ", schema::punches, " where `", schema::punch_employee, "` in (", listed(id_literals),
-                           ") and (", between(whole), " or ", in_months, ")"});
+                           ") and ((", between(whole), ") or ", in_months, ")"});
 }
 
 std::string id_collations() {

@@ -59,10 +59,12 @@ struct PunchFlags {
 // For the employees of an in-list, every kqgl_sxb row that the two punch statements (the walked
 // months' and the categories') of any of the windows read, in columns 员工编号, 打卡时间, 班型编号
 // and 班型类别, then the flag columns (PunchFlags): the punch time matches a pattern; it lies in
-// window k; its category equals category literal c. `whole` holds every window.
+// window k; its category equals category literal c. `whole` holds every window. With `apart`
+// (each window ends before the next one begins) a punch is tested against the windows up to its
+// own only.
 std::string listed_punches(const std::vector<std::string>& id_literals, const std::vector<std::string>& pattern_literals,
                            const std::vector<std::string>& category_literals, const std::vector<PunchWindow>& windows,
-                           const PunchWindow& whole);
+                           const PunchWindow& whole, bool apart = false);
 
 // Columns k (employee number), c (category number) and every column of kqgl_sxb, as the module's
 // punch statement of each employee and category selects them.

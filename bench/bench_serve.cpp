@@ -163,21 +163,27 @@ void measure_listing_share(const Options& options, const std::string& socket, in
   report("\n== the employee listing in a report at 15 jobs, %d employees\n", employees);
   if (access(tool.c_str(), X_OK) != 0) return report("  skipped: the tool is not built\n");
   const std::string listing = report_employees_statement("'2007-01-01 00:00:00'", "'2007-02-01 00:00:00'");
-  std::vector<double> listing_walls, report_walls;
+  std::vector<double> listing_walls, standing_walls, report_walls;
   for (int repeat = 0; repeat < std::max(3, options.month_repeats); ++repeat) {
     const Connection connection(socket, database);
-    const auto start = Clock::now();
+    auto start = Clock::now();
     if (!connection.execute_and_free(listing)) return report("  the listing was refused\n");
     listing_walls.push_back(seconds_since(start));
+    start = Clock::now();
+    if (!connection.execute_and_free(standing_employees_statement())) return report("  the listing was refused\n");
+    standing_walls.push_back(seconds_since(start));
     const MonthSample sample = run_month_report(month_arguments(tool, socket, database, "snapshot", 15), server_pid);
     if (sample.exit_status != 0) return report("  kq035 month failed (exit %d)\n", sample.exit_status);
     report_walls.push_back(sample.wall);
   }
-  const Summary listed = summarize(listing_walls), reported = summarize(report_walls);
-  figures.list_share_15_jobs = listed.median / reported.median;
-  report("  %-28s %s\n", "listing statement", describe(listed, 1, "s").c_str());
+  const Summary listed = summarize(listing_walls), standing = summarize(standing_walls), reported = summarize(report_walls);
+  // The workers wait only for the standing employees; the whole list is read by one of them.
+  figures.list_share_15_jobs = standing.median / reported.median;
+  report("  %-28s %s\n", "whole list (in a worker)", describe(listed, 1, "s").c_str());
+  report("  %-28s %s\n", "standing list (before)", describe(standing, 1, "s").c_str());
   report("  %-28s %s\n", "report, 15 jobs", describe(reported, 1, "s").c_str());
-  report("  list_share_15_jobs %.3f\n", figures.list_share_15_jobs);
+  report("  list_share_15_jobs %.4f (the whole list's share: %.4f)\n", figures.list_share_15_jobs,
+         listed.median / reported.median);
 }
 
 }  // namespace kq::bench

@@ -15,8 +15,8 @@ struct Options;
 void measure_serve_month(const Options& options, const std::string& socket, const std::string& database,
                          int employees, Figures& figures);
 
-// The statement that lists the report's employees, sent alone, against a report at 15 jobs on
-// `database`: list_share_15_jobs.
+// What the report's workers wait for (the standing employees' statement), sent alone, against a
+// report at 15 jobs on `database`: list_share_15_jobs; the whole list's statement beside it.
 void measure_listing_share(const Options& options, const std::string& socket, int server_pid,
                            const std::string& database, int employees, Figures& figures);
 

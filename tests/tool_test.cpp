@@ -112,6 +112,33 @@ TEST_F(ToolTest, MonthReportDoesNotDependOnWorkers) {
   EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), demo_employees + 1);
 }
 
+// Employees with only punches are listed while the others are already scored: they take their
+// places in the report's order among the rest, and an assignment that the server's collation
+// takes for another employee's (another case, a trailing blank) is one employee, as listed.
+TEST_F(ToolTest, EmployeesWithOnlyPunchesTakeTheirPlacesInTheReport) {
+  for (const char* employee : {"A0001", "E0010x", "Z9"}) database.punch(employee, "2007-01-08 08:25:00", "", "");
+  database.assign("e0002", "");
+  database.assign("E0004 ", "");
+  std::string first;
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    const ToolRun month = run_tool(with_server({"month", "--month", "2007-01", "--format", "csv", "--jobs", jobs}));
+    ASSERT_LE(month.status, 1) << month.err;
+    std::vector<std::string> ids;
+    std::istringstream lines(month.out);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) ids.push_back(line.substr(0, line.find(',')));
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end())) << month.out;
+    EXPECT_EQ(ids.size(), demo_employees + 3u) << month.out;
+    EXPECT_EQ(ids.front(), "A0001");
+    EXPECT_EQ(ids.back(), "Z9");
+    EXPECT_EQ(*(std::find(ids.begin(), ids.end(), "E0010") + 1), "E0010x");
+    if (first.empty()) first = month.out;
+    EXPECT_EQ(month.out, first);
+  }
+}
+
 // The month snapshot and the module's own reads give the same report and the same explanation,
 // and --verify finds no employee that differs.
 TEST_F(ToolTest, BothEnginesGiveTheSameReport) {

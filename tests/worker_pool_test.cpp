@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <stdexcept>
 
 #include "host/kq035/progress_bar.h"
@@ -37,7 +38,7 @@ class SharedCounters {
 };
 
 TaskFunction echo_task() {
-  return [](std::size_t task) { return TaskResult{true, std::to_string(task)}; };
+  return [](std::size_t task, std::string_view) { return TaskResult{true, std::to_string(task)}; };
 }
 
 std::vector<TaskResult> run(std::size_t tasks, int jobs, const kq::tool::WorkerSetup& setup) {
@@ -98,13 +99,42 @@ TEST(WorkerPoolTest, WorkerThatLosesItsConnectionIsReplaced) {
     SCOPED_TRACE(jobs);
     SharedCounters tries(20);
     const auto results = run(20, jobs, [&tries]() -> TaskFunction {
-      return [&tries](std::size_t task) {
+      return [&tries](std::size_t task, std::string_view) {
         if (task % 7 == 5 && tries.next(task) == 0) return TaskResult{false, "connection lost", true};
         return TaskResult{true, std::to_string(task)};
       };
     });
     expect_all_answered(results);
   }
+}
+
+// A result may add tasks: the workers waiting take them, new workers start up to the number
+// asked, and each task reaches its worker with its own input.
+TEST(WorkerPoolTest, TasksAddedByAResultGoToMoreWorkersWithTheirInput) {
+  std::vector<std::string> inputs{"first"};
+  std::vector<TaskResult> results;
+  const kq::tool::TaskFeed feed{[&inputs] { return inputs.size(); }, [&inputs](std::size_t task) { return inputs.at(task); }};
+  const kq::tool::WorkerSetup setup = []() -> TaskFunction {
+    return [](std::size_t, std::string_view input) {
+      usleep(20 * 1000);
+      return TaskResult{true, std::string(input) + " " + std::to_string(getpid())};
+    };
+  };
+  kq::tool::run_in_workers(feed, 4, setup, [](std::size_t) {}, [&](std::size_t task, const TaskResult& result) {
+    if (task == 0) {
+      for (int i = 1; i <= 12; ++i) inputs.push_back("task " + std::to_string(i));
+    }
+    results.resize(inputs.size());
+    results.at(task) = result;
+  });
+  ASSERT_EQ(results.size(), 13u);
+  std::set<std::string> workers;
+  for (std::size_t task = 0; task < results.size(); ++task) {
+    EXPECT_TRUE(results[task].ok);
+    EXPECT_EQ(results[task].text.rfind(inputs[task] + " ", 0), 0u) << results[task].text;
+    workers.insert(results[task].text.substr(results[task].text.rfind(' ') + 1));
+  }
+  EXPECT_EQ(workers.size(), 4u);
 }
 
 TEST(ProgressBarTest, LineFitsTheTerminal) {

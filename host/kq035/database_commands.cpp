@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -84,32 +85,90 @@ void check_month_options(const MonthOptions& options) {
   if (options.byte_order_mark && options.format != MonthFormat::csv) throw ToolError(report::tr("--bom is for --format csv"));
 }
 
+// Where a month report's text goes: stdout, or the --output file, which (like the workbook) is
+// replaced whole or not at all.
+class ReportOutput {
+ public:
+  explicit ReportOutput(const std::string& path) {
+    if (!path.empty()) file_.emplace(path);
+  }
+
+  report::TextSink sink() { return std::ref(out_); }
+
+  void close() {
+    out_.flush();
+    if (file_) file_->commit();
+  }
+
+ private:
+  void write(std::string_view text) {
+    if (file_) {
+      file_->write(text);
+    } else {
+      print(text);
+    }
+  }
+
+  std::optional<report::ReplacingFile> file_;
+  BufferedSink out_{[this](std::string_view text) { write(text); }};
+};
+
 // A report that replaces the file at `path` whole, or leaves it as it was.
 void write_file(const std::string& path, const std::function<void(const report::TextSink&)>& write) {
-  report::ReplacingFile file(path);
-  BufferedSink out([&file](std::string_view text) { file.write(text); });
-  write(std::ref(out));
-  out.flush();
-  file.commit();
+  ReportOutput output(path);
+  write(output.sink());
+  output.close();
 }
 
 void write_report(const report::MonthSheet& month, const MonthOptions& options) {
   if (options.format == MonthFormat::xlsx) return report::write_month_xlsx(month, options.output);
-  if (options.output.empty()) {
-    BufferedSink out([](std::string_view text) { print(text); });
-    const std::size_t width = terminal_columns(STDOUT_FILENO).value_or(0);
-    const std::size_t left_out = write_formatted(month, options, width, std::ref(out));
-    out.flush();
-    if (left_out != 0) {
-      warn(report::tr_format("{left_out} of {columns} columns left out to fit the terminal ({width} wide); --format csv shows them all",
-                             fmt::arg("left_out", left_out), fmt::arg("columns", report::table_columns()),
-                             fmt::arg("width", width)));
-    }
-    return;
+  ReportOutput output(options.output);
+  const std::size_t width = options.output.empty() ? terminal_columns(STDOUT_FILENO).value_or(0) : 0;
+  const std::size_t left_out = write_formatted(month, options, width, output.sink());
+  output.close();
+  if (left_out != 0) {
+    warn(report::tr_format("{left_out} of {columns} columns left out to fit the terminal ({width} wide); --format csv shows them all",
+                           fmt::arg("left_out", left_out), fmt::arg("columns", report::table_columns()),
+                           fmt::arg("width", width)));
   }
-  // Like the workbook, every format replaces the file whole or not at all.
-  write_file(options.output, [&](const report::TextSink& out) { write_formatted(month, options, 0, out); });
 }
+
+// The month's CSV or JSON, each employee's line written as soon as its record and every one
+// before it are in, while the workers score the rest: the bytes that write_report writes.
+class MonthLines {
+ public:
+  MonthLines(const MonthOptions& options, const Period& period) : output_(options.output), period_{period.start, period.end} {
+    if (options.format == MonthFormat::csv) {
+      csv_.emplace(report::CsvOptions{options.byte_order_mark}, output_.sink());
+    } else {
+      json_.emplace(output_.sink());
+    }
+  }
+
+  static bool writes(MonthFormat format) { return format == MonthFormat::csv || format == MonthFormat::json; }
+
+  void add(std::string_view bytes) {
+    const std::optional<report::EmployeeRecord> record = report::take_kept_record(bytes);
+    if (!record) return;
+    const report::EmployeeSheet sheet = report::sheet_of(*record, period_);
+    if (csv_) {
+      csv_->add(sheet);
+    } else {
+      json_->add(report::employee_json_line(sheet));
+    }
+  }
+
+  void close() {
+    if (json_) json_->finish();
+    output_.close();
+  }
+
+ private:
+  ReportOutput output_;
+  report::SheetPeriod period_;
+  std::optional<report::MonthCsvWriter> csv_;
+  std::optional<report::MonthJsonWriter> json_;
+};
 
 // The year in its format, to stdout or replacing the --output file whole, as the month does.
 void write_year_report(const report::YearSheet& year, const YearOptions& options) {
@@ -169,9 +228,18 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
   }
   for (const std::string& employee : month.employees) hint_unknown_employee(checks, employee);
   const MonthRequest request = month_request(target, options, period, month, workers_for(checks, month.jobs));
-  const report::MonthSheet sheet = score_every_employee(
-      request, month.format == MonthFormat::record_stream ? record_stream_listener() : MonthListener());
-  write_report(sheet, month);
+  std::optional<MonthLines> lines;
+  MonthListener listener = month.format == MonthFormat::record_stream ? record_stream_listener() : MonthListener();
+  if (MonthLines::writes(month.format)) {
+    lines.emplace(month, period);
+    listener.employee_done = [&lines](std::string_view record) { lines->add(record); };
+  }
+  const report::MonthSheet sheet = score_every_employee(request, listener);
+  if (lines) {
+    lines->close();
+  } else {
+    write_report(sheet, month);
+  }
   if (sheet.count(report::AnswerKind::empty) != 0) explain_empty_answer(checks);
   const std::size_t failed = sheet.count(report::AnswerKind::failed);
   if (failed != 0) warn(report::tr_format("{failed} of {employees} employees could not be scored", fmt::arg("failed", failed), fmt::arg("employees", sheet.size())));

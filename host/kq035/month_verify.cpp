@@ -22,7 +22,7 @@ WorkerSetup verifying_worker(const MonthRequest& request, const std::vector<std:
   return [&request, &employees]() -> TaskFunction {
     auto module = std::make_shared<WorkerSession>(request, EngineKind::module);
     auto snapshot = std::make_shared<WorkerSession>(request, EngineKind::snapshot);
-    return [module, snapshot, &employees](std::size_t task) {
+    return [module, snapshot, &employees](std::size_t task, std::string_view) {
       const std::vector<std::string> chunk = report::chunk_of(employees, task);
       std::string streams;
       for (WorkerSession* session : {module.get(), snapshot.get()}) {

@@ -20,10 +20,8 @@ std::string employees_statement(const Connection& connection, const Period& peri
                                     connection.quote(datetime_to_text(period.end + 1)));
 }
 
-// The employees' ids in GBK.
-std::vector<std::string> list_employees(const ConnectionTarget& target, const Period& period) {
-  const Connection connection(target);
-  const std::string statement = employees_statement(connection, period);
+// The ids (GBK) of the statement's first column, but for empty ones.
+std::vector<std::string> ids_of(const Connection& connection, const std::string& statement) {
   const std::optional<ResultSet> result = query(connection.get(), statement);
   if (!result || !result->has_result()) {
     throw ToolError(report::tr_format("cannot list the employees: {reason}", fmt::arg("reason", mysql_error(connection.get()))));
@@ -33,7 +31,7 @@ std::vector<std::string> list_employees(const ConnectionTarget& target, const Pe
     const std::optional<std::string_view> id = row.field(0);
     if (id && !id->empty()) employees.emplace_back(*id);
   }
-  return in_report_order(std::move(employees));
+  return employees;
 }
 
 bool holds_nul(const std::string& employee) { return employee.find('\0') != std::string::npos; }
@@ -46,23 +44,31 @@ std::vector<std::string> without_nul(std::vector<std::string> employees) {
 }  // namespace
 
 std::vector<std::string> in_report_order(std::vector<std::string> employees) {
-  std::sort(employees.begin(), employees.end(),
-            [](const std::string& a, const std::string& b) { return std::pair(to_utf8(a), a) < std::pair(to_utf8(b), b); });
-  employees.erase(std::unique(employees.begin(), employees.end()), employees.end());
+  // Each id converted once, not at every comparison.
+  std::vector<std::pair<std::string, std::string>> keyed;
+  keyed.reserve(employees.size());
+  for (std::string& employee : employees) {
+    std::string key = to_utf8(employee);
+    keyed.emplace_back(std::move(key), std::move(employee));
+  }
+  std::sort(keyed.begin(), keyed.end());
+  keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
+  employees.clear();
+  for (auto& [key, employee] : keyed) employees.push_back(std::move(employee));
   return employees;
 }
 
+std::vector<std::string> listed_employees(const ConnectionTarget& target, const Period& period) {
+  const Connection connection(target);
+  return in_report_order(ids_of(connection, employees_statement(connection, period)));
+}
+
+std::vector<std::string> standing_employees(const ConnectionTarget& target) {
+  return in_report_order(ids_of(Connection(target), standing_employees_statement()));
+}
+
 std::vector<std::string> requested_employees(const MonthRequest& request) {
-  return request.employees.empty() ? list_employees(request.target, request.period) : in_report_order(request.employees);
-}
-
-std::size_t task_count(std::size_t count, report::EngineKind engine) {
-  return report::chunk_count(count, report::employees_at_once(engine));
-}
-
-std::vector<std::string> task_employees(const std::vector<std::string>& employees, report::EngineKind engine,
-                                        std::size_t task) {
-  return report::chunk_of(employees, task, report::employees_at_once(engine));
+  return request.employees.empty() ? listed_employees(request.target, request.period) : in_report_order(request.employees);
 }
 
 std::vector<report::EmployeeScore> WorkerSession::score(const std::vector<std::string>& employees,

@@ -1,5 +1,5 @@
 // What the month report and its verification share: the employees asked for, in the report's
-// order, the tasks they make for the workers, and a worker's session of one engine.
+// order, and a worker's session of one engine.
 #pragma once
 
 #include <memory>
@@ -20,12 +20,11 @@ inline constexpr const char* nul_in_id = "the id holds a NUL byte: not scored";
 std::vector<std::string> requested_employees(const MonthRequest& request);
 // GBK ids ordered as their UTF-8 forms sort, each once.
 std::vector<std::string> in_report_order(std::vector<std::string> employees);
-
-// The tasks of `count` employees scored with `engine`, and the employees of task number `task`
-// (none beyond the last task).
-std::size_t task_count(std::size_t count, report::EngineKind engine);
-std::vector<std::string> task_employees(const std::vector<std::string>& employees, report::EngineKind engine,
-                                        std::size_t task);
+// Every employee of the database over the period, as requested_employees lists them.
+std::vector<std::string> listed_employees(const ConnectionTarget& target, const Period& period);
+// The employees of the standing assignments and the exemptions, in the report's order: all but
+// those with only punches of the period are among them, read far faster than the whole list.
+std::vector<std::string> standing_employees(const ConnectionTarget& target);
 
 // A worker's own connection and engine, opened again after a chunk in which one of them failed.
 class WorkerSession {

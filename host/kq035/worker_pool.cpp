@@ -44,9 +44,23 @@ bool write_result(int fd, std::uint32_t task, const TaskResult& result) {
   return write_exactly(fd, &head, sizeof head) && write_exactly(fd, result.text.data(), result.text.size());
 }
 
-TaskResult answer_task(const TaskFunction& function, std::size_t task) {
+// A task on the pipe: task number, input length, input.
+bool write_task(int fd, std::uint32_t task, const std::string& input) {
+  const std::uint32_t head[2] = {task, static_cast<std::uint32_t>(input.size())};
+  return write_exactly(fd, head, sizeof head) && write_exactly(fd, input.data(), input.size());
+}
+
+bool read_task(int fd, std::uint32_t& task, std::string& input) {
+  std::uint32_t head[2] = {0, 0};
+  if (!read_exactly(fd, head, sizeof head)) return false;
+  task = head[0];
+  input.resize(head[1]);
+  return read_exactly(fd, input.data(), input.size());
+}
+
+TaskResult answer_task(const TaskFunction& function, std::size_t task, std::string_view input) {
   try {
-    return function(task);
+    return function(task, input);
   } catch (const std::exception& error) {
     return {false, error.what()};
   }
@@ -62,8 +76,9 @@ void serve_tasks(int tasks, int results, const WorkerSetup& setup) {
     setup_error = error.what();
   }
   std::uint32_t task = 0;
-  while (read_exactly(tasks, &task, sizeof task)) {
-    const TaskResult result = function ? answer_task(function, task) : TaskResult{false, setup_error, true};
+  std::string input;
+  while (read_task(tasks, task, input)) {
+    const TaskResult result = function ? answer_task(function, task, input) : TaskResult{false, setup_error, true};
     if (!write_result(results, task, result) || result.retire) break;
   }
 }
@@ -85,13 +100,13 @@ std::string ending_of(pid_t pid) {
 
 class Pool {
  public:
-  Pool(std::size_t task_count, const WorkerSetup& setup, const ResultListener& on_result)
-      : setup_(setup), on_result_(on_result), task_count_(task_count) {}
+  Pool(const TaskFeed& feed, int jobs, const WorkerSetup& setup, const ResultListener& on_result)
+      : feed_(feed), setup_(setup), on_result_(on_result), jobs_(static_cast<std::size_t>(std::max(jobs, 1))) {}
 
-  void run(int jobs, const std::function<void(std::size_t)>& progress) {
-    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), task_count_);
-    workers_.resize(count);
-    for (Worker& worker : workers_) start(worker);
+  void run(const std::function<void(std::size_t)>& progress) {
+    // Workers are kept by reference while their results are taken: the vector never moves them.
+    workers_.reserve(jobs_);
+    start_workers_for_waiting_tasks();
     while (std::any_of(workers_.begin(), workers_.end(), [](const Worker& w) { return w.pid > 0; })) {
       wait_for_results(progress);
     }
@@ -117,7 +132,18 @@ class Pool {
     hand_out(worker);
   }
 
-  bool tasks_left() const { return !handed_back_.empty() || next_ < task_count_; }
+  bool tasks_left() const { return !handed_back_.empty() || next_ < feed_.count(); }
+
+  // Up to the pool's number, a new worker for each task that no idle worker can take.
+  void start_workers_for_waiting_tasks() {
+    while (workers_.size() < jobs_ && tasks_left() && idle_worker() == nullptr) start(workers_.emplace_back());
+  }
+
+  // The tasks a result has added go to the workers waiting, then to new ones.
+  void hand_out_new_tasks() {
+    for (Worker* idle = idle_worker(); idle != nullptr && tasks_left(); idle = idle_worker()) hand_out(*idle);
+    start_workers_for_waiting_tasks();
+  }
 
   bool any_task_running() const {
     return std::any_of(workers_.begin(), workers_.end(), [](const Worker& w) { return w.pid > 0 && w.current; });
@@ -136,7 +162,7 @@ class Pool {
     } else {
       worker.current = static_cast<std::uint32_t>(next_++);
     }
-    write_exactly(worker.tasks.get(), &*worker.current, sizeof *worker.current);
+    write_task(worker.tasks.get(), *worker.current, feed_.input(*worker.current));
   }
 
   void let_idle_workers_go() {
@@ -159,7 +185,8 @@ class Pool {
       if (errno == EINTR) return;
       throw ToolError(report::tr("cannot wait for the worker processes"));
     }
-    for (std::size_t i = 0; i < workers_.size(); ++i) {
+    // Workers started while taking these results wait for the next poll.
+    for (std::size_t i = 0; i < polled.size(); ++i) {
       if (polled[i].revents != 0) receive(workers_[i], progress);
     }
   }
@@ -175,6 +202,7 @@ class Pool {
     ++worker.completed;
     finished(head.task, {head.outcome == answered, std::move(text)}, progress);
     hand_out(worker);
+    hand_out_new_tasks();
   }
 
   // The worker cannot go on (its connection failed): its task goes to the others. When none is
@@ -209,8 +237,9 @@ class Pool {
       worker.current.reset();
       finished(task, {false, ending}, progress);
     }
-    if (tasks_left()) return start(worker);
-    if (!any_task_running()) let_idle_workers_go();
+    if (tasks_left()) start(worker);
+    hand_out_new_tasks();
+    if (!tasks_left() && !any_task_running()) let_idle_workers_go();
   }
 
   void finished(std::size_t task, const TaskResult& result, const std::function<void(std::size_t)>& progress) {
@@ -218,9 +247,10 @@ class Pool {
     progress(++done_);
   }
 
+  const TaskFeed& feed_;
   const WorkerSetup& setup_;
   const ResultListener& on_result_;
-  std::size_t task_count_;
+  std::size_t jobs_;
   std::vector<Worker> workers_;
   std::vector<std::uint32_t> handed_back_;
   std::size_t next_ = 0, done_ = 0;
@@ -245,11 +275,17 @@ class IgnoreBrokenPipes {
 
 }  // namespace
 
+void run_in_workers(const TaskFeed& feed, int jobs, const WorkerSetup& setup,
+                    const std::function<void(std::size_t)>& progress, const ResultListener& on_result) {
+  if (feed.count() == 0) return;
+  const IgnoreBrokenPipes ignore;
+  Pool(feed, jobs, setup, on_result).run(progress);
+}
+
 void run_in_workers(std::size_t task_count, int jobs, const WorkerSetup& setup,
                     const std::function<void(std::size_t)>& progress, const ResultListener& on_result) {
-  if (task_count == 0) return;
-  const IgnoreBrokenPipes ignore;
-  Pool(task_count, setup, on_result).run(jobs, progress);
+  const TaskFeed fixed{[task_count] { return task_count; }, [](std::size_t) { return std::string(); }};
+  run_in_workers(fixed, jobs, setup, progress, on_result);
 }
 
 }  // namespace kq::tool

@@ -1,5 +1,6 @@
 // Numbered tasks answered in forked worker processes, handed out one at a time over pipes so
-// that fast workers take more. A worker that dies fails only its current task; another takes
+// that fast workers take more. Tasks may be added while the pool runs, from a result's listener
+// (work found by an earlier task): each goes over the pipe with its input. A worker that dies fails only its current task; another takes
 // its place. A worker that retires (its setup failed, or a task found its connection gone)
 // hands its task back to the others.
 #pragma once
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kq::tool {
@@ -18,12 +20,24 @@ struct TaskResult {
   bool retire = false;  // the worker cannot go on: another one answers this task
 };
 
-using TaskFunction = std::function<TaskResult(std::size_t task)>;
+// `input`: what the pool's feed gave with the task.
+using TaskFunction = std::function<TaskResult(std::size_t task, std::string_view input)>;
 // Runs in each new worker: prepares what its tasks need and answers the task function.
 using WorkerSetup = std::function<TaskFunction()>;
 // Called with each task's result as it comes in, in no particular order; the pool keeps none.
 using ResultListener = std::function<void(std::size_t task, const TaskResult& result)>;
 
+// The tasks of a pool: their number so far (a result's listener may raise it) and each one's input.
+struct TaskFeed {
+  std::function<std::size_t()> count;
+  std::function<std::string(std::size_t task)> input;
+};
+
+// Runs until every task known has been answered: at most `jobs` workers, started as there are
+// tasks for them.
+void run_in_workers(const TaskFeed& feed, int jobs, const WorkerSetup& setup,
+                    const std::function<void(std::size_t done)>& progress, const ResultListener& on_result);
+// A fixed number of tasks without input.
 void run_in_workers(std::size_t task_count, int jobs, const WorkerSetup& setup,
                     const std::function<void(std::size_t done)>& progress, const ResultListener& on_result);
 

@@ -7,6 +7,7 @@
 #include "data/schema.h"
 #include "data/steady_clock.h"
 #include "report/listed_ids.h"
+#include "report/rules_reader.h"
 #include "report/snapshot_statements.h"
 #include "scoring/rule_expression.h"
 #include "scoring/statements.h"
@@ -100,18 +101,7 @@ const std::optional<TextList>& CompanySnapshot::categories() {
 
 const std::optional<std::vector<RuleRow>>& CompanySnapshot::rules(const std::string& kind) {
   auto found = rules_.find(kind);
-  if (found == rules_.end()) {
-    std::optional<std::vector<RuleRow>> rules;
-    if (const std::optional<Rows> rows = connection_.try_fetch(statements::rules(kind.c_str()))) {
-      const long condition = column_index(*rows, schema::rule_condition);
-      const long sign = column_index(*rows, schema::rule_sign), amount = column_index(*rows, schema::rule_amount);
-      rules.emplace();
-      for (const Row& row : rows->rows) {
-        rules->push_back({field_text(row, condition), field_text(row, sign), field_text(row, amount)});
-      }
-    }
-    found = rules_.emplace(kind, std::move(rules)).first;
-  }
+  if (found == rules_.end()) found = rules_.emplace(kind, read_rules(connection_, kind)).first;
   return found->second;
 }
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "data/datetime.h"
+#include "report/phrases.h"
 #include "report/translation.h"
 #include "report/visible_text.h"
 
@@ -70,35 +71,21 @@ std::string note_text(const std::string& utf8, std::size_t limit = 24) {
   return utf8.substr(0, end) + "…";
 }
 
-// The words in English, or in the reader's language.
-class Words {
- public:
-  explicit Words(NoteLanguage language) : language_(language) {}
-  const char* operator()(const char* english) const { return language_ == NoteLanguage::reader ? tr(english) : english; }
-  template <typename... Arguments>
-  std::string format(const char* english, Arguments&&... arguments) const {
-    return fmt::format(fmt::runtime((*this)(english)), std::forward<Arguments>(arguments)...);
-  }
-
- private:
-  NoteLanguage language_;
-};
-
 // What a clerk calls the punch: the two remarks that the checks know by their meaning, any
 // other by itself.
-std::string punch_word(const std::optional<std::string>& remark, const Words& words) {
-  if (!remark || remark->empty()) return words(N_("punch"));
-  if (*remark == "上班") return words(N_("clock-in"));
-  if (*remark == "下班") return words(N_("clock-out"));
+std::string punch_word(const std::optional<std::string>& remark, const Phrases& said) {
+  if (!remark || remark->empty()) return said(N_("punch"));
+  if (*remark == "上班") return said(N_("clock-in"));
+  if (*remark == "下班") return said(N_("clock-out"));
   return note_text(*remark);
 }
 
 // 822 seconds as "13 min 42 s", 840 as "14 min".
-std::string spelled_duration(std::optional<int64_t> seconds, const Words& words) {
+std::string spelled_duration(std::optional<int64_t> seconds, const Phrases& said) {
   if (!seconds) return "?";
-  if (*seconds % 60 == 0) return words.format(N_("{minutes} min"), fmt::arg("minutes", *seconds / 60));
-  if (*seconds < 60) return words.format(N_("{seconds} s"), fmt::arg("seconds", *seconds));
-  return words.format(N_("{minutes} min {seconds} s"), fmt::arg("minutes", *seconds / 60), fmt::arg("seconds", *seconds % 60));
+  if (*seconds % 60 == 0) return said.format(N_("{minutes} min"), fmt::arg("minutes", *seconds / 60));
+  if (*seconds < 60) return said.format(N_("{seconds} s"), fmt::arg("seconds", *seconds));
+  return said.format(N_("{minutes} min {seconds} s"), fmt::arg("minutes", *seconds / 60), fmt::arg("seconds", *seconds % 60));
 }
 
 // A text from the database in its visible form, cut so that no table can blow up a sheet.
@@ -238,44 +225,42 @@ json punch_json(const SheetPunch& punch) {
           {"seconds_off", punch.seconds_off ? json(*punch.seconds_off) : json(nullptr)}};
 }
 
-std::string punch_note(const SheetPunch& punch, NoteLanguage language) {
-  const Words words(language);
-  const std::string word = punch_word(punch.remark, words);
+std::string punch_note(const SheetPunch& punch, const Phrases& said) {
+  const std::string word = punch_word(punch.remark, said);
   const std::string expected = punch.expected.empty() ? "?" : note_text(punch.expected);
   if (punch.finding == PunchFinding::missing) {
-    return words.format(N_("{punch} {expected} missing (category {category})"), fmt::arg("punch", word),
-                     fmt::arg("expected", expected), fmt::arg("category", note_text(punch.category.value_or(""))));
+    return said.format(N_("{punch} {expected} missing (category {category})"), fmt::arg("punch", word),
+                       fmt::arg("expected", expected), fmt::arg("category", note_text(punch.category.value_or(""))));
   }
   const std::string time = note_text(punch.time.substr(0, 5));
-  const std::string duration = spelled_duration(punch.seconds_off, words);
+  const std::string duration = spelled_duration(punch.seconds_off, said);
   if (punch.finding == PunchFinding::late) {
-    return words.format(N_("{punch} {time} late by {duration} (expected {expected})"), fmt::arg("punch", word),
-                     fmt::arg("time", time), fmt::arg("duration", duration), fmt::arg("expected", expected));
+    return said.format(N_("{punch} {time} late by {duration} (expected {expected})"), fmt::arg("punch", word),
+                       fmt::arg("time", time), fmt::arg("duration", duration), fmt::arg("expected", expected));
   }
-  return words.format(N_("{punch} {time} early by {duration} (expected {expected})"), fmt::arg("punch", word),
-                   fmt::arg("time", time), fmt::arg("duration", duration), fmt::arg("expected", expected));
+  return said.format(N_("{punch} {time} early by {duration} (expected {expected})"), fmt::arg("punch", word),
+                     fmt::arg("time", time), fmt::arg("duration", duration), fmt::arg("expected", expected));
 }
 
 namespace {
 
-std::string unnamed_missing_note(int32_t count, int32_t expected, int32_t actual, const Words& words) {
+std::string unnamed_missing_note(int32_t count, int32_t expected, int32_t actual, const Phrases& said) {
   if (count == 1) {
-    return words.format(N_("1 punch missing: {expected} expected, {actual} punched (the day's punches do not tell which)"),
-                        fmt::arg("expected", expected), fmt::arg("actual", actual));
+    return said.format(N_("1 punch missing: {expected} expected, {actual} punched (the day's punches do not tell which)"),
+                       fmt::arg("expected", expected), fmt::arg("actual", actual));
   }
-  return words.format(N_("{count} punches missing: {expected} expected, {actual} punched (the day's punches do not tell which)"),
-                      fmt::arg("count", count), fmt::arg("expected", expected), fmt::arg("actual", actual));
+  return said.format(N_("{count} punches missing: {expected} expected, {actual} punched (the day's punches do not tell which)"),
+                     fmt::arg("count", count), fmt::arg("expected", expected), fmt::arg("actual", actual));
 }
 
 }  // namespace
 
 std::vector<std::string> day_punch_notes(const std::vector<SheetPunch>& punches, int32_t expected, int32_t actual,
-                                         NoteLanguage language) {
-  const Words words(language);
+                                         const Phrases& said) {
   std::vector<std::string> notes;
   for (const SheetPunch& punch : punches) {
     const bool unnamed = punch.finding == PunchFinding::missing && !punch.category;
-    notes.push_back(unnamed ? unnamed_missing_note(punch.count, expected, actual, words) : punch_note(punch, language));
+    notes.push_back(unnamed ? unnamed_missing_note(punch.count, expected, actual, said) : punch_note(punch, said));
   }
   return notes;
 }

@@ -19,6 +19,8 @@
 
 namespace kq::report {
 
+class Phrases;
+
 class PunchesThatMatter : public RunObserver {
  public:
   // The remark of a category (GBK) that no punch of the run had, in its visible form.
@@ -64,15 +66,12 @@ double minutes_off(int64_t seconds);
 // "missing", "late", "early", "on time", "not checked".
 const char* finding_word(PunchFinding finding);
 
-// English for what scripts read (JSON is the same in every language), or the reader's language.
-enum class NoteLanguage { english, reader };
-
-// A named punch for people: "clock-in 08:00 missing (category 1)", "clock-in 08:13 late by 13 min
-// 42 s (expected 08:00)".
-std::string punch_note(const SheetPunch& punch, NoteLanguage language);
+// A named punch for people, in the words `said` speaks (English where scripts read it): "clock-in
+// 08:00 missing (category 1)", "clock-in 08:13 late by 13 min 42 s (expected 08:00)".
+std::string punch_note(const SheetPunch& punch, const Phrases& said);
 // A day's punches for people, one note each; the missing ones that the day's punches do not name
 // as one note, with the day's expected and actual punches.
 std::vector<std::string> day_punch_notes(const std::vector<SheetPunch>& punches, int32_t expected, int32_t actual,
-                                         NoteLanguage language);
+                                         const Phrases& said);
 
 }  // namespace kq::report

@@ -193,6 +193,13 @@ TEST_F(ToolLanguageOnDataTest, TheExplanationInTheReadersWords) {
   EXPECT_TRUE(contains(scored.out, "\n班次：\n  B01  周一至周五  (23456)")) << scored.out;
   EXPECT_TRUE(contains(scored.out, "\n答复：")) << scored.out;
   EXPECT_FALSE(contains(scored.out, "Answer")) << scored.out;
+  // The days that matter dated as the sentences date them, their notes in one column.
+  const ToolRun late = run(chinese, {"explain", "E0002", "--month", "2007-01"});
+  EXPECT_TRUE(contains(late.out, "\n需要留意的日子：\n"
+                                 "  2007年1月4日   上班 08:30 未打卡（类别 1）\n"
+                                 "  2007年1月23日  上班 08:51 迟到 21 分 9 秒（应为 08:30）\n"
+                                 "  2007年1月26日  上班 09:14 迟到 44 分 36 秒（应为 08:30）\n"))
+      << late.out;
 }
 
 TEST_F(ToolLanguageOnDataTest, WhatScriptsReadIsTheSameBytesInBothLanguages) {

@@ -33,6 +33,14 @@ bool has_all(const PresentColumns& present, std::string_view table, std::initial
 std::string shown(const Field& field) { return CheckReads::shown(field); }
 long number(const Field& field) { return field ? std::atol(field->c_str()) : 0; }
 
+// The first row of a statement that counts something, when the count in column `count` is not
+// 0; nothing when it is, or when the server refused the statement.
+std::optional<report::Row> first_counted_row(const CheckReads& reads, std::string_view statement, std::size_t count) {
+  std::optional<Rows> rows = reads.rows(statement);
+  if (!rows || rows->rows.empty() || number(rows->rows[0][count]) == 0) return std::nullopt;
+  return std::move(rows->rows[0]);
+}
+
 void assignments_of_unknown_shifts(const CheckReads& reads, std::vector<Finding>& findings) {
   const auto rows = reads.rows(fmt::format(
       "SELECT p.`班型编号`, COUNT(*), MIN(p.`员工编号`) FROM kqgl_pdyy p WHERE NOT EXISTS (SELECT 1 FROM kqgl_bx b "
@@ -84,30 +92,32 @@ void punches_of_unknown_shifts(const CheckReads& reads, std::vector<Finding>& fi
 }
 
 void several_assigned_shifts(const CheckReads& reads, std::vector<Finding>& findings) {
-  const auto rows = reads.rows(
+  const auto row = first_counted_row(
+      reads,
       "SELECT MIN(`员工编号`), COUNT(*) FROM (SELECT `员工编号` FROM kqgl_pdyy GROUP BY `员工编号` HAVING "
-      "COUNT(DISTINCT `班型编号`) > 1) t");
-  if (!rows || rows->rows.empty() || number(rows->rows[0][1]) == 0) return;
-  const report::Row& row = rows->rows[0];
+      "COUNT(DISTINCT `班型编号`) > 1) t",
+      1);
+  if (!row) return;
   findings.push_back({Severity::warning, phrase("employees have several assignments that name different shifts"),
-                      "kqgl_pdyy", "员工编号", "员工编号 " + shown(row[0]),
+                      "kqgl_pdyy", "员工编号", "员工编号 " + shown((*row)[0]),
                       phrase("{employees}: on days without punch records the server's row order decides the shift",
-                             named("employees", first_and_others(shown(row[0]), number(row[1])))),
+                             named("employees", first_and_others(shown((*row)[0]), number((*row)[1])))),
                       phrase("keep one assignment per employee")});
 }
 
 void days_of_several_shifts(const CheckReads& reads, std::vector<Finding>& findings) {
-  const auto rows = reads.rows(
+  const auto row = first_counted_row(
+      reads,
       "SELECT MIN(e), COUNT(DISTINCT e), COUNT(*), MIN(d) FROM (SELECT `员工编号` AS e, LEFT(`打卡时间`, 10) AS d "
-      "FROM kqgl_sxb GROUP BY `员工编号`, LEFT(`打卡时间`, 10) HAVING COUNT(DISTINCT `班型编号`) > 1) t");
-  if (!rows || rows->rows.empty() || number(rows->rows[0][2]) == 0) return;
-  const report::Row& row = rows->rows[0];
+      "FROM kqgl_sxb GROUP BY `员工编号`, LEFT(`打卡时间`, 10) HAVING COUNT(DISTINCT `班型编号`) > 1) t",
+      2);
+  if (!row) return;
   findings.push_back({Severity::warning,
                       phrase("punches of one day name different shifts ({days} days, the first {first})",
-                             named("days", number(row[2])), named("first", shown(row[3]))),
-                      "kqgl_sxb", "班型编号", "员工编号 " + shown(row[0]),
+                             named("days", number((*row)[2])), named("first", shown((*row)[3]))),
+                      "kqgl_sxb", "班型编号", "员工编号 " + shown((*row)[0]),
                       phrase("{employees}: the server's row order decides which shift such a day has",
-                             named("employees", first_and_others(shown(row[0]), number(row[1])))),
+                             named("employees", first_and_others(shown((*row)[0]), number((*row)[1])))),
                       phrase("give the punches of a day one shift")});
 }
 
@@ -206,17 +216,17 @@ void punch_times(const CheckReads& reads, std::vector<Finding>& findings) {
        N_("{employees}: the module reads them as 1899-12-30: such a punch is late or early")},
   };
   for (const Fault& fault : faults) {
-    const auto rows = reads.rows(fmt::format(
-        "SELECT COUNT(*), COUNT(DISTINCT `员工编号`), MIN(`员工编号`) FROM kqgl_sxb WHERE {}", fault.condition));
-    if (!rows || rows->rows.empty() || number(rows->rows[0][0]) == 0) continue;
+    const auto row = first_counted_row(
+        reads, fmt::format("SELECT COUNT(*), COUNT(DISTINCT `员工编号`), MIN(`员工编号`) FROM kqgl_sxb WHERE {}", fault.condition),
+        0);
+    if (!row) continue;
     const auto example = reads.rows(
         fmt::format("SELECT `员工编号`, `打卡时间` FROM kqgl_sxb WHERE {} LIMIT 1", fault.condition));
     const std::string key = example && !example->rows.empty()
                                 ? "员工编号 " + shown(example->rows[0][0]) + ", 打卡时间 " + shown(example->rows[0][1])
                                 : "";
-    const report::Row& row = rows->rows[0];
-    findings.push_back({Severity::error, phrase(fault.what, named("punches", number(row[0]))), "kqgl_sxb", "打卡时间", key,
-                        phrase(fault.effect, named("employees", first_and_others(shown(row[2]), number(row[1])))),
+    findings.push_back({Severity::error, phrase(fault.what, named("punches", number((*row)[0]))), "kqgl_sxb", "打卡时间", key,
+                        phrase(fault.effect, named("employees", first_and_others(shown((*row)[2]), number((*row)[1])))),
                         phrase("store punch times as DATETIME, or as text shaped 2007-01-05 08:01:00")});
   }
 }
@@ -261,15 +271,16 @@ void ids_told_apart_by_case(const CheckReads& reads, std::vector<Finding>& findi
 }
 
 void exemptions_without_records(const CheckReads& reads, std::vector<Finding>& findings) {
-  const auto rows = reads.rows(
+  const auto row = first_counted_row(
+      reads,
       "SELECT MIN(m.`免签人员编号`), COUNT(*) FROM kqgl_mqry m WHERE NOT EXISTS (SELECT 1 FROM kqgl_sxb s WHERE "
-      "s.`员工编号` = m.`免签人员编号`) AND NOT EXISTS (SELECT 1 FROM kqgl_pdyy p WHERE p.`员工编号` = m.`免签人员编号`)");
-  if (!rows || rows->rows.empty() || number(rows->rows[0][1]) == 0) return;
-  const report::Row& row = rows->rows[0];
+      "s.`员工编号` = m.`免签人员编号`) AND NOT EXISTS (SELECT 1 FROM kqgl_pdyy p WHERE p.`员工编号` = m.`免签人员编号`)",
+      1);
+  if (!row) return;
   findings.push_back({Severity::note, phrase("exempt ids have no punch and no assignment"), "kqgl_mqry", "免签人员编号",
-                      "免签人员编号 " + shown(row[0]),
+                      "免签人员编号 " + shown((*row)[0]),
                       phrase("{employees} answer 免签人员; no other answer changes: is the id right?",
-                             named("employees", first_and_others(shown(row[0]), number(row[1])))),
+                             named("employees", first_and_others(shown((*row)[0]), number((*row)[1])))),
                       phrase("correct the id, or remove the exemption of someone who left")});
 }
 

@@ -10,9 +10,9 @@
 #include "data/text_encoding.h"
 #include "host/kq035/check_findings.h"
 #include "host/kq035/rule_evaluation.h"
+#include "report/rules_reader.h"
 #include "report/visible_text.h"
 #include "scoring/rule_expression.h"
-#include "scoring/statements.h"
 
 namespace kq::tool {
 namespace {
@@ -182,18 +182,10 @@ std::vector<Finding> rule_findings(const CheckReads& reads, const PresentColumns
     if (!present.has("kqgl_fsgz", column)) return findings;
   }
   for (const Kind& kind : kinds) {
-    const std::string gbk_kind = to_gbk(kind.name);
-    const auto rows = reads.connection().try_fetch(statements::rules(gbk_kind.c_str()));
-    if (!rows) continue;
-    const long condition = report::column_index(*rows, to_gbk("符号表达式"));
-    const long sign = report::column_index(*rows, to_gbk("正负分"));
-    const long amount = report::column_index(*rows, to_gbk("分数表达式"));
+    const auto table = report::read_rules(reads.connection(), to_gbk(kind.name));
+    if (!table) continue;
     std::vector<Rule> rules;
-    for (const report::Row& row : rows->rows) {
-      rules.push_back({row[static_cast<std::size_t>(condition)].value_or(""),
-                       row[static_cast<std::size_t>(sign)].value_or(""),
-                       row[static_cast<std::size_t>(amount)].value_or(""), {}});
-    }
+    for (const RuleRow& row : *table) rules.push_back({row.condition, row.sign, row.amount, {}});
     block_findings(reads, kind, rules, findings);
   }
   kinds_never_read(reads, findings);

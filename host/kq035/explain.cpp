@@ -34,8 +34,7 @@ const char* verdict_word(PunchVerdict verdict) {
 
 // A date of the explanation (YYYY-MM-DD) in a sentence, as the reader writes it.
 std::string sentence_date(const std::string& date, const Phrases& said) {
-  if (!said.in_reader_words() || date.size() != 10) return date;
-  return report::reader_date(std::stoi(date.substr(0, 4)), std::stoi(date.substr(5, 2)), std::stoi(date.substr(8, 2)));
+  return said.in_reader_words() ? reader_day(date) : date;
 }
 
 // GBK texts cut to the limit on a character boundary, then put in their visible form (UTF-8);
@@ -190,7 +189,6 @@ std::vector<report::SheetPunch> punches_that_matter(Connection& connection, cons
 // The days a clerk looks at first: punches missing, late or early, and the day without a shift.
 json days_that_matter(const RecordingObserver& observer, const std::vector<report::SheetPunch>& punches,
                       const json& unscheduled, const Phrases& said) {
-  const report::NoteLanguage language = said.in_reader_words() ? report::NoteLanguage::reader : report::NoteLanguage::english;
   json days = json::array();
   for (const json& day : observer.days) {
     std::vector<report::SheetPunch> of_day;
@@ -199,7 +197,7 @@ json days_that_matter(const RecordingObserver& observer, const std::vector<repor
     if (of_day.empty()) continue;
     days.push_back({{"date", day["date"]},
                     {"notes", report::day_punch_notes(of_day, day["expected"].get<int32_t>(), day["actual"].get<int32_t>(),
-                                                      language)}});
+                                                      said)}});
   }
   if (!unscheduled.is_null()) {
     const std::string note = said.format(N_("no shift: {reason}"), fmt::arg("reason", unscheduled["reason"].get<std::string>()));

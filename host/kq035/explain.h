@@ -10,7 +10,7 @@
 #include "host/kq035/connection.h"
 #include "host/kq035/period.h"
 #include "report/employee_scorer.h"
-#include "report/translation.h"
+#include "report/phrases.h"
 
 namespace kq::tool {
 
@@ -19,21 +19,7 @@ inline constexpr std::size_t explained_text_limit = 1000;
 
 // The words of the explanation's sentences (a reason, a note of a day): English in JSON, which
 // scripts read, or the reader's language in the text for people.
-class Phrases {
- public:
-  enum Words { english, reader };
-  explicit Phrases(Words words) noexcept : reader_(words == reader) {}
-
-  std::string operator()(const char* message) const { return reader_ ? report::tr(message) : message; }
-  template <typename... Arguments>
-  std::string format(const char* message, Arguments&&... arguments) const {
-    return fmt::format(fmt::runtime((*this)(message)), std::forward<Arguments>(arguments)...);
-  }
-  bool in_reader_words() const noexcept { return reader_; }
-
- private:
-  bool reader_;
-};
+using report::Phrases;
 
 // Runs the module's phases in-process with the chosen engine on the connection; employee and
 // operator in GBK. A snapshot that fails throws.

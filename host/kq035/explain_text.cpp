@@ -4,7 +4,9 @@
 // explanation's sentences came in the reader's words too (Phrases).
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "host/kq035/explain.h"
 #include "host/kq035/period.h"
@@ -108,12 +110,19 @@ void append_punches(const json& explanation, std::string& text) {
 
 void append_days_that_matter(const json& explanation, std::string& text) {
   text += tr("Days that matter:") + std::string("\n");
-  if (explanation["days_that_matter"].empty()) text += std::string("  ") + tr("none: every counted day has its punches, on time") + "\n";
-  for (const json& day : explanation["days_that_matter"]) {
-    const std::string date = day["date"].get<std::string>();
+  const json& days = explanation["days_that_matter"];
+  if (days.empty()) text += std::string("  ") + tr("none: every counted day has its punches, on time") + "\n";
+  // Dated as the sentences date them; a day's further notes under its first.
+  std::vector<std::string> dates;
+  std::size_t width = 0;
+  for (const json& day : days) {
+    dates.push_back(reader_day(day["date"].get<std::string>()));
+    width = std::max(width, report::display_width(dates.back()));
+  }
+  for (std::size_t i = 0; i < days.size(); ++i) {
     bool first = true;
-    for (const json& note : day["notes"]) {
-      text += fmt::format("  {:<10}  {}\n", first ? date : "", note.get<std::string>());
+    for (const json& note : days[i]["notes"]) {
+      text += "  " + left(first ? dates[i] : "", width) + "  " + note.get<std::string>() + "\n";
       first = false;
     }
   }

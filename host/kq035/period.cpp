@@ -31,6 +31,11 @@ std::string reader_day(double day) {
   return report::reader_date(civil.year, civil.month, civil.day);
 }
 
+std::string reader_day(const std::string& date) {
+  const auto day = parse_datetime(date);
+  return day ? reader_day(*day) : date;
+}
+
 Period month_period(const std::string& month) {
   const std::string_view text = month;
   if (text.size() != 7 || text[4] != '-' || !all_digits(text.substr(0, 4)) || !all_digits(text.substr(5))) {

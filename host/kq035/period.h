@@ -21,6 +21,8 @@ void check_period_length(const Period& period, int max_years);
 
 // A day of a period as the reader writes it: 2007-01-05, 2007年1月5日.
 std::string reader_day(double day);
+// A date (2007-01-05) as the reader writes it; a text that is no date, as it is.
+std::string reader_day(const std::string& date);
 
 // A datetime of the command line: "2007-01-23 08:30:00" or "2007-01-23".
 double command_line_datetime(const std::string& text);

@@ -18,6 +18,7 @@
 #include "host/report_employees.h"
 #include "report/answer_kind.h"
 #include "report/replacing_file.h"
+#include "report/rules_reader.h"
 #include "report/sheet_text.h"
 #include "report/snapshot_engine.h"
 #include "report/snapshot_statements.h"
@@ -26,7 +27,6 @@
 #include "report/visible_text.h"
 #include "report/xlsx_workbook.h"
 #include "scoring/rule_expression.h"
-#include "scoring/statements.h"
 
 namespace kq::tool {
 namespace {
@@ -62,20 +62,13 @@ std::string aligned(const std::vector<std::vector<std::string>>& rows, std::size
 }
 
 std::vector<RuleRow> table_rules(report::SnapshotConnection& connection, const Kind& kind) {
-  const std::optional<report::Rows> rows = connection.try_fetch(statements::rules(to_gbk(kind.name).c_str()));
-  if (!rows) {
+  std::optional<std::vector<RuleRow>> rules = report::read_rules(connection, to_gbk(kind.name));
+  if (!rules) {
     throw ToolError(report::tr_format("the server refused the rules of {kind}: {error} (kq035 check lists every problem "
                                       "of the database)",
                                       fmt::arg("kind", kind.name), fmt::arg("error", to_utf8(mysql_error(connection.get())))));
   }
-  const auto column = [&rows](const char* name) { return report::column_index(*rows, to_gbk(name)); };
-  const long condition = column("符号表达式"), sign = column("正负分"), amount = column("分数表达式");
-  std::vector<RuleRow> rules;
-  for (const report::Row& row : rows->rows) {
-    const auto field = [&row](long index) { return index < 0 ? std::string() : row[static_cast<std::size_t>(index)].value_or(""); };
-    rules.push_back({field(condition), field(sign), field(amount)});
-  }
-  return rules;
+  return std::move(*rules);
 }
 
 // Which rule applies to a count and the points it gives, "" where the run would answer "", "-"

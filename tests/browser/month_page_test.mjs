@@ -724,6 +724,10 @@ describe('the month page', () => {
     await openMonth(page, url + '?month=' + month);
     assertWords(await shownWords(page), inEnglish);
     await page.screenshot({ path: path.join(out, 'month-page-en.png') });
+    // The explanation in English, taken as the Chinese one is: at the top of the page.
+    await openExplanation(page, 'E0010');
+    await page.screenshot({ path: path.join(out, 'explanation.png') });
+    await page.click('#close-explanation');
     assert.deepEqual(page.events, []);
     await page.close();
   });

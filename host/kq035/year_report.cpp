@@ -286,7 +286,9 @@ class YearTasks {
         const std::size_t row = found->second;
         if (listed_[row][month] != runs.employees[i] || taken_[row][month]) continue;
         const Period& period = months_[month];
-        const report::EmployeeSheet sheet = report::sheet_of(*record, {period.start, period.end});
+        // The year shows each month's answer and counts only.
+        const report::EmployeeSheet sheet =
+            report::sheet_of(*record, {period.start, period.end}, report::SheetParts::counts);
         if (sheet.kind == report::AnswerKind::failed) ++failed_;
         sheet_.take(row, static_cast<int>(month + 1), sheet);
         taken_[row][month] = true;

@@ -47,16 +47,24 @@ void text_or_null(JsonObjectWriter& object, std::string_view key, const std::opt
   }
 }
 
+// An empty text is written as null.
+void text_unless_empty(JsonObjectWriter& object, std::string_view key, const std::string& text) {
+  if (text.empty()) {
+    object.null(key);
+  } else {
+    object.text(key, text);
+  }
+}
+
 // As punch_json dumps it; the minutes off are a fraction, which the library writes as it writes
 // every number.
 void append_punch(std::string& out, const SheetPunch& punch) {
   JsonObjectWriter object(out);
-  const auto unless_empty = [](const std::string& text) { return text.empty() ? std::nullopt : std::optional(text); };
   object.text("date", punch.date).text("verdict", finding_word(punch.finding)).number("count", punch.count);
   text_or_null(object, "category", punch.category);
   text_or_null(object, "remark", punch.remark);
-  text_or_null(object, "expected", unless_empty(punch.expected));
-  text_or_null(object, "time", unless_empty(punch.time));
+  text_unless_empty(object, "expected", punch.expected);
+  text_unless_empty(object, "time", punch.time);
   if (!punch.seconds_off) {
     object.null("minutes_off").null("seconds_off");
     return;

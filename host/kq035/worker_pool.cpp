@@ -242,8 +242,8 @@ class Pool {
     if (!tasks_left() && !any_task_running()) let_idle_workers_go();
   }
 
-  void finished(std::size_t task, const TaskResult& result, const std::function<void(std::size_t)>& progress) {
-    on_result_(task, result);
+  void finished(std::size_t task, TaskResult&& result, const std::function<void(std::size_t)>& progress) {
+    on_result_(task, std::move(result));
     progress(++done_);
   }
 

@@ -24,8 +24,9 @@ struct TaskResult {
 using TaskFunction = std::function<TaskResult(std::size_t task, std::string_view input)>;
 // Runs in each new worker: prepares what its tasks need and answers the task function.
 using WorkerSetup = std::function<TaskFunction()>;
-// Called with each task's result as it comes in, in no particular order; the pool keeps none.
-using ResultListener = std::function<void(std::size_t task, const TaskResult& result)>;
+// Called with each task's result as it comes in, in no particular order; the pool keeps none,
+// so the listener may take its text.
+using ResultListener = std::function<void(std::size_t task, TaskResult&& result)>;
 
 // The tasks of a pool: their number so far (a result's listener may raise it) and each one's input.
 struct TaskFeed {

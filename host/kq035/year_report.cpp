@@ -172,13 +172,13 @@ class YearTasks {
     return score_input(tasks_[task].runs, next_known ? tasks_[task + 1].runs.employees : std::vector<std::string>{});
   }
 
-  void take(std::size_t task, const TaskResult& result) {
+  void take(std::size_t task, TaskResult&& result) {
     if (tasks_[task].lists) return take_lists(result);
     if (!known_) {
-      if (list_error_.empty()) held_.emplace_back(task, result);
+      if (list_error_.empty()) held_.emplace_back(task, std::move(result));
       return;
     }
-    place(tasks_[task].runs, result);
+    place(tasks_[task].runs, std::move(result));
   }
 
   // The sheet, once every task is done; throws when the employees could not be listed.
@@ -209,7 +209,7 @@ class YearTasks {
     tasks_.resize(handed_);
     for (const Task& task : tasks_) answered_.insert(task.runs.employees.begin(), task.runs.employees.end());
     add_tasks_for_the_rest();
-    for (const auto& [task, held] : held_) place(tasks_[task].runs, held);
+    for (auto& [task, held] : held_) place(tasks_[task].runs, std::move(held));
     held_.clear();
   }
 
@@ -268,13 +268,13 @@ class YearTasks {
   }
 
   // Each run's answer into the row whose month lists its employee; others are dropped.
-  void place(const TaskRuns& runs, const TaskResult& result) {
+  void place(const TaskRuns& runs, TaskResult&& result) {
     std::vector<std::string> run_employees;
     for (std::size_t i = 0; i < runs.employees.size(); ++i) {
       run_employees.insert(run_employees.end(), std::count(runs.months[i].begin(), runs.months[i].end(), true),
                            runs.employees[i]);
     }
-    const std::string records = records_of(run_employees, result);
+    const std::string records = records_of(run_employees, std::move(result));
     std::string_view rest = records;
     for (std::size_t i = 0; i < runs.employees.size(); ++i) {
       const auto found = row_by_id_.find(runs.employees[i]);
@@ -329,8 +329,8 @@ ScoredYear score_year(const MonthRequest& request, int year) {
   std::optional<ProgressBar> bar;
   const TaskFeed feed{[&tasks] { return tasks.task_count(); }, [&tasks](std::size_t task) { return tasks.input(task); }};
   run_in_workers(feed, request.jobs, year_worker(request, tasks.months()), [](std::size_t) {},
-                 [&](std::size_t task, const TaskResult& result) {
-                   tasks.take(task, result);
+                 [&](std::size_t task, TaskResult&& result) {
+                   tasks.take(task, std::move(result));
                    if (!tasks.known()) return;
                    if (!bar) bar.emplace(tasks.rows(), request.show_progress);
                    bar->update(tasks.rows_done());

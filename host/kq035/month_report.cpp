@@ -99,13 +99,13 @@ class MonthPlan {
 
   std::size_t task_count() const { return tasks_.size(); }
 
-  // The pool hands the tasks out in order, each when it asks for its input.
-  std::string input(std::size_t task) {
-    handed_ = std::max(handed_, task + 1);
+  // The pool hands the tasks out in order, each when it asks for its input, with the task that
+  // the worker will be handed next, whose employees it may start to read.
+  std::string input(std::size_t task, std::optional<std::size_t> next) {
+    handed_ = std::max(handed_, std::max(task, next.value_or(0)) + 1);
     if (tasks_[task].lists) return std::string(1, static_cast<char>(Ask::list));
-    // A single worker is handed the tasks in order: the next one is known.
-    const bool next_known = request_.jobs == 1 && task + 1 < tasks_.size() && !tasks_[task + 1].lists;
-    return score_input(tasks_[task].employees, next_known ? tasks_[task + 1].employees : std::vector<std::string>{});
+    const bool next_scores = next && !tasks_[*next].lists;
+    return score_input(tasks_[task].employees, next_scores ? tasks_[*next].employees : std::vector<std::string>{});
   }
 
   void take(std::size_t task, TaskResult&& result) {
@@ -251,7 +251,7 @@ report::MonthSheet score_every_employee(const MonthRequest& request, const Month
         if (listener.employees_listed) listener.employees_listed(total);
         bar.emplace(total, request.show_progress);
       });
-  const TaskFeed feed{[&plan] { return plan.task_count(); }, [&plan](std::size_t task) { return plan.input(task); }};
+  const TaskFeed feed{[&plan] { return plan.task_count(); }, [&plan](std::size_t task, std::optional<std::size_t> next) { return plan.input(task, next); }};
   run_in_workers(feed, request.jobs, recording_worker(request), [](std::size_t) {},
                  [&](std::size_t task, TaskResult&& result) {
                    plan.take(task, std::move(result));

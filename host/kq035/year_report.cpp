@@ -163,13 +163,13 @@ class YearTasks {
   const std::vector<Period>& months() const noexcept { return months_; }
   std::size_t task_count() const noexcept { return tasks_.size(); }
 
-  // The pool hands the tasks out in order, each when it asks for its input.
-  std::string input(std::size_t task) {
-    handed_ = std::max(handed_, task + 1);
+  // The pool hands the tasks out in order, each when it asks for its input, with the task that
+  // the worker will be handed next, whose employees it may start to read.
+  std::string input(std::size_t task, std::optional<std::size_t> next) {
+    handed_ = std::max(handed_, std::max(task, next.value_or(0)) + 1);
     if (tasks_[task].lists) return std::string(1, static_cast<char>(Ask::list));
-    // A single worker is handed the tasks in order: the next one is known.
-    const bool next_known = request_.jobs == 1 && task + 1 < tasks_.size() && !tasks_[task + 1].lists;
-    return score_input(tasks_[task].runs, next_known ? tasks_[task + 1].runs.employees : std::vector<std::string>{});
+    const bool next_scores = next && !tasks_[*next].lists;
+    return score_input(tasks_[task].runs, next_scores ? tasks_[*next].runs.employees : std::vector<std::string>{});
   }
 
   void take(std::size_t task, TaskResult&& result) {
@@ -327,7 +327,7 @@ std::vector<Period> months_of(int year) {
 ScoredYear score_year(const MonthRequest& request, int year) {
   YearTasks tasks(request, year, months_of(year));
   std::optional<ProgressBar> bar;
-  const TaskFeed feed{[&tasks] { return tasks.task_count(); }, [&tasks](std::size_t task) { return tasks.input(task); }};
+  const TaskFeed feed{[&tasks] { return tasks.task_count(); }, [&tasks](std::size_t task, std::optional<std::size_t> next) { return tasks.input(task, next); }};
   run_in_workers(feed, request.jobs, year_worker(request, tasks.months()), [](std::size_t) {},
                  [&](std::size_t task, TaskResult&& result) {
                    tasks.take(task, std::move(result));

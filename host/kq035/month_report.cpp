@@ -244,6 +244,7 @@ report::MonthSheet score_every_employee(const MonthRequest& request, const Month
   run_in_workers(feed, request.jobs, recording_worker(request), [](std::size_t) {},
                  [&](std::size_t task, const TaskResult& result) {
                    plan.take(task, result);
+                   if (listener.answer_taken) listener.answer_taken();
                    if (bar) bar->update(plan.placed());
                  });
   plan.check_listed();

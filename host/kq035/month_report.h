@@ -31,6 +31,8 @@ struct MonthRequest {
 struct MonthListener {
   std::function<void(std::size_t total)> employees_listed;
   std::function<void(std::string_view record)> employee_done;
+  // After each worker's answer has been taken: what it handed on may be written out now.
+  std::function<void()> answer_taken;
 };
 
 // The employees with an assignment, a punch in the period or an exemption (or those asked

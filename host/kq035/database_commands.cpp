@@ -150,7 +150,8 @@ class MonthLines {
   void add(std::string_view bytes) {
     const std::optional<report::EmployeeRecord> record = report::take_kept_record(bytes);
     if (!record) return;
-    const report::EmployeeSheet sheet = report::sheet_of(*record, period_);
+    // CSV shows the answer and the counts only, as write_report's CSV reads them.
+    const report::EmployeeSheet sheet = report::sheet_of(*record, period_, csv_ ? report::SheetParts::counts : report::SheetParts::whole);
     if (csv_) {
       csv_->add(sheet);
     } else {
@@ -215,7 +216,7 @@ class MonthRows {
 
   MonthListener listener() {
     return {[this](std::size_t total) { frames_ += total_frame(total); }, [this](std::string_view bytes) { add(bytes); },
-            [this] { flush(); }};
+            report::KeptRecords::counts_only, [this] { flush(); }};
   }
 
   void close() {
@@ -270,6 +271,7 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
   if (MonthLines::writes(month.format)) {
     lines.emplace(month, period);
     listener.employee_done = [&lines](std::string_view record) { lines->add(record); };
+    listener.kept = report::KeptRecords::counts_only;
   }
   const report::MonthSheet sheet = score_every_employee(request, listener);
   if (lines) {

@@ -3,7 +3,7 @@
 // index, with the server's condition bits), beside the bare read's one scan of the month: the
 // server's CPU, the wall time, the rows and the pages of each, and whether each gives the report's
 // rows in the report's order: on the table as the demo writes it (each employee's rows together),
-// then on the same rows written again in the order of their times.
+// then on the same rows written again in the order of their times, which the table keeps after.
 #pragma once
 
 #include <string>

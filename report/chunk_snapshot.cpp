@@ -308,6 +308,30 @@ class RowFlags {
   std::vector<std::uint64_t> words_;
 };
 
+// The category lists of the listed employees' months, found once for all of their rows.
+class CategoryLists {
+ public:
+  CategoryLists(std::vector<std::vector<EmployeeMonth>>& months, const std::vector<std::size_t>& listed,
+                const PunchSpan& span)
+      : categories_(span.categories.size()), first_(months.size()) {
+    for (const std::size_t employee : listed) {
+      first_[employee] = lists_.size();
+      for (EmployeeMonth& month : months.at(employee)) {
+        for (const std::string& category : span.categories) lists_.push_back(&month.category_punches[category]);
+      }
+    }
+  }
+
+  std::vector<PunchRow>& of(std::size_t employee, std::size_t period, std::size_t category) const {
+    return *lists_[first_[employee] + period * categories_ + category];
+  }
+
+ private:
+  std::size_t categories_;
+  std::vector<std::size_t> first_;             // by employee: its first list
+  std::vector<std::vector<PunchRow>*> lists_;  // by employee, then period, then category
+};
+
 // The in-list statement's rows, all told to their employees; false, with nothing noted, when
 // they cannot be told apart.
 bool read_listed_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
@@ -318,16 +342,17 @@ bool read_listed_punches(CompanySnapshot& company, const std::vector<std::string
                      span.windows_apart));
   const PunchFlags layout{span.windows.size(), span.categories.size()};
   RowFlags flags(layout, 4);
+  const CategoryLists lists(months, listed, span);
   const auto note = [&](std::size_t employee, const ResultRow& row) {
     std::vector<EmployeeMonth>& periods = months.at(employee);
     flags.read(row);
-    if (flags.has(PunchFlags::walked_bit())) note_walked_punch(periods, span, text_in(row, 1), text_in(row, 2));
+    const std::string_view time = text_in(row, 1), shift = text_in(row, 2), category = text_in(row, 3);
+    if (flags.has(PunchFlags::walked_bit())) note_walked_punch(periods, span, time, shift);
     for (std::size_t c = 0; c < span.categories.size(); ++c) {
       if (!flags.has(layout.category_bit(c))) continue;
       for (std::size_t p = 0; p < periods.size(); ++p) {
         if (!flags.has(layout.window_bit(p))) continue;
-        periods[p].category_punches[span.categories[c]].push_back(
-            {std::string(text_in(row, 2)), std::string(text_in(row, 3)), std::string(text_in(row, 1))});
+        lists.of(employee, p, c).push_back({std::string(shift), std::string(category), std::string(time)});
       }
     }
   };

@@ -1,7 +1,9 @@
 #include "report/company_snapshot.h"
 
+#include <bit>
 #include <cctype>
 
+#include "data/date_key.h"
 #include "data/number.h"
 #include "data/query.h"
 #include "data/schema.h"
@@ -17,6 +19,10 @@ namespace {
 
 // Expressions evaluated in one statement at most.
 constexpr std::size_t batch_size = 200;
+
+// Date keys kept at most: a month's days and a few years of holidays; a holiday period of
+// centuries is written day by day as the module writes it, and not kept.
+constexpr std::size_t kept_date_keys = 4096;
 
 std::string field_text(const Row& row, long index) {
   return index < 0 ? std::string{} : row[static_cast<std::size_t>(index)].value_or("");
@@ -154,6 +160,14 @@ const std::optional<std::string>& CompanySnapshot::remark(const std::string& cat
                 .first;
   }
   return found->second;
+}
+
+const std::string& CompanySnapshot::date_key(Datetime day) {
+  const auto bits = std::bit_cast<uint64_t>(day);
+  if (const auto found = date_keys_.find(bits); found != date_keys_.end()) return found->second;
+  if (date_keys_.size() < kept_date_keys) return date_keys_.emplace(bits, format_date_key(day)).first->second;
+  unkept_key_ = format_date_key(day);
+  return unkept_key_;
 }
 
 std::optional<int32_t> CompanySnapshot::expression_value(const Expression& expression) {

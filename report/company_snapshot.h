@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <set>
 #include <string>
@@ -45,6 +46,9 @@ class CompanySnapshot {
   const ListableColumns& listable_columns();
   const std::optional<ShiftDefinition>& shift(const std::string& shift_id);
   const std::optional<std::string>& remark(const std::string& category);
+  // The date key of a day: every run of the chunk walks the same days and holidays, so each key
+  // is written once.
+  const std::string& date_key(Datetime day);
 
   // Rules and a full score read in place of the tables' (see SnapshotEngine::use_rules).
   void use_rules(const std::map<std::string, std::vector<RuleRow>>& rules, const std::optional<std::string>& full_score);
@@ -80,6 +84,8 @@ class CompanySnapshot {
   std::optional<ListableColumns> listable_columns_;
   std::map<std::string, std::optional<ShiftDefinition>> shifts_;
   std::map<std::string, std::optional<std::string>> remarks_;
+  std::unordered_map<uint64_t, std::string> date_keys_;  // by the day's bits
+  std::string unkept_key_;  // a key written once the table is full
   std::map<Expression, std::optional<int32_t>> values_;
 };
 

@@ -1,6 +1,5 @@
 #include "report/snapshot_reads.h"
 
-#include "data/date_key.h"
 #include "data/schema.h"
 #include "data/text.h"
 #include "scoring/statements.h"
@@ -18,7 +17,7 @@ const std::optional<T>& SnapshotReads::kept(const std::optional<T>& answer) {
   return answer;
 }
 
-std::string SnapshotReads::date_key(Datetime day) { return format_date_key(day); }
+std::string SnapshotReads::date_key(Datetime day) { return company_.date_key(day); }
 
 std::optional<std::vector<HolidayRow>> SnapshotReads::holidays() { return kept(company_.holidays()); }
 
@@ -73,15 +72,23 @@ std::string SnapshotReads::assigned_shift() {
   return first_value(module_rows(statements::assignment(company_.literal(employee_))), schema::assignment_shift);
 }
 
+const std::optional<ShiftDefinition>& SnapshotReads::shift(const std::string& shift_id) {
+  if (shift_ == nullptr || shift_id != shift_id_) {
+    shift_ = &company_.shift(shift_id);
+    shift_id_ = shift_id;
+  }
+  return kept(*shift_);
+}
+
 std::string SnapshotReads::shift_workdays(const std::string& shift_id) {
-  const std::optional<ShiftDefinition>& shift = kept(company_.shift(shift_id));
-  return shift ? shift->workdays : std::string();
+  const std::optional<ShiftDefinition>& definition = shift(shift_id);
+  return definition ? definition->workdays : std::string();
 }
 
 const std::string& SnapshotReads::shift_content(const std::string& shift_id) {
   static const std::string none;
-  const std::optional<ShiftDefinition>& shift = kept(company_.shift(shift_id));
-  return shift ? shift->content : none;
+  const std::optional<ShiftDefinition>& definition = shift(shift_id);
+  return definition ? definition->content : none;
 }
 
 std::optional<TextList> SnapshotReads::punch_categories() { return kept(company_.categories()); }
@@ -100,7 +107,11 @@ const std::vector<PunchRow>* SnapshotReads::category_punches(const std::string& 
 }
 
 std::string SnapshotReads::category_remark(const std::string& category) {
-  return kept(company_.remark(category)).value_or("");
+  if (remark_ == nullptr || category != remark_category_) {
+    remark_ = &company_.remark(category);
+    remark_category_ = category;
+  }
+  return kept(*remark_).value_or("");
 }
 
 std::string SnapshotReads::full_score() { return kept(company_.full_score()).value_or(""); }

@@ -46,6 +46,9 @@ class SnapshotReads : public RunReads {
   std::string day_statement(const std::string& date_key) const;
   // The walk asks for one day several times in a row: the last day found is kept.
   const DayPunches* planned_day(const std::string& date_key);
+  // The company's answers for the shift and the category asked last: the walk asks for a day's
+  // shift twice, the punch checks for each punch's shift and category.
+  const std::optional<ShiftDefinition>& shift(const std::string& shift_id);
   // Keeps a refusal of a module's statement, so that the run ends as the module's run would.
   template <typename T>
   const std::optional<T>& kept(const std::optional<T>& answer);
@@ -60,6 +63,9 @@ class SnapshotReads : public RunReads {
   PhaseEnd failure_ = PhaseEnd::completed;
   std::map<std::string, Rows> module_rows_;
   std::vector<PunchRow> punches_;  // of the last category read with the module's statement
+  std::string shift_id_, remark_category_;
+  const std::optional<ShiftDefinition>* shift_ = nullptr;  // of shift_id_
+  const std::optional<std::string>* remark_ = nullptr;     // of remark_category_
   std::string planned_key_;
   const DayPunches* planned_ = nullptr;  // of planned_key_
 };

@@ -1,6 +1,7 @@
 #include "scoring/holiday_calendar.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "data/number.h"
 #include "data/text.h"
@@ -11,7 +12,16 @@ namespace {
 // Longer lists are searched as they stand: the table would cost more memory than it saves time.
 constexpr std::size_t longest_indexed_list = std::size_t{1} << 16;
 
+// A date key is some ten bytes: its first and last eight are mixed at once, shorter pieces byte by
+// byte.
 std::size_t piece_hash(std::string_view piece) noexcept {
+  if (piece.size() >= 8) {
+    uint64_t head = 0, tail = 0;
+    std::memcpy(&head, piece.data(), sizeof head);
+    std::memcpy(&tail, piece.data() + piece.size() - sizeof tail, sizeof tail);
+    const uint64_t hash = (head * 0x9e3779b97f4a7c15u) ^ ((tail + piece.size()) * 0xc2b2ae3d27d4eb4fu);
+    return static_cast<std::size_t>(hash ^ (hash >> 29) ^ (hash >> 47));
+  }
   uint64_t hash = 14695981039346656037u;
   for (const char c : piece) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
   return static_cast<std::size_t>(hash ^ (hash >> 32));
@@ -24,9 +34,8 @@ int32_t holiday_day_count(const std::string& start_text, const std::string& end_
 
 void list_period(RunContext& run, const std::string& start_text, const std::string& end_text) {
   const int32_t days = holiday_day_count(start_text, end_text);
-  for (int32_t j = 1; j <= days; ++j) {
-    run.values.holiday_dates += run.date_key(add_days(text_to_datetime(start_text), j - 1));
-  }
+  const Datetime start = text_to_datetime(start_text);
+  for (int32_t j = 1; j <= days; ++j) run.values.holiday_dates += run.date_key(add_days(start, j - 1));
   run.tell(&RunObserver::holiday_period, HolidayPeriod{start_text, end_text, days});
 }
 

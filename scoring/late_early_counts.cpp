@@ -1,9 +1,9 @@
 #include "scoring/late_early_counts.h"
 
+#include <charconv>
 #include <optional>
 #include <string_view>
 
-#include "data/number.h"
 #include "data/text.h"
 
 namespace kq {
@@ -46,15 +46,24 @@ class ExpectedTimes {
   std::optional<std::string> time_;
 };
 
+// Appends the number's decimal digits, as integer_to_text writes them.
+std::string& append_number(std::string& text, int32_t value) {
+  char digits[12];
+  const auto written = std::to_chars(digits, digits + sizeof digits, value);
+  return text.append(digits, written.ptr);
+}
+
 // The punch day at the expected time; nothing when unusable. `text` gets it written as
 // 2007年1月5日8时30分.
 std::optional<Datetime> expected_moment(Datetime punch, const std::optional<std::string>& time, std::string& text) {
   if (!time || time->empty()) return std::nullopt;
-  const std::optional<Datetime> moment = at_chinese_time(punch, *time);
-  if (!moment) return std::nullopt;
   const CivilTime day = to_civil(punch);
-  text.assign(integer_to_text(day.year)).append("年").append(integer_to_text(day.month)).append("月");
-  text.append(integer_to_text(day.day)).append("日").append(*time);
+  const std::optional<Datetime> moment = at_chinese_time(day, *time);
+  if (!moment) return std::nullopt;
+  text.clear();
+  append_number(text, day.year).append("年");
+  append_number(text, day.month).append("月");
+  append_number(text, day.day).append("日").append(*time);
   return moment;
 }
 

@@ -13,6 +13,7 @@
 #include "data/number.h"
 #include "data/schema.h"
 #include "data/text.h"
+#include "data/text_hash.h"
 #include "report/listed_ids.h"
 #include "report/snapshot_statements.h"
 
@@ -55,12 +56,16 @@ std::vector<std::string> picked(const std::vector<std::string>& texts, const std
   return chosen;
 }
 
+struct TextHash {
+  std::size_t operator()(std::string_view text) const noexcept { return static_cast<std::size_t>(text_hash(text)); }
+};
+
 // Tells each row of an in-list statement to the employee whose id its first column is, byte for
 // byte; false when a row's id is none of the listed ids: then the listed employees' months are
 // put back as they were, for their rows to be read one branch each.
 bool visit_owners(const ResultSet& result, const std::vector<std::string>& employees,
                   const std::vector<std::size_t>& listed, const RowVisit& visit, const EmployeeReset& reset) {
-  std::unordered_map<std::string_view, std::size_t> number_of;
+  std::unordered_map<std::string_view, std::size_t, TextHash> number_of;
   number_of.reserve(listed.size());
   for (const std::size_t number : listed) number_of.emplace(employees[number], number);
   for (const ResultRow& row : result) {

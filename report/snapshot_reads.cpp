@@ -11,6 +11,16 @@ SnapshotReads::SnapshotReads(CompanySnapshot& company, const EmployeeMonth& mont
     : company_(company), month_(month), employee_(employee), period_(period),
       collect_(collect) {}
 
+namespace {
+
+// The company's answer where it has one; null where the server refused the statement.
+template <typename T>
+const T* pointer_to(const std::optional<T>& answer) {
+  return answer ? &*answer : nullptr;
+}
+
+}  // namespace
+
 template <typename T>
 const std::optional<T>& SnapshotReads::kept(const std::optional<T>& answer) {
   if (!answer && failure_ == PhaseEnd::completed) failure_ = PhaseEnd::refused;
@@ -19,7 +29,7 @@ const std::optional<T>& SnapshotReads::kept(const std::optional<T>& answer) {
 
 std::string SnapshotReads::date_key(Datetime day) { return company_.date_key(day); }
 
-std::optional<std::vector<HolidayRow>> SnapshotReads::holidays() { return kept(company_.holidays()); }
+const std::vector<HolidayRow>* SnapshotReads::holidays() { return pointer_to(kept(company_.holidays())); }
 
 bool SnapshotReads::exempt() {
   if (!month_.read) return !module_rows(statements::exemption(company_.literal(employee_))).rows.empty();
@@ -91,7 +101,7 @@ const std::string& SnapshotReads::shift_content(const std::string& shift_id) {
   return definition ? definition->content : none;
 }
 
-std::optional<TextList> SnapshotReads::punch_categories() { return kept(company_.categories()); }
+const TextList* SnapshotReads::punch_categories() { return pointer_to(kept(company_.categories())); }
 
 const std::vector<PunchRow>* SnapshotReads::category_punches(const std::string& category,
                                                              const std::string& start_key,
@@ -116,7 +126,7 @@ std::string SnapshotReads::category_remark(const std::string& category) {
 
 std::string SnapshotReads::full_score() { return kept(company_.full_score()).value_or(""); }
 
-std::optional<std::vector<RuleRow>> SnapshotReads::rules(const char* kind) { return kept(company_.rules(kind)); }
+const std::vector<RuleRow>* SnapshotReads::rules(const char* kind) { return pointer_to(kept(company_.rules(kind))); }
 
 std::optional<int32_t> SnapshotReads::expression_value(const std::string& expression, const char* alias) {
   const Expression asked{expression, alias};

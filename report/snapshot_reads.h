@@ -23,7 +23,7 @@ class SnapshotReads : public RunReads {
   bool waiting() const noexcept { return waiting_; }
 
   std::string date_key(Datetime day) override;
-  std::optional<std::vector<HolidayRow>> holidays() override;
+  const std::vector<HolidayRow>* holidays() override;
   bool exempt() override;
   int32_t day_punch_count(const std::string& date_key) override;
   std::string first_punch_shift(const std::string& date_key) override;
@@ -31,12 +31,12 @@ class SnapshotReads : public RunReads {
   std::string assigned_shift() override;
   std::string shift_workdays(const std::string& shift_id) override;
   const std::string& shift_content(const std::string& shift_id) override;
-  std::optional<TextList> punch_categories() override;
+  const TextList* punch_categories() override;
   const std::vector<PunchRow>* category_punches(const std::string& category, const std::string& start_key,
                                                 const std::string& end_key) override;
   std::string category_remark(const std::string& category) override;
   std::string full_score() override;
-  std::optional<std::vector<RuleRow>> rules(const char* kind) override;
+  const std::vector<RuleRow>* rules(const char* kind) override;
   std::optional<int32_t> expression_value(const std::string& expression, const char* alias) override;
   PhaseEnd failure() override { return failure_; }
 

@@ -112,8 +112,8 @@ PhaseEnd check_category(RunContext& run, ExpectedTimes& times, const std::string
 }  // namespace
 
 PhaseEnd count_late_and_early(RunContext& run) {
-  const std::optional<TextList> categories = run.reads.punch_categories();
-  if (!categories) return run.refusal();
+  const TextList* categories = run.reads.punch_categories();
+  if (categories == nullptr) return run.refusal();
   ExpectedTimes times;
   for (const std::string& category : *categories) {
     if (const PhaseEnd end = check_category(run, times, category); end != PhaseEnd::completed) return end;

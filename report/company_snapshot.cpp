@@ -175,6 +175,11 @@ std::optional<int32_t> CompanySnapshot::expression_value(const Expression& expre
   return values_.at(expression);
 }
 
+const std::optional<int32_t>* CompanySnapshot::known_value(std::string_view expression, std::string_view alias) const {
+  const auto found = values_.find(ExpressionOrder::Views{expression, alias});
+  return found == values_.end() ? nullptr : &found->second;
+}
+
 std::optional<int32_t> CompanySnapshot::value_now(const Expression& expression) {
   const std::optional<Rows> rows = timed_evaluation(evaluation_of_one(connection_.get(), expression));
   if (!rows) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,18 @@ struct ListableColumns {
 
 // A rule expression (its count put in) read under an alias.
 using Expression = std::pair<std::string, std::string>;
+
+// Expressions in their order, also looked up by views of their texts.
+struct ExpressionOrder {
+  using is_transparent = void;
+  using Views = std::pair<std::string_view, std::string_view>;
+  static Views views(const Expression& expression) { return {expression.first, expression.second}; }
+  static const Views& views(const Views& expression) { return expression; }
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    return views(a) < views(b);
+  }
+};
 
 class CompanySnapshot {
  public:
@@ -65,6 +78,8 @@ class CompanySnapshot {
   void clear_user_variables();
   // True when the value is known without a statement.
   bool knows(const Expression& expression) const { return values_.count(expression) != 0; }
+  // The value when known, else null; only an expression evaluable_together is ever known.
+  const std::optional<int32_t>* known_value(std::string_view expression, std::string_view alias) const;
   // Evaluates those of the expressions not yet known that can be evaluated together, several in
   // one statement; the others wait until a run asks for them.
   void prefetch(const std::set<Expression>& expressions);
@@ -86,7 +101,7 @@ class CompanySnapshot {
   std::map<std::string, std::optional<std::string>> remarks_;
   std::unordered_map<uint64_t, std::string> date_keys_;  // by the day's bits
   std::string unkept_key_;  // a key written once the table is full
-  std::map<Expression, std::optional<int32_t>> values_;
+  std::map<Expression, std::optional<int32_t>, ExpressionOrder> values_;
 };
 
 // True when an expression can be evaluated inside parentheses beside others with the same value:

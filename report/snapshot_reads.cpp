@@ -129,6 +129,7 @@ std::string SnapshotReads::full_score() { return kept(company_.full_score()).val
 const std::vector<RuleRow>* SnapshotReads::rules(const char* kind) { return pointer_to(kept(company_.rules(kind))); }
 
 std::optional<int32_t> SnapshotReads::expression_value(const std::string& expression, const char* alias) {
+  if (const std::optional<int32_t>* known = company_.known_value(expression, alias)) return kept(*known);
   const Expression asked{expression, alias};
   if (collect_ && !company_.knows(asked)) {
     waiting_ = true;

@@ -12,14 +12,15 @@ namespace {
   std::fprintf(status == 0 ? stdout : stderr,
                "usage: kq035-bench [--socket PATH [--pid-file PATH]] [--employees N] [--runs N]\n"
                "                   [--employee N] [--jobs 1,2,4] [--tool PATH] [--json] [--quick]\n"
-               "                   [--server-option OPTION]... [--server-shapes]\n"
+               "                   [--server-option OPTION]... [--server-shapes | --statement-shapes]\n"
                "Starts a private MariaDB server (unless --socket), builds demo databases and prints\n"
                "the figures of the attendance module's scoring runs with median and IQR.\n"
                "--json prints one JSON object on stdout (the report then goes to stderr).\n"
                "--server-option adds an option to the private server's command line (repeatable),\n"
                "e.g. --server-option --thread-handling=pool-of-threads, to compare server settings.\n"
                "--server-shapes measures only the server's CPU for the month report at one job against\n"
-               "the bare read, for each way the server may read the punches (--employees N of them).\n");
+               "the bare read, for each way the server may read the punches (--employees N of them), then\n"
+               "the month's punches alone by each shape of statement; --statement-shapes only the latter.\n");
   std::exit(status);
 }
 
@@ -58,6 +59,7 @@ Options parse_options(int argc, char** argv) {
       else if (argument == "--quick") make_quick(options);
       else if (argument == "--json") options.json = true;
       else if (argument == "--server-shapes") options.server_shapes = true;
+      else if (argument == "--statement-shapes") options.server_shapes = options.statement_shapes = true;
       else if (argument == "--socket") options.socket = next();
       else if (argument == "--pid-file") options.pid_file = next();
       else if (argument == "--tool") options.tool = next();

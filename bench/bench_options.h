@@ -20,7 +20,8 @@ struct Options {
   int memory_last = 10'000;         // runs before the second
   bool json = false;
   bool quick = false;
-  bool server_shapes = false;      // only the server's CPU for each way it may read the punches
+  bool server_shapes = false;       // only the server's CPU for each way it may read the punches
+  bool statement_shapes = false;    // of those, only the shapes of statement (not the settings)
   bool memory_child = false;        // internal: this process only runs the memory figure
   std::string database;             // internal: the memory child's database
   std::vector<std::string> server_options;  // added to the private server's command line

@@ -12,39 +12,19 @@
 
 #include "bench/bench_bare_read.h"
 #include "bench/bench_connection.h"
+#include "bench/bench_counters.h"
 #include "bench/bench_figures.h"
 #include "bench/bench_options.h"
 #include "bench/bench_process.h"
 #include "bench/bench_server.h"
 #include "bench/bench_server_statements.h"
+#include "bench/bench_statement_shapes.h"
 #include "host/demo/demo_data.h"
 
 namespace kq::bench {
 namespace {
 
 constexpr char shapes_database[] = "kq_bench_shapes";
-
-// The server's counters that tell how it read: index lookups, rows walked, pages asked of the
-// buffer pool, rows and bytes sent.
-constexpr const char* counter_names[] = {"Handler_read_key", "Handler_read_next", "Handler_read_rnd_next",
-                                         "Innodb_buffer_pool_read_requests", "Rows_sent", "Bytes_sent"};
-
-using Counters = std::map<std::string, long long>;
-
-Counters counters_of(const Connection& admin) {
-  Counters counters;
-  for (const char* name : counter_names) {
-    counters[name] = std::stoll(admin.value(std::string("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
-                                                        "WHERE VARIABLE_NAME = '") + name + "'"));
-  }
-  return counters;
-}
-
-Counters since(const Counters& before, const Connection& admin) {
-  Counters delta = counters_of(admin);
-  for (auto& [name, value] : delta) value -= before.at(name);
-  return delta;
-}
 
 // A way of setting the server, with the statements that set it and those that put it back.
 struct Shape {
@@ -85,13 +65,13 @@ ShapeFigures measure_shape(const Options& options, const Connection& admin, cons
   // One report first, so that each shape starts from a warm buffer pool and a built hash index.
   run_month_report(arguments, server_pid);
   for (int repeat = 0; repeat < std::max(3, options.month_repeats); ++repeat) {
-    const Counters before_bare = counters_of(admin);
+    const Counters before_bare = read_counters(admin);
     bare_cpu.push_back(bare_read(socket, shapes_database, server_pid, "2007-01-01", "2007-01-31").server_cpu);
-    figures.bare_counters = since(before_bare, admin);
-    const Counters before_report = counters_of(admin);
+    figures.bare_counters = read_counters_since(before_bare, admin);
+    const Counters before_report = read_counters(admin);
     const MonthSample sample = run_month_report(arguments, server_pid);
     if (sample.exit_status != 0) throw std::runtime_error("the tool failed on the month report");
-    figures.report_counters = since(before_report, admin);
+    figures.report_counters = read_counters_since(before_report, admin);
     report_cpu.push_back(sample.server_cpu);
     report_wall.push_back(sample.wall);
   }
@@ -104,7 +84,7 @@ ShapeFigures measure_shape(const Options& options, const Connection& admin, cons
 void print_shape(const Shape& shape, const ShapeFigures& figures) {
   report("  %-22s %9.3f %9.3f %7.2f %9.3f\n", shape.name, figures.report_cpu, figures.bare_cpu,
          figures.bare_cpu > 0 ? figures.report_cpu / figures.bare_cpu : 0.0, figures.report_wall);
-  for (const char* name : counter_names) {
+  for (const char* name : read_counter_names) {
     report("  %-22s   %-34s %12lld report %12lld bare read\n", "", name, figures.report_counters.at(name),
            figures.bare_counters.at(name));
   }
@@ -122,6 +102,26 @@ void print_json(const std::vector<std::pair<const Shape*, ShapeFigures>>& measur
   std::printf("}}\n");
 }
 
+// Each setting of the server in turn, put back after it; a running server's settings are not the
+// benchmark's, so only those of its own server are changed.
+std::vector<std::pair<const Shape*, ShapeFigures>> measure_settings(const Options& options, const Connection& admin,
+                                                                    const std::string& socket, int server_pid,
+                                                                    const std::vector<Shape>& all, bool own_server) {
+  const Connection database(socket, shapes_database);
+  report("\n== the server's CPU for the month report at one job against the bare read, %d employees\n",
+         options.employees);
+  report("  %-22s %9s %9s %7s %9s\n", "server reads with", "report s", "bare s", "ratio", "wall s");
+  std::vector<std::pair<const Shape*, ShapeFigures>> measured;
+  for (const Shape& shape : all) {
+    if (shape.global && !own_server) continue;
+    for (const std::string& statement : shape.set) database.execute(statement);
+    measured.emplace_back(&shape, measure_shape(options, admin, socket, server_pid));
+    for (const std::string& statement : shape.reset) database.execute(statement);
+    print_shape(shape, measured.back().second);
+  }
+  return measured;
+}
+
 }  // namespace
 
 int run_server_shapes(const Options& options) {
@@ -134,19 +134,10 @@ int run_server_shapes(const Options& options) {
   demo::DemoOptions demo;
   demo.employees = options.employees;
   build_demo_database(admin, socket, shapes_database, demo);
-  const Connection database(socket, shapes_database);
-  report("\n== the server's CPU for the month report at one job against the bare read, %d employees\n",
-         options.employees);
-  report("  %-22s %9s %9s %7s %9s\n", "server reads with", "report s", "bare s", "ratio", "wall s");
   std::vector<Shape> all = shapes();
   std::vector<std::pair<const Shape*, ShapeFigures>> measured;
-  for (const Shape& shape : all) {
-    if (shape.global && !server) continue;  // a running server's settings are not the benchmark's
-    for (const std::string& statement : shape.set) database.execute(statement);
-    measured.emplace_back(&shape, measure_shape(options, admin, socket, server_pid));
-    for (const std::string& statement : shape.reset) database.execute(statement);
-    print_shape(shape, measured.back().second);
-  }
+  if (!options.statement_shapes) measured = measure_settings(options, admin, socket, server_pid, all, server != nullptr);
+  measure_statement_shapes(options, admin, socket, server_pid, shapes_database);
   if (options.json) print_json(measured);
   return 0;
 }

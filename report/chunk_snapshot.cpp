@@ -341,8 +341,9 @@ class CategoryLists {
 // they cannot be told apart.
 bool read_listed_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
                          const std::vector<std::string>& literals, const std::vector<std::size_t>& listed,
-                         const PunchSpan& span, std::vector<std::vector<EmployeeMonth>>& months) {
-  const ResultSet result = company.connection().fetch_result(
+                         const PunchSpan& span, ChunkMonths& chunk) {
+  std::vector<std::vector<EmployeeMonth>>& months = chunk.months;
+  ResultSet result = company.connection().fetch_result(
       listed_punches(picked(literals, listed), span.patterns, span.category_literals, span.windows, span.whole,
                      span.windows_apart));
   const PunchFlags layout{span.windows.size(), span.categories.size()};
@@ -357,12 +358,15 @@ bool read_listed_punches(CompanySnapshot& company, const std::vector<std::string
       if (!flags.has(layout.category_bit(c))) continue;
       for (std::size_t p = 0; p < periods.size(); ++p) {
         if (!flags.has(layout.window_bit(p))) continue;
-        lists.of(employee, p, c).push_back({std::string(shift), std::string(category), std::string(time)});
+        lists.of(employee, p, c).push_back({shift, category, time});
       }
     }
   };
-  return visit_owners(result, employees, listed, note,
-                      [&](std::size_t employee) { clear_punches(months.at(employee), span); });
+  if (!visit_owners(result, employees, listed, note, [&](std::size_t employee) { clear_punches(months.at(employee), span); })) {
+    return false;
+  }
+  chunk.rows.push_back(std::move(result));
+  return true;
 }
 
 void read_branched_days(CompanySnapshot& company, const std::vector<std::string>& literals,
@@ -391,13 +395,12 @@ std::vector<std::string> branched_category_statements(const std::vector<std::str
 
 // The module's category statements, period by period.
 void read_branched_categories(CompanySnapshot& company, const std::vector<std::string>& literals,
-                              const std::vector<std::size_t>& branched, const PunchSpan& span,
-                              std::vector<std::vector<EmployeeMonth>>& months) {
+                              const std::vector<std::size_t>& branched, const PunchSpan& span, ChunkMonths& chunk) {
   const std::size_t step = employees_per_statement(span.categories.size());
   for (std::size_t p = 0; p < span.windows.size(); ++p) {
     std::size_t first = 0;
     for (const std::string& statement : branched_category_statements(picked(literals, branched), span, span.windows[p])) {
-      const ResultSet result = company.connection().fetch_result(statement);
+      ResultSet result = company.connection().fetch_result(statement);
       const std::vector<std::string> columns = result.column_names();
       const auto index = [&columns](std::string_view name) -> long {
         const auto found = std::find(columns.begin(), columns.end(), name);
@@ -406,10 +409,11 @@ void read_branched_categories(CompanySnapshot& company, const std::vector<std::s
       const long shift = index(schema::punch_shift), category = index(schema::punch_category);
       const long time = index(schema::punch_time);
       for (const ResultRow& row : result) {
-        EmployeeMonth& month = months.at(branched.at(first + number_in(row, 0))).at(p);
+        EmployeeMonth& month = chunk.months.at(branched.at(first + number_in(row, 0))).at(p);
         month.category_punches[span.categories.at(number_in(row, 1))].push_back(
-            {std::string(text_in(row, shift)), std::string(text_in(row, category)), std::string(text_in(row, time))});
+            {text_in(row, shift), text_in(row, category), text_in(row, time)});
       }
+      chunk.rows.push_back(std::move(result));
       first += step;
     }
   }
@@ -418,17 +422,16 @@ void read_branched_categories(CompanySnapshot& company, const std::vector<std::s
 // Both punch reads, the walked days' and the categories': one in-list statement where it may
 // read, the module's conditions employee by employee for the rest.
 void read_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
-                  const std::vector<std::string>& literals, const std::vector<ChunkPeriod>& periods,
-                  std::vector<std::vector<EmployeeMonth>>& months) {
+                  const std::vector<std::string>& literals, const std::vector<ChunkPeriod>& periods, ChunkMonths& chunk) {
   const PunchSpan span = punch_span(company, periods);
-  for (std::vector<EmployeeMonth>& employee_periods : months) clear_punches(employee_periods, span);
+  for (std::vector<EmployeeMonth>& employee_periods : chunk.months) clear_punches(employee_periods, span);
   ListSplit split = split_by_listing(company.listable_columns().punches, employees);
-  if (!split.listed.empty() && !read_listed_punches(company, employees, literals, split.listed, span, months)) {
+  if (!split.listed.empty() && !read_listed_punches(company, employees, literals, split.listed, span, chunk)) {
     split.fall_back();
   }
   if (split.branched.empty()) return;
-  read_branched_days(company, literals, split.branched, span, months);
-  read_branched_categories(company, literals, split.branched, span, months);
+  read_branched_days(company, literals, split.branched, span, chunk.months);
+  read_branched_categories(company, literals, split.branched, span, chunk);
 }
 
 }  // namespace
@@ -452,7 +455,9 @@ std::vector<PunchRow> punch_rows(const Rows& rows) {
   const long shift = column_index(rows, schema::punch_shift), category = column_index(rows, schema::punch_category);
   const long time = column_index(rows, schema::punch_time);
   const auto text = [](const Row& row, long column) {
-    return column < 0 ? std::string{} : row[static_cast<std::size_t>(column)].value_or("");
+    if (column < 0) return std::string_view{};
+    const Field& field = row[static_cast<std::size_t>(column)];
+    return field ? std::string_view(*field) : std::string_view{};
   };
   std::vector<PunchRow> punches;
   punches.reserve(rows.rows.size());
@@ -498,19 +503,19 @@ std::optional<int32_t> consecutive_plain_days(const std::vector<std::string>& ke
   return first;
 }
 
-std::vector<std::vector<EmployeeMonth>> read_chunk(CompanySnapshot& company, const std::vector<std::string>& employees,
-                                                   const std::vector<ChunkPeriod>& periods) {
+ChunkMonths read_chunk(CompanySnapshot& company, const std::vector<std::string>& employees,
+                       const std::vector<ChunkPeriod>& periods) {
   if (employees.empty()) return {};
   const std::vector<std::string> literals = literals_of(company, employees);
   // The exemption and the standing assignments hold for every period.
   std::vector<EmployeeMonth> standing(employees.size());
   read_exemptions(company, employees, literals, standing);
   read_assignments(company, employees, literals, standing);
-  std::vector<std::vector<EmployeeMonth>> months;
-  months.reserve(employees.size());
-  for (const EmployeeMonth& month : standing) months.emplace_back(periods.size(), month);
-  read_punches(company, employees, literals, periods, months);
-  return months;
+  ChunkMonths chunk;
+  chunk.months.reserve(employees.size());
+  for (const EmployeeMonth& month : standing) chunk.months.emplace_back(periods.size(), month);
+  read_punches(company, employees, literals, periods, chunk);
+  return chunk;
 }
 
 }  // namespace kq::report

@@ -79,16 +79,16 @@ const TextList* ModuleReads::punch_categories() {
 
 const std::vector<PunchRow>* ModuleReads::category_punches(const std::string& category, const std::string& start_key,
                                                            const std::string& end_key) {
-  const std::optional<ResultSet> rows =
-      query(connection_, statements::category_punches(literal(category), literal(employee_), literal(start_key),
-                                                      literal(join({end_key, " 23:59:59"}))));
-  if (!rows) {
+  punches_.clear();
+  punch_rows_ = query(connection_, statements::category_punches(literal(category), literal(employee_), literal(start_key),
+                                                                literal(join({end_key, " 23:59:59"}))));
+  if (!punch_rows_) {
     refused<std::vector<PunchRow>>();
     return nullptr;
   }
-  punches_.clear();
-  for (const ResultRow& row : *rows) {
-    punches_.push_back({row.text(schema::punch_shift), row.text(schema::punch_category), row.text(schema::punch_time)});
+  const auto text = [](const ResultRow& row, std::string_view column) { return row.field(column).value_or(""); };
+  for (const ResultRow& row : *punch_rows_) {
+    punches_.push_back({text(row, schema::punch_shift), text(row, schema::punch_category), text(row, schema::punch_time)});
   }
   return &punches_;
 }

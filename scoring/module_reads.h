@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/client_api.h"
+#include "data/query.h"
 #include "scoring/run_reads.h"
 
 namespace kq {
@@ -55,7 +57,8 @@ class ModuleReads : public RunReads {
   std::string employee_, operator_id_;
   PhaseEnd failure_ = PhaseEnd::completed;
   std::string shift_content_;          // the last shift content read
-  std::vector<PunchRow> punches_;      // the last category's punches read
+  std::optional<ResultSet> punch_rows_;  // the last category's punches read, and their texts
+  std::vector<PunchRow> punches_;
   std::vector<HolidayRow> holidays_;   // the last holidays read
   TextList categories_;                // the last categories read
   std::vector<RuleRow> rules_;         // the last rules read

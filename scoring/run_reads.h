@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/datetime.h"
@@ -21,8 +22,9 @@ struct HolidayRow {
   std::string start_text, end_text;
 };
 
+// A punch's texts, in the rows that the reads keep for as long as the list of punches is valid.
 struct PunchRow {
-  std::string shift_id, category, time;
+  std::string_view shift_id, category, time;
 };
 
 struct RuleRow {

@@ -56,8 +56,15 @@ std::optional<EmployeeRecord> take_record(std::string_view& records) {
   return record;
 }
 
-void replay_findings(std::string_view findings, RunObserver& observer, ToldTexts texts) {
-  read_findings(findings, observer, texts);
+bool holds_records(std::string_view records, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!take_kept_record(records)) return false;
+  }
+  return records.empty();
+}
+
+bool replay_findings(std::string_view findings, RunObserver& observer, ToldTexts texts) {
+  return read_findings(findings, observer, texts);
 }
 
 }  // namespace kq::report

@@ -33,11 +33,16 @@ void append_failed_record(std::string& records, std::string_view employee, std::
 // The record that begins `records`, which then begins after it; nothing when the record is cut
 // short or its findings do not read back. For records from another process.
 std::optional<EmployeeRecord> take_record(std::string_view& records);
-// The same for a record that take_record has read before and this process has kept: its findings
-// are not read through again.
+// The same without reading its findings through: for a record whose frame holds_records has
+// checked, or that this process has kept. A sheet built from it reads each event before it is
+// told, so that findings that do not read back make a failed sheet, never a wrong one.
 std::optional<EmployeeRecord> take_kept_record(std::string_view& records);
+// Whether `records` is exactly `count` whole records, one after the other: their frames are
+// walked, their findings left for the one reading that builds each sheet.
+bool holds_records(std::string_view records, std::size_t count);
 
-// Tells the findings of a record, in order, to `observer`, with their `texts`.
-void replay_findings(std::string_view findings, RunObserver& observer, ToldTexts texts = ToldTexts::all);
+// Tells the findings of a record, in order, to `observer`, with their `texts`; false when they
+// do not read back (the events before the one that does not are told).
+bool replay_findings(std::string_view findings, RunObserver& observer, ToldTexts texts = ToldTexts::all);
 
 }  // namespace kq::report

@@ -30,16 +30,16 @@ const char* status_word(DayStatus status) {
   return "";
 }
 
-MonthSheet::MonthSheet(const SheetPeriod& period)
+MonthSheet::MonthSheet(const SheetPeriod& period, KeptRecords kept)
     : period_(period), first_day_(date_of(period.start)), last_day_(date_of(period.end)),
-      records_(std::make_unique<SpoolFile>()) {}
+      records_(kept == KeptRecords::every_record ? std::make_unique<SpoolFile>() : nullptr) {}
 
 MonthSheet::~MonthSheet() = default;
 MonthSheet::MonthSheet(MonthSheet&&) noexcept = default;
 MonthSheet& MonthSheet::operator=(MonthSheet&&) noexcept = default;
 
 void MonthSheet::add(const EmployeeRecord& record) {
-  records_->append(record.bytes);
+  if (records_) records_->append(record.bytes);
   ++size_;
   ++kinds_.at(static_cast<std::size_t>(kind_of(record)));
 }
@@ -51,6 +51,7 @@ void MonthSheet::for_each(const std::function<void(const EmployeeSheet&)>& visit
 }
 
 void MonthSheet::for_each_record(const std::function<void(const EmployeeRecord&)>& visit) const {
+  if (!records_) throw std::logic_error("the month kept the counts of its records only");
   records_->for_each([&visit](std::string_view bytes) {
     const std::optional<EmployeeRecord> record = take_kept_record(bytes);
     if (!record) throw std::runtime_error(tr("the report's temporary file was changed while it was written"));

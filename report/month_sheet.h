@@ -99,12 +99,16 @@ enum class SheetParts { whole, counts };
 class SpoolFile;
 struct EmployeeRecord;
 
+// What a month keeps of its employees' records: each of them, for the writers that read the month
+// once it is whole, or their number and kinds only, where each record is written as it comes.
+enum class KeptRecords { every_record, counts_only };
+
 // The employees of one period, in the report's order. Their records wait in an unnamed temporary
 // file rather than in memory, so that a month of any size takes the memory of one sheet; the
 // writers read them back one sheet at a time, as often as they need.
 class MonthSheet {
  public:
-  explicit MonthSheet(const SheetPeriod& period);
+  explicit MonthSheet(const SheetPeriod& period, KeptRecords kept = KeptRecords::every_record);
   ~MonthSheet();
   MonthSheet(MonthSheet&&) noexcept;
   MonthSheet& operator=(MonthSheet&&) noexcept;
@@ -119,7 +123,8 @@ class MonthSheet {
   std::size_t size() const noexcept { return size_; }
   std::size_t count(AnswerKind kind) const noexcept;
 
-  // Each employee's sheet in order, with its `parts`.
+  // Each employee's sheet in order, with its `parts`. Throws std::logic_error for a month that
+  // keeps its counts only.
   void for_each(const std::function<void(const EmployeeSheet& sheet)>& visit, SheetParts parts = SheetParts::whole) const;
   // Each employee's record in order, for a writer that reads the run's findings themselves.
   void for_each_record(const std::function<void(const EmployeeRecord& record)>& visit) const;
@@ -127,7 +132,7 @@ class MonthSheet {
  private:
   SheetPeriod period_;
   std::string first_day_, last_day_;
-  std::unique_ptr<SpoolFile> records_;
+  std::unique_ptr<SpoolFile> records_;  // none when the month keeps its counts only
   std::size_t size_ = 0;
   std::array<std::size_t, 5> kinds_{};  // by AnswerKind
 };

@@ -146,7 +146,11 @@ EmployeeSheet sheet_of(const EmployeeRecord& record, const SheetPeriod& period, 
     return sheet;
   }
   SheetBuilder builder(sheet, period, parts);
-  replay_findings(record.findings, builder, parts == SheetParts::whole ? ToldTexts::all : ToldTexts::scores);
+  if (!replay_findings(record.findings, builder, parts == SheetParts::whole ? ToldTexts::all : ToldTexts::scores)) {
+    EmployeeSheet unread = unscored_sheet(record.employee, period, parts);
+    unread.failure = unreadable_findings;
+    return unread;
+  }
   sheet.answer = visible_gbk(record.answer);
   builder.finish();
   sheet.kind = classify_answer(sheet.answer);

@@ -80,9 +80,7 @@ std::size_t table_columns() { return head_row(true, false).size(); }
 
 std::size_t write_month_table(const MonthSheet& month, const TableOptions& options, const TextSink& out) {
   // The failure column only when an employee failed: a clean month's table stays as narrow as it can.
-  bool any_failed = false;
-  month.for_each([&any_failed](const EmployeeSheet& sheet) { any_failed = any_failed || sheet.kind == AnswerKind::failed; },
-                 SheetParts::counts);
+  const bool any_failed = month.count(AnswerKind::failed) != 0;
   const Row head = head_row(true, any_failed);
   std::vector<std::size_t> widths(head.size(), 0);
   const auto widen = [&widths](const Row& row) {

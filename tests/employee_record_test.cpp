@@ -9,6 +9,7 @@
 
 #include "host/kq035/month_record_stream.h"
 #include "report/employee_record.h"
+#include "report/sheet_builder.h"
 
 namespace kq::test {
 namespace {
@@ -138,7 +139,8 @@ std::string with_findings_after(const std::string& record, std::string_view extr
 }
 
 // A sheet is built by indexing the rule block's trials with its selected rule and by the
-// punch's verdict: records whose fields lie outside them are refused, as are cut records.
+// punch's verdict: records whose fields lie outside them are refused, as are cut records. The
+// report checks only a record's frame before it keeps it: such findings make a failed sheet.
 TEST(EmployeeRecordTest, BytesThatAreNoRecordAreRefused) {
   report::EmployeeScore beyond_trials = scored_run();
   beyond_trials.findings.rule_block({"早退", 1, {{"1>0", 1}}, 1, "减", "1", 1, "97", "96"});
@@ -161,7 +163,28 @@ TEST(EmployeeRecordTest, BytesThatAreNoRecordAreRefused) {
     std::string_view rest = bytes;
     EXPECT_EQ(report::take_record(rest), std::nullopt) << what;
     EXPECT_EQ(rest.size(), bytes.size()) << what;
+    if (!report::holds_records(bytes, 1)) continue;
+    rest = bytes;
+    const std::optional<report::EmployeeRecord> kept = report::take_kept_record(rest);
+    ASSERT_TRUE(kept) << what;
+    for (const report::SheetParts parts : {report::SheetParts::whole, report::SheetParts::counts}) {
+      const report::EmployeeSheet sheet = report::sheet_of(*kept, {text_to_datetime("2007-01-01"), text_to_datetime("2007-01-31")}, parts);
+      EXPECT_EQ(sheet.kind, report::AnswerKind::failed) << what;
+      EXPECT_EQ(sheet.failure, report::unreadable_findings) << what;
+      EXPECT_EQ(sheet.answer, "") << what;
+    }
   }
+}
+
+// A task's answer is kept when it is exactly as many whole records as it has employees.
+TEST(EmployeeRecordTest, AnAnswerHoldsItsRecordsWholeAndNoMore) {
+  const std::string one = record_of(scored_run()), two = one + record_of({});
+  EXPECT_TRUE(report::holds_records(two, 2));
+  EXPECT_TRUE(report::holds_records("", 0));
+  EXPECT_FALSE(report::holds_records(two, 1));
+  EXPECT_FALSE(report::holds_records(two, 3));
+  EXPECT_FALSE(report::holds_records(two.substr(0, two.size() - 1), 2));
+  EXPECT_FALSE(report::holds_records(two + "x", 2));
 }
 
 // The frames of a child's stream read the same whatever pieces its output arrives in, and the

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <numeric>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -113,7 +115,7 @@ TEST(WorkerPoolTest, WorkerThatLosesItsConnectionIsReplaced) {
 TEST(WorkerPoolTest, TasksAddedByAResultGoToMoreWorkersWithTheirInput) {
   std::vector<std::string> inputs{"first"};
   std::vector<TaskResult> results;
-  const kq::tool::TaskFeed feed{[&inputs] { return inputs.size(); }, [&inputs](std::size_t task) { return inputs.at(task); }};
+  const kq::tool::TaskFeed feed{[&inputs] { return inputs.size(); }, [&inputs](std::size_t task, std::optional<std::size_t>) { return inputs.at(task); }};
   const kq::tool::WorkerSetup setup = []() -> TaskFunction {
     return [](std::size_t, std::string_view input) {
       usleep(20 * 1000);
@@ -135,6 +137,56 @@ TEST(WorkerPoolTest, TasksAddedByAResultGoToMoreWorkersWithTheirInput) {
     workers.insert(results[task].text.substr(results[task].text.rfind(' ') + 1));
   }
   EXPECT_EQ(workers.size(), 4u);
+}
+
+// Each task's input names the task its worker is handed next; a worker left without work takes
+// another's, so a worker's next task is the one it was told or one that no other worker runs.
+TEST(WorkerPoolTest, AWorkerIsToldItsNextTaskOrItGoesToAnother) {
+  for (const int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    constexpr std::size_t count = 40;
+    std::vector<std::optional<std::size_t>> told(count);
+    const kq::tool::TaskFeed feed{[] { return count; }, [&told](std::size_t task, std::optional<std::size_t> next) {
+                                    told.at(task) = next;
+                                    return std::string();
+                                  }};
+    const kq::tool::WorkerSetup setup = []() -> TaskFunction {
+      return [](std::size_t task, std::string_view) {
+        usleep(static_cast<useconds_t>(1000 * (task % 3)));
+        return TaskResult{true, std::to_string(getpid())};
+      };
+    };
+    std::vector<std::size_t> order;
+    std::vector<std::string> worker_of(count);
+    kq::tool::run_in_workers(feed, jobs, setup, [](std::size_t) {}, [&](std::size_t task, const TaskResult& result) {
+      order.push_back(task);
+      worker_of.at(task) = result.text;
+    });
+    ASSERT_EQ(std::set<std::size_t>(order.begin(), order.end()).size(), count);
+    std::size_t kept = 0;
+    for (std::size_t a = 0; a < order.size(); ++a) {
+      const std::optional<std::size_t> next = told[order[a]];
+      if (!next) continue;
+      ASSERT_LT(*next, count);
+      if (worker_of[*next] == worker_of[order[a]]) {
+        ++kept;
+        continue;
+      }
+      // Taken by another worker that had nothing left: only where there are others.
+      EXPECT_GT(jobs, 1) << order[a] << " told " << *next;
+    }
+    if (jobs == 1) {
+      EXPECT_EQ(order, [] {
+        std::vector<std::size_t> all(count);
+        std::iota(all.begin(), all.end(), 0);
+        return all;
+      }());
+      EXPECT_EQ(kept, count - 1);
+      EXPECT_EQ(told.back(), std::nullopt);
+    } else {
+      EXPECT_GT(kept, count / 2);
+    }
+  }
 }
 
 TEST(ProgressBarTest, LineFitsTheTerminal) {

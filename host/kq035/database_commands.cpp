@@ -150,7 +150,8 @@ class MonthLines {
   void add(std::string_view bytes) {
     const std::optional<report::EmployeeRecord> record = report::take_kept_record(bytes);
     if (!record) return;
-    const report::EmployeeSheet sheet = report::sheet_of(*record, period_);
+    // CSV shows the answer and the counts only, as write_report's CSV reads them.
+    const report::EmployeeSheet sheet = report::sheet_of(*record, period_, csv_ ? report::SheetParts::counts : report::SheetParts::whole);
     if (csv_) {
       csv_->add(sheet);
     } else {
@@ -207,7 +208,7 @@ int workers_for(const Connection& connection, int jobs) {
 // For kq035 serve: each frame written as soon as it is known.
 MonthListener record_stream_listener() {
   return {[](std::size_t total) { print(total_frame(total)); },
-          [](std::string_view record) { print(record_frame(record)); }};
+          [](std::string_view record) { print(record_frame(record)); }, report::KeptRecords::counts_only};
 }
 
 MonthRequest month_request(const ConnectionTarget& target, const CommonOptions& options, const Period& period,
@@ -233,6 +234,7 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
   if (MonthLines::writes(month.format)) {
     lines.emplace(month, period);
     listener.employee_done = [&lines](std::string_view record) { lines->add(record); };
+    listener.kept = report::KeptRecords::counts_only;
   }
   const report::MonthSheet sheet = score_every_employee(request, listener);
   if (lines) {

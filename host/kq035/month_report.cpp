@@ -99,20 +99,20 @@ class MonthPlan {
 
   std::size_t task_count() const { return tasks_.size(); }
 
-  // The pool hands the tasks out in order, each when it asks for its input.
-  std::string input(std::size_t task) {
-    handed_ = std::max(handed_, task + 1);
+  // The pool hands the tasks out in order, each when it asks for its input, with the task that
+  // the worker will be handed next, whose employees it may start to read.
+  std::string input(std::size_t task, std::optional<std::size_t> next) {
+    handed_ = std::max(handed_, std::max(task, next.value_or(0)) + 1);
     if (tasks_[task].lists) return std::string(1, static_cast<char>(Ask::list));
-    // A single worker is handed the tasks in order: the next one is known.
-    const bool next_known = request_.jobs == 1 && task + 1 < tasks_.size() && !tasks_[task + 1].lists;
-    return score_input(tasks_[task].employees, next_known ? tasks_[task + 1].employees : std::vector<std::string>{});
+    const bool next_scores = next && !tasks_[*next].lists;
+    return score_input(tasks_[task].employees, next_scores ? tasks_[*next].employees : std::vector<std::string>{});
   }
 
-  void take(std::size_t task, const TaskResult& result) {
+  void take(std::size_t task, TaskResult&& result) {
     if (tasks_[task].lists) return take_list(result);
-    std::string records = records_of(tasks_[task].employees, result);
+    std::string records = records_of(tasks_[task].employees, std::move(result));
     if (known_) {
-      place(records);
+      place(std::move(records));
       hand_on();
     } else if (list_error_.empty()) {
       held_.push_back(std::move(records));
@@ -130,6 +130,17 @@ class MonthPlan {
   struct Task {
     bool lists = false;
     std::vector<std::string> employees;
+  };
+
+  // The records of a task, and how many of them wait to be handed on.
+  struct Received {
+    std::string bytes;
+    std::size_t waiting = 0;
+  };
+  // A place in the list: its record once in, and the task's records whose bytes it reads.
+  struct Slot {
+    std::optional<report::EmployeeRecord> record;
+    std::size_t received = 0;
   };
 
   void add_tasks(const std::vector<std::string>& employees) {
@@ -159,10 +170,7 @@ class MonthPlan {
     }
     know_list(std::move(*list));
     add_tasks(rest);
-    for (std::string& records : held_) {
-      place(records);
-      std::string().swap(records);
-    }
+    for (std::string& records : held_) place(std::move(records));
     held_.clear();
     hand_on();
   }
@@ -172,27 +180,34 @@ class MonthPlan {
     places_.reserve(list_.size());
     for (std::size_t i = 0; i < list_.size(); ++i) places_.emplace(list_[i], i);
     slots_.resize(list_.size());
-    filled_.resize(list_.size());
     known_ = true;
     listed_(list_.size());
   }
 
-  // Each record into its employee's place; one the list leaves out is dropped.
-  void place(std::string_view records) {
-    while (const std::optional<report::EmployeeRecord> record = report::take_kept_record(records)) {
+  // Each record into its employee's place, read where the task's bytes hold it (kept, not
+  // copied, until their last record is handed on); one the list leaves out, or whose place is
+  // taken, is dropped.
+  void place(std::string records) {
+    const std::size_t number = received_count_++;
+    Received& kept = received_.emplace(number, Received{std::move(records), 0}).first->second;
+    std::string_view rest = kept.bytes;
+    while (const std::optional<report::EmployeeRecord> record = report::take_kept_record(rest)) {
       const auto found = places_.find(record->employee);
-      if (found == places_.end() || filled_[found->second]) continue;
-      slots_[found->second] = std::string(record->bytes);
-      filled_[found->second] = true;
+      if (found == places_.end() || found->second < next_ || slots_[found->second].record) continue;
+      slots_[found->second] = {record, number};
+      ++kept.waiting;
       ++placed_;
     }
+    if (kept.waiting == 0) received_.erase(number);
   }
 
   void hand_on() {
-    for (; next_ < slots_.size() && filled_[next_]; ++next_) {
-      std::string_view bytes = slots_[next_];
-      if (const std::optional<report::EmployeeRecord> record = report::take_kept_record(bytes)) take_(*record);
-      std::string().swap(slots_[next_]);
+    for (; next_ < slots_.size() && slots_[next_].record; ++next_) {
+      Slot& slot = slots_[next_];
+      take_(*slot.record);
+      slot.record.reset();
+      const auto kept = received_.find(slot.received);
+      if (--kept->second.waiting == 0) received_.erase(kept);
     }
   }
 
@@ -205,21 +220,17 @@ class MonthPlan {
   std::string list_error_;
   std::vector<std::string> list_;
   std::unordered_map<std::string_view, std::size_t> places_;  // by employee: the place in the list
-  std::vector<std::string> slots_;  // the records in their places, until handed on
-  std::vector<bool> filled_;
+  std::vector<Slot> slots_;  // the records in their places, until handed on
+  std::unordered_map<std::size_t, Received> received_;  // by number: those with records not yet handed on
+  std::size_t received_count_ = 0;
   std::size_t next_ = 0, placed_ = 0;
   std::size_t handed_ = 0;  // the tasks handed out so far, all those before this number
 };
 
 }  // namespace
 
-std::string records_of(const std::vector<std::string>& employees, const TaskResult& result) {
-  if (result.ok) {
-    std::string_view rest = result.text;
-    std::size_t read = 0;
-    while (read < employees.size() && report::take_record(rest)) ++read;
-    if (read == employees.size() && rest.empty()) return result.text;
-  }
+std::string records_of(const std::vector<std::string>& employees, TaskResult&& result) {
+  if (result.ok && report::holds_records(result.text, employees.size())) return std::move(result.text);
   const std::string why = result.ok ? "the worker's answer could not be read" : result.text;
   std::string records;
   for (const std::string& employee : employees) report::append_failed_record(records, employee, why);
@@ -227,7 +238,7 @@ std::string records_of(const std::vector<std::string>& employees, const TaskResu
 }
 
 report::MonthSheet score_every_employee(const MonthRequest& request, const MonthListener& listener) {
-  report::MonthSheet month({request.period.start, request.period.end});
+  report::MonthSheet month({request.period.start, request.period.end}, listener.kept);
   // The bar counts employees, whatever the size of a task, once their number is known.
   std::optional<ProgressBar> bar;
   MonthPlan plan(
@@ -240,10 +251,10 @@ report::MonthSheet score_every_employee(const MonthRequest& request, const Month
         if (listener.employees_listed) listener.employees_listed(total);
         bar.emplace(total, request.show_progress);
       });
-  const TaskFeed feed{[&plan] { return plan.task_count(); }, [&plan](std::size_t task) { return plan.input(task); }};
+  const TaskFeed feed{[&plan] { return plan.task_count(); }, [&plan](std::size_t task, std::optional<std::size_t> next) { return plan.input(task, next); }};
   run_in_workers(feed, request.jobs, recording_worker(request), [](std::size_t) {},
-                 [&](std::size_t task, const TaskResult& result) {
-                   plan.take(task, result);
+                 [&](std::size_t task, TaskResult&& result) {
+                   plan.take(task, std::move(result));
                    if (bar) bar->update(plan.placed());
                  });
   plan.check_listed();

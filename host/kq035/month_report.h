@@ -31,6 +31,8 @@ struct MonthRequest {
 struct MonthListener {
   std::function<void(std::size_t total)> employees_listed;
   std::function<void(std::string_view record)> employee_done;
+  // counts_only when employee_done writes every record and nothing reads the month back.
+  report::KeptRecords kept = report::KeptRecords::every_record;
 };
 
 // The employees with an assignment, a punch in the period or an exemption (or those asked
@@ -39,8 +41,9 @@ report::MonthSheet score_every_employee(const MonthRequest& request, const Month
 
 struct TaskResult;
 // The records of `employees` (GBK ids, one record each) from a worker's result, one after the
-// other: its own when they all read back, or otherwise its failure for each of them.
-std::string records_of(const std::vector<std::string>& employees, const TaskResult& result);
+// other: its own bytes, moved, when they are as many whole records, or otherwise its failure for
+// each of them.
+std::string records_of(const std::vector<std::string>& employees, TaskResult&& result);
 
 
 }  // namespace kq::tool

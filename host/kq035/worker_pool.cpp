@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -26,6 +27,7 @@ struct Worker {
   pid_t pid = -1;
   FileDescriptor tasks, results;
   std::optional<std::uint32_t> current;
+  std::optional<std::uint32_t> next;  // told with the current task: the one it is handed after it
   std::size_t completed = 0;
 };
 
@@ -128,11 +130,14 @@ class Pool {
       serve_tasks(tasks.read_end.get(), results.write_end.get(), setup_);
       end_worker();
     }
-    worker = Worker{pid, std::move(tasks.write_end), std::move(results.read_end), std::nullopt};
+    worker = Worker{pid, std::move(tasks.write_end), std::move(results.read_end), std::nullopt, std::nullopt};
     hand_out(worker);
   }
 
-  bool tasks_left() const { return !handed_back_.empty() || next_ < feed_.count(); }
+  bool tasks_left() const {
+    return !handed_back_.empty() || next_ < feed_.count() ||
+           std::any_of(workers_.begin(), workers_.end(), [](const Worker& w) { return w.next.has_value(); });
+  }
 
   // Up to the pool's number, a new worker for each task that no idle worker can take.
   void start_workers_for_waiting_tasks() {
@@ -156,13 +161,35 @@ class Pool {
       if (!any_task_running()) let_idle_workers_go();
       return;
     }
+    worker.current = std::exchange(worker.next, std::nullopt);
+    if (!worker.current) worker.current = any_task();
+    worker.next = unpromised_task();
+    write_task(worker.tasks.get(), *worker.current, feed_.input(*worker.current, worker.next));
+  }
+
+  // A task handed back, or the next one not yet handed out; none when there is neither.
+  std::optional<std::uint32_t> unpromised_task() {
     if (!handed_back_.empty()) {
-      worker.current = handed_back_.back();
+      const std::uint32_t task = handed_back_.back();
       handed_back_.pop_back();
-    } else {
-      worker.current = static_cast<std::uint32_t>(next_++);
+      return task;
     }
-    write_task(worker.tasks.get(), *worker.current, feed_.input(*worker.current));
+    if (next_ < feed_.count()) return static_cast<std::uint32_t>(next_++);
+    return std::nullopt;
+  }
+
+  // An unpromised task, or else one that another worker was told comes next for it.
+  std::optional<std::uint32_t> any_task() {
+    if (const std::optional<std::uint32_t> task = unpromised_task()) return task;
+    for (Worker& other : workers_) {
+      if (other.next) return std::exchange(other.next, std::nullopt);
+    }
+    return std::nullopt;
+  }
+
+  // A worker that goes leaves the task it was promised to the others.
+  void release_promise(Worker& worker) {
+    if (worker.next) handed_back_.push_back(*std::exchange(worker.next, std::nullopt));
   }
 
   void let_idle_workers_go() {
@@ -200,14 +227,19 @@ class Pool {
     if (head.outcome == retired) return hand_back(worker, std::move(text), progress);
     worker.current.reset();
     ++worker.completed;
+    // The worker goes on with its next task while this result is taken; with none left, it
+    // waits for what the result may add.
+    const bool handed_first = tasks_left();
+    if (handed_first) hand_out(worker);
     finished(head.task, {head.outcome == answered, std::move(text)}, progress);
-    hand_out(worker);
+    if (!handed_first) hand_out(worker);
     hand_out_new_tasks();
   }
 
   // The worker cannot go on (its connection failed): its task goes to the others. When none is
   // left, a new worker takes over if this one had got on; if it never had, the rest fail.
   void hand_back(Worker& worker, std::string reason, const std::function<void(std::size_t)>& progress) {
+    release_promise(worker);
     handed_back_.push_back(*worker.current);
     worker.current.reset();
     const std::size_t completed = worker.completed;
@@ -219,15 +251,12 @@ class Pool {
     const bool others = std::any_of(workers_.begin(), workers_.end(), [](const Worker& w) { return w.pid > 0 && w.tasks.open(); });
     if (others) return;
     if (completed != 0) return start(worker);
-    while (tasks_left()) {
-      const std::uint32_t task = handed_back_.empty() ? static_cast<std::uint32_t>(next_++) : handed_back_.back();
-      if (!handed_back_.empty()) handed_back_.pop_back();
-      finished(task, {false, reason}, progress);
-    }
+    for (std::optional<std::uint32_t> task = any_task(); task; task = any_task()) finished(*task, {false, reason}, progress);
   }
 
   // The worker has gone: its current task fails, and a new worker takes over the rest.
   void retire(Worker& worker, const std::function<void(std::size_t)>& progress) {
+    release_promise(worker);
     worker.tasks.reset();
     worker.results.reset();
     const std::string ending = ending_of(worker.pid);
@@ -242,8 +271,8 @@ class Pool {
     if (!tasks_left() && !any_task_running()) let_idle_workers_go();
   }
 
-  void finished(std::size_t task, const TaskResult& result, const std::function<void(std::size_t)>& progress) {
-    on_result_(task, result);
+  void finished(std::size_t task, TaskResult&& result, const std::function<void(std::size_t)>& progress) {
+    on_result_(task, std::move(result));
     progress(++done_);
   }
 
@@ -284,7 +313,7 @@ void run_in_workers(const TaskFeed& feed, int jobs, const WorkerSetup& setup,
 
 void run_in_workers(std::size_t task_count, int jobs, const WorkerSetup& setup,
                     const std::function<void(std::size_t)>& progress, const ResultListener& on_result) {
-  const TaskFeed fixed{[task_count] { return task_count; }, [](std::size_t) { return std::string(); }};
+  const TaskFeed fixed{[task_count] { return task_count; }, [](std::size_t, std::optional<std::size_t>) { return std::string(); }};
   run_in_workers(fixed, jobs, setup, progress, on_result);
 }
 

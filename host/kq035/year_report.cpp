@@ -163,22 +163,22 @@ class YearTasks {
   const std::vector<Period>& months() const noexcept { return months_; }
   std::size_t task_count() const noexcept { return tasks_.size(); }
 
-  // The pool hands the tasks out in order, each when it asks for its input.
-  std::string input(std::size_t task) {
-    handed_ = std::max(handed_, task + 1);
+  // The pool hands the tasks out in order, each when it asks for its input, with the task that
+  // the worker will be handed next, whose employees it may start to read.
+  std::string input(std::size_t task, std::optional<std::size_t> next) {
+    handed_ = std::max(handed_, std::max(task, next.value_or(0)) + 1);
     if (tasks_[task].lists) return std::string(1, static_cast<char>(Ask::list));
-    // A single worker is handed the tasks in order: the next one is known.
-    const bool next_known = request_.jobs == 1 && task + 1 < tasks_.size() && !tasks_[task + 1].lists;
-    return score_input(tasks_[task].runs, next_known ? tasks_[task + 1].runs.employees : std::vector<std::string>{});
+    const bool next_scores = next && !tasks_[*next].lists;
+    return score_input(tasks_[task].runs, next_scores ? tasks_[*next].runs.employees : std::vector<std::string>{});
   }
 
-  void take(std::size_t task, const TaskResult& result) {
+  void take(std::size_t task, TaskResult&& result) {
     if (tasks_[task].lists) return take_lists(result);
     if (!known_) {
-      if (list_error_.empty()) held_.emplace_back(task, result);
+      if (list_error_.empty()) held_.emplace_back(task, std::move(result));
       return;
     }
-    place(tasks_[task].runs, result);
+    place(tasks_[task].runs, std::move(result));
   }
 
   // The sheet, once every task is done; throws when the employees could not be listed.
@@ -209,7 +209,7 @@ class YearTasks {
     tasks_.resize(handed_);
     for (const Task& task : tasks_) answered_.insert(task.runs.employees.begin(), task.runs.employees.end());
     add_tasks_for_the_rest();
-    for (const auto& [task, held] : held_) place(tasks_[task].runs, held);
+    for (auto& [task, held] : held_) place(tasks_[task].runs, std::move(held));
     held_.clear();
   }
 
@@ -268,13 +268,13 @@ class YearTasks {
   }
 
   // Each run's answer into the row whose month lists its employee; others are dropped.
-  void place(const TaskRuns& runs, const TaskResult& result) {
+  void place(const TaskRuns& runs, TaskResult&& result) {
     std::vector<std::string> run_employees;
     for (std::size_t i = 0; i < runs.employees.size(); ++i) {
       run_employees.insert(run_employees.end(), std::count(runs.months[i].begin(), runs.months[i].end(), true),
                            runs.employees[i]);
     }
-    const std::string records = records_of(run_employees, result);
+    const std::string records = records_of(run_employees, std::move(result));
     std::string_view rest = records;
     for (std::size_t i = 0; i < runs.employees.size(); ++i) {
       const auto found = row_by_id_.find(runs.employees[i]);
@@ -327,10 +327,10 @@ std::vector<Period> months_of(int year) {
 ScoredYear score_year(const MonthRequest& request, int year) {
   YearTasks tasks(request, year, months_of(year));
   std::optional<ProgressBar> bar;
-  const TaskFeed feed{[&tasks] { return tasks.task_count(); }, [&tasks](std::size_t task) { return tasks.input(task); }};
+  const TaskFeed feed{[&tasks] { return tasks.task_count(); }, [&tasks](std::size_t task, std::optional<std::size_t> next) { return tasks.input(task, next); }};
   run_in_workers(feed, request.jobs, year_worker(request, tasks.months()), [](std::size_t) {},
-                 [&](std::size_t task, const TaskResult& result) {
-                   tasks.take(task, result);
+                 [&](std::size_t task, TaskResult&& result) {
+                   tasks.take(task, std::move(result));
                    if (!tasks.known()) return;
                    if (!bar) bar.emplace(tasks.rows(), request.show_progress);
                    bar->update(tasks.rows_done());

@@ -1,6 +1,7 @@
 #include "scoring/late_early_counts.h"
 
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -46,12 +47,27 @@ class ExpectedTimes {
   std::optional<std::string> time_;
 };
 
-// Appends the number's decimal digits, as integer_to_text writes them.
-std::string& append_number(std::string& text, int32_t value) {
-  char digits[12];
-  const auto written = std::to_chars(digits, digits + sizeof digits, value);
-  return text.append(digits, written.ptr);
-}
+// A day written as 2007年1月5日: each number's decimal digits as integer_to_text writes them,
+// each followed by its mark.
+class ChineseDate {
+ public:
+  explicit ChineseDate(const CivilTime& day) {
+    number(day.year, "年");
+    number(day.month, "月");
+    number(day.day, "日");
+  }
+  std::string_view text() const noexcept { return {bytes_, size_}; }
+
+ private:
+  void number(int32_t value, std::string_view mark) {
+    size_ = static_cast<std::size_t>(std::to_chars(bytes_ + size_, bytes_ + sizeof bytes_, value).ptr - bytes_);
+    std::memcpy(bytes_ + size_, mark.data(), mark.size());
+    size_ += mark.size();
+  }
+
+  char bytes_[48];  // three numbers of 11 characters at most and their marks
+  std::size_t size_ = 0;
+};
 
 // The punch day at the expected time; nothing when unusable. `text` gets it written as
 // 2007年1月5日8时30分.
@@ -60,10 +76,7 @@ std::optional<Datetime> expected_moment(Datetime punch, const std::optional<std:
   const CivilTime day = to_civil(punch);
   const std::optional<Datetime> moment = at_chinese_time(day, *time);
   if (!moment) return std::nullopt;
-  text.clear();
-  append_number(text, day.year).append("年");
-  append_number(text, day.month).append("月");
-  append_number(text, day.day).append("日").append(*time);
+  text.assign(ChineseDate(day).text()).append(*time);
   return moment;
 }
 

@@ -59,8 +59,8 @@ class CompanySnapshot {
   const ListableColumns& listable_columns();
   const std::optional<ShiftDefinition>& shift(const std::string& shift_id);
   const std::optional<std::string>& remark(const std::string& category);
-  // The date key of a day: every run of the chunk walks the same days and holidays, so each key
-  // is written once.
+  // The date key of a day, valid until the next call: every run of the chunk walks the same days
+  // and holidays, so each key is written once.
   const std::string& date_key(Datetime day);
 
   // Rules and a full score read in place of the tables' (see SnapshotEngine::use_rules).

@@ -162,6 +162,14 @@ const std::optional<std::string>& CompanySnapshot::remark(const std::string& cat
   return found->second;
 }
 
+HolidayLookup& CompanySnapshot::holiday_lookup(std::string_view dates) {
+  if (!holiday_lookup_ || dates != holiday_dates_) {
+    holiday_dates_.assign(dates);
+    holiday_lookup_.emplace(holiday_dates_);
+  }
+  return *holiday_lookup_;
+}
+
 const std::string& CompanySnapshot::date_key(Datetime day) {
   const auto bits = std::bit_cast<uint64_t>(day);
   if (const auto found = date_keys_.find(bits); found != date_keys_.end()) return found->second;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "report/snapshot_query.h"
+#include "scoring/holiday_calendar.h"
 #include "scoring/run_reads.h"
 
 namespace kq::report {
@@ -59,6 +60,8 @@ class CompanySnapshot {
   const ListableColumns& listable_columns();
   const std::optional<ShiftDefinition>& shift(const std::string& shift_id);
   const std::optional<std::string>& remark(const std::string& category);
+  // The lookup of a holiday date list, indexed once for every run that lists the same dates.
+  HolidayLookup& holiday_lookup(std::string_view dates);
   // The date key of a day, valid until the next call: every run of the chunk walks the same days
   // and holidays, so each key is written once.
   const std::string& date_key(Datetime day);
@@ -99,6 +102,8 @@ class CompanySnapshot {
   std::optional<ListableColumns> listable_columns_;
   std::map<std::string, std::optional<ShiftDefinition>> shifts_;
   std::map<std::string, std::optional<std::string>> remarks_;
+  std::string holiday_dates_;
+  std::optional<HolidayLookup> holiday_lookup_;  // of holiday_dates_
   std::unordered_map<uint64_t, std::string> date_keys_;  // by the day's bits
   std::string unkept_key_;  // a key written once the table is full
   std::map<Expression, std::optional<int32_t>, ExpressionOrder> values_;

@@ -31,6 +31,8 @@ std::string SnapshotReads::date_key(Datetime day) { return company_.date_key(day
 
 const std::vector<HolidayRow>* SnapshotReads::holidays() { return pointer_to(kept(company_.holidays())); }
 
+HolidayLookup* SnapshotReads::shared_holiday_lookup(std::string_view dates) { return &company_.holiday_lookup(dates); }
+
 bool SnapshotReads::exempt() {
   if (!month_.read) return !module_rows(statements::exemption(company_.literal(employee_))).rows.empty();
   return month_.exempt_count != 0;

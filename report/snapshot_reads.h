@@ -24,6 +24,7 @@ class SnapshotReads : public RunReads {
 
   std::string date_key(Datetime day) override;
   const std::vector<HolidayRow>* holidays() override;
+  HolidayLookup* shared_holiday_lookup(std::string_view dates) override;
   bool exempt() override;
   int32_t day_punch_count(const std::string& date_key) override;
   std::string first_punch_shift(const std::string& date_key) override;

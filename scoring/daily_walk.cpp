@@ -62,7 +62,9 @@ PhaseEnd walk_daily_schedule(RunContext& run) {
   const Datetime period_end = text_to_datetime(run.values.period_end_text);
   const int32_t day_count = calendar_dates_between(run.in.period_start, period_end);
   std::string shift_id;
-  HolidayLookup holidays(run.values.holiday_dates);
+  HolidayLookup own_holidays(run.values.holiday_dates);
+  HolidayLookup* shared_holidays = run.reads.shared_holiday_lookup(run.values.holiday_dates);
+  HolidayLookup& holidays = shared_holidays != nullptr ? *shared_holidays : own_holidays;
   Datetime current = run.in.period_start;
   // One day's findings, refilled for each day, so that their texts' buffers are made once.
   WalkedDay day;

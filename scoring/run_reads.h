@@ -18,6 +18,8 @@ namespace kq {
 // How a phase ended.
 enum class PhaseEnd { completed, refused, connection_lost, exempt, unscheduled };
 
+class HolidayLookup;
+
 struct HolidayRow {
   std::string start_text, end_text;
 };
@@ -43,6 +45,9 @@ class RunReads {
   // Every holiday period in server order, valid until the next read of the holidays; null when
   // refused.
   virtual const std::vector<HolidayRow>* holidays() = 0;
+  // A lookup of the holiday date list that other runs with the same list have indexed already;
+  // null where the run indexes its own.
+  virtual HolidayLookup* shared_holiday_lookup(std::string_view) { return nullptr; }
   // Whether kqgl_mqry lists the employee.
   virtual bool exempt() = 0;
 

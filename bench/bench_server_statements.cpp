@@ -86,6 +86,11 @@ std::string scan_keyed(const PunchParts& parts) {
                punches, " where ", parts.condition});
 }
 
+std::string scan_sort_keys(const PunchParts& parts) {
+  return join({"select weight_string(`", punch_employee, "`), weight_string(`", punch_time, "`), `id`, ",
+               std::string_view(parts.columns).substr(7), " from ", punches, " where ", parts.condition});
+}
+
 std::string span_ordered(const PunchParts& parts, long long first_key, long long last_key) {
   return join({"select weight_string(`", punch_employee, "`), weight_string(`", punch_time, "`), `id`, ",
                std::string_view(parts.columns).substr(7), " from ", punches, " where `id` between ",

@@ -37,6 +37,9 @@ PunchParts punch_parts(const std::vector<std::string>& category_literals, const 
 std::string scan_ordered(const PunchParts& parts);
 std::string scan_unordered(const PunchParts& parts);
 std::string scan_keyed(const PunchParts& parts);
+// The same, not ordered, with the sort keys of both its employee and its time and its key first
+// (all that a reader needs to put the rows in the report's order itself).
+std::string scan_sort_keys(const PunchParts& parts);
 // The rows of a span of primary keys, ordered as above, each with the collation's sort keys of its
 // employee and its time and its key first, for a merge of several spans by those keys.
 std::string span_ordered(const PunchParts& parts, long long first_key, long long last_key);

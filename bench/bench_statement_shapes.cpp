@@ -29,7 +29,7 @@ constexpr char last_day[] = "2007-01-31";
 constexpr std::size_t chunk_size = 256;
 // Chunks read by a shape that scans the whole table for each: its figures are scaled from these.
 constexpr std::size_t sampled_chunks = 4;
-constexpr int least_repeats = 5;
+constexpr int least_repeats = 7;
 
 // What every shape reads for: the month's employees with punches in the server's order, the
 // categories, the parts of the report's statement and the table's primary keys.
@@ -223,6 +223,9 @@ std::vector<StatementShape> statement_shapes() {
       {"report's in-list by chunk", true, all([](const Month& month, const std::vector<std::string>& chunk) {
          return report_punches(chunk, month.category_literals, first_day, last_day);
        })},
+      {"report's in-list, time bits only", false, all([](const Month&, const std::vector<std::string>& chunk) {
+         return report_punches(chunk, {}, first_day, last_day);
+       })},
       {"report's in-list, no bits", false, all([](const Month&, const std::vector<std::string>& chunk) {
          return listed_columns_only(chunk, first_day, last_day);
        })},
@@ -241,6 +244,10 @@ std::vector<StatementShape> statement_shapes() {
       {"one scan, sort keys only", true,
        [](const std::string& socket, const std::string& database, const Month& month) {
          return in_one(socket, database, scan_keyed(month.parts), "", 1);
+       }},
+      {"one scan, both sort keys", true,
+       [](const std::string& socket, const std::string& database, const Month& month) {
+         return in_one(socket, database, scan_sort_keys(month.parts), "", 3);
        }},
       {"4 key spans, merged", true,
        [](const std::string& socket, const std::string& database, const Month& month) {
@@ -272,6 +279,8 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+double least(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
 // How a shape's rows compare with the report's: the same in the same order, the same in another
 // order, or others.
 const char* agreement(const Digest& shape, const Digest& reports) {
@@ -287,6 +296,28 @@ void print_explain(const Connection& database, const std::string& statement) {
     if (row.at(2) == "NULL") continue;
     report("      %s %s key %s rows %s %s\n", row.at(2).c_str(), row.at(3).c_str(), row.at(5).c_str(), row.at(8).c_str(),
            row.at(9).c_str());
+  }
+}
+
+void print_shapes(const Connection& connection, const Month& month, const std::vector<StatementShape>& shapes,
+                  const std::vector<ShapeFigures>& figures, int repeats) {
+  report("\n== the month's punches by shape of statement, %zu employees with punches, %zu chunks of %zu\n",
+         month.employee_literals.size(), chunks_of(month.employee_literals).size(), chunk_size);
+  report("  (medians of %d, and the least server CPU; server CPU and wall over the whole month, scaled where only\n"
+         "  some chunks were read)\n",
+         repeats);
+  const double bare = median(figures[bare_shape].server_cpu), reports = median(figures[report_shape].server_cpu);
+  report("  %-32s %9s %8s %9s %8s %8s %10s\n", "shape", "server s", "/ bare", "/ report", "least s", "wall s", "rows");
+  for (std::size_t s = 0; s < shapes.size(); ++s) {
+    const ShapeFigures& shape = figures[s];
+    const double cpu = median(shape.server_cpu);
+    report("  %-32s %9.3f %8.2f %9.2f %8.3f %8.3f %10lld  %s\n", shapes[s].name, cpu, bare > 0 ? cpu / bare : 0.0,
+           reports > 0 ? cpu / reports : 0.0, least(shape.server_cpu), median(shape.wall), shape.last.digest.rows,
+           !shapes[s].reports_columns ? "the bare read's columns"
+           : shape.last.fraction < 1  ? "some chunks only"
+                                      : agreement(shape.last.digest, figures[report_shape].last.digest));
+    for (const char* name : read_counter_names) report("      %-34s %14lld\n", name, shape.counters.at(name));
+    print_explain(connection, shape.last.explained);
   }
 }
 
@@ -312,23 +343,7 @@ void measure_statement_shapes(const Options& options, const Connection& admin, c
       figures[s].counters = read_counters_since(before, admin);
     }
   }
-  report("\n== the month's punches by shape of statement, %zu employees with punches, %zu chunks of %zu\n",
-         month.employee_literals.size(), chunks_of(month.employee_literals).size(), chunk_size);
-  report("  (medians of %d; server CPU and wall over the whole month, scaled where only some chunks were read)\n",
-         repeats);
-  const double bare = median(figures[bare_shape].server_cpu), reports = median(figures[report_shape].server_cpu);
-  report("  %-32s %9s %8s %9s %8s %10s\n", "shape", "server s", "/ bare", "/ report", "wall s", "rows");
-  for (std::size_t s = 0; s < shapes.size(); ++s) {
-    const ShapeFigures& shape = figures[s];
-    const double cpu = median(shape.server_cpu);
-    report("  %-32s %9.3f %8.2f %9.2f %8.3f %10lld  %s\n", shapes[s].name, cpu, bare > 0 ? cpu / bare : 0.0,
-           reports > 0 ? cpu / reports : 0.0, median(shape.wall), shape.last.digest.rows,
-           !shapes[s].reports_columns ? "the bare read's columns"
-           : shape.last.fraction < 1  ? "some chunks only"
-                                      : agreement(shape.last.digest, figures[report_shape].last.digest));
-    for (const char* name : read_counter_names) report("      %-34s %14lld\n", name, shape.counters.at(name));
-    print_explain(connection, shape.last.explained);
-  }
+  print_shapes(connection, month, shapes, figures, repeats);
 }
 
 }  // namespace kq::bench

@@ -143,12 +143,18 @@ class MonthPlan {
     std::size_t received = 0;
   };
 
+  // A chunk of employees a task; with several workers, the last chunk for each worker goes in
+  // quarters, so that the workers that finish first take the last pieces and all end together.
   void add_tasks(const std::vector<std::string>& employees) {
-    const std::size_t size = report::employees_at_once(request_.engine);
-    for (std::size_t first = 0; first < employees.size(); first += size) {
+    const std::size_t chunk = report::employees_at_once(request_.engine);
+    const std::size_t workers = static_cast<std::size_t>(std::max(request_.jobs, 1));
+    const std::size_t last_pieces = workers > 1 ? workers * chunk : 0;
+    for (std::size_t first = 0; first < employees.size();) {
+      const std::size_t left = employees.size() - first;
+      const std::size_t size = std::min(left, left <= last_pieces ? std::max<std::size_t>(chunk / 4, 1) : chunk);
       const auto from = employees.begin() + static_cast<std::ptrdiff_t>(first);
-      const auto to = employees.begin() + static_cast<std::ptrdiff_t>(std::min(first + size, employees.size()));
-      tasks_.push_back({false, std::vector<std::string>(from, to)});
+      tasks_.push_back({false, std::vector<std::string>(from, from + static_cast<std::ptrdiff_t>(size))});
+      first += size;
     }
   }
 

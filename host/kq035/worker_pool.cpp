@@ -1,5 +1,6 @@
 #include "host/kq035/worker_pool.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -39,6 +40,10 @@ struct FrameHead {
 };
 
 enum Outcome : std::uint32_t { failed = 0, answered = 1, retired = 2 };
+
+// A task's result (some 900 KB for 256 employees of a month) fits the result pipe whole where the
+// system allows it, so that its worker goes on without waiting for the report to read it.
+constexpr int result_pipe_bytes = 1 << 20;
 
 bool write_result(int fd, std::uint32_t task, const TaskResult& result) {
   const std::uint32_t outcome = result.retire ? retired : result.ok ? answered : failed;
@@ -117,6 +122,7 @@ class Pool {
  private:
   void start(Worker& worker) {
     Pipe tasks = make_pipe(), results = make_pipe();
+    fcntl(results.write_end.get(), F_SETPIPE_SZ, result_pipe_bytes);  // else the pipe's own size
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid < 0) throw ToolError(report::tr("cannot start a worker process"));

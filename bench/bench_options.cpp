@@ -1,5 +1,6 @@
 #include "bench/bench_options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -13,6 +14,7 @@ namespace {
                "usage: kq035-bench [--socket PATH [--pid-file PATH]] [--employees N] [--runs N]\n"
                "                   [--employee N] [--jobs 1,2,4] [--tool PATH] [--json] [--quick]\n"
                "                   [--server-option OPTION]... [--server-shapes | --statement-shapes]\n"
+               "                   [--serve-month]\n"
                "Starts a private MariaDB server (unless --socket), builds demo databases and prints\n"
                "the figures of the attendance module's scoring runs with median and IQR.\n"
                "--json prints one JSON object on stdout (the report then goes to stderr).\n"
@@ -20,7 +22,9 @@ namespace {
                "e.g. --server-option --thread-handling=pool-of-threads, to compare server settings.\n"
                "--server-shapes measures only the server's CPU for the month report at one job against\n"
                "the bare read, for each way the server may read the punches (--employees N of them), then\n"
-               "the month's punches alone by each shape of statement; --statement-shapes only the latter.\n");
+               "the month's punches alone by each shape of statement; --statement-shapes only the latter.\n"
+               "--serve-month measures only kq035 serve's month against kq035 month --format json on\n"
+               "--employees N employees, 7 times each, interleaved (serve_cli_ratio).\n");
   std::exit(status);
 }
 
@@ -60,6 +64,7 @@ Options parse_options(int argc, char** argv) {
       else if (argument == "--json") options.json = true;
       else if (argument == "--server-shapes") options.server_shapes = true;
       else if (argument == "--statement-shapes") options.server_shapes = options.statement_shapes = true;
+      else if (argument == "--serve-month") options.serve_month = true;
       else if (argument == "--socket") options.socket = next();
       else if (argument == "--pid-file") options.pid_file = next();
       else if (argument == "--tool") options.tool = next();
@@ -77,6 +82,7 @@ Options parse_options(int argc, char** argv) {
       usage(2);
     }
   }
+  if (options.serve_month) options.month_repeats = std::max(options.month_repeats, 7);
   if (options.runs < 3 || options.employees < 2 || options.employee < 1 || options.employee > options.employees ||
       options.memory_first < 1 || options.memory_last <= options.memory_first) {
     usage(2);

@@ -22,6 +22,7 @@ struct Options {
   bool quick = false;
   bool server_shapes = false;       // only the server's CPU for each way it may read the punches
   bool statement_shapes = false;    // of those, only the shapes of statement (not the settings)
+  bool serve_month = false;         // only serve's month against the command line's
   bool memory_child = false;        // internal: this process only runs the memory figure
   std::string database;             // internal: the memory child's database
   std::vector<std::string> server_options;  // added to the private server's command line

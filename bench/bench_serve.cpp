@@ -12,19 +12,25 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <thread>
 
+#include "bench/bench_connection.h"
 #include "bench/bench_options.h"
 #include "bench/bench_process.h"
+#include "bench/bench_server.h"
 #include "bench/bench_stats.h"
+#include "host/demo/demo_data.h"
 #include "host/report_employees.h"
 
 namespace kq::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr char serve_database[] = "kq_bench_serve";
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -155,6 +161,20 @@ void measure_serve_month(const Options& options, const std::string& socket, cons
   report("  %-28s %s\n", "serve /api/month", describe(serve, 1, "s").c_str());
   report("  %-28s %s\n", "kq035 month --format json", describe(command_line, 1, "s").c_str());
   report("  serve_cli_ratio %.3f (goal <= 1.2)\n", figures.serve_cli_ratio);
+}
+
+int run_serve_month(const Options& options) {
+  std::unique_ptr<PrivateServer> server;
+  if (options.socket.empty()) server = std::make_unique<PrivateServer>(options.server_options);
+  const std::string socket = server ? server->socket() : options.socket;
+  const Connection admin(socket, "");
+  demo::DemoOptions demo;
+  demo.employees = options.employees;
+  build_demo_database(admin, socket, serve_database, demo);
+  Figures figures;
+  measure_serve_month(options, socket, serve_database, options.employees, figures);
+  if (options.json) std::printf("{\"serve_cli_ratio\": %.3f}\n", figures.serve_cli_ratio);
+  return 0;
 }
 
 void measure_listing_share(const Options& options, const std::string& socket, int server_pid,

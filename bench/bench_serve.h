@@ -15,6 +15,9 @@ struct Options;
 void measure_serve_month(const Options& options, const std::string& socket, const std::string& database,
                          int employees, Figures& figures);
 
+// Only serve_cli_ratio, on a database of `options.employees` employees (--serve-month).
+int run_serve_month(const Options& options);
+
 // What the report's workers wait for (the standing employees' statement), sent alone, against a
 // report at 15 jobs on `database`: list_share_15_jobs; the whole list's statement beside it.
 void measure_listing_share(const Options& options, const std::string& socket, int server_pid,

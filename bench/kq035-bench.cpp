@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
     if (options.memory_child) return run_memory_child(options);
     report_to_stderr(options.json);
     if (options.server_shapes) return run_server_shapes(options);
+    if (options.serve_month) return run_serve_month(options);
     run_benchmark(options);
     return 0;
   } catch (const std::exception& error) {

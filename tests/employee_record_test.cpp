@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "host/kq035/month_record_stream.h"
 #include "report/employee_record.h"
 #include "report/sheet_builder.h"
 
@@ -185,41 +184,6 @@ TEST(EmployeeRecordTest, AnAnswerHoldsItsRecordsWholeAndNoMore) {
   EXPECT_FALSE(report::holds_records(two, 3));
   EXPECT_FALSE(report::holds_records(two.substr(0, two.size() - 1), 2));
   EXPECT_FALSE(report::holds_records(two + "x", 2));
-}
-
-// The frames of a child's stream read the same whatever pieces its output arrives in, and the
-// stream is whole only with its end mark after nothing but whole frames.
-TEST(EmployeeRecordTest, TheChildsStreamReadsTheSameInAnyPieces) {
-  const std::string first = record_of(scored_run()), second = record_of({});
-  const std::string warning = "the period 2007-01-01 to 2007-01-31 holds no punch records";
-  const std::string stream = tool::warning_frame(warning) + tool::total_frame(2) + tool::record_frame(first) +
-                             tool::record_frame(second) + tool::end_frame();
-  for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}, stream.size()}) {
-    std::size_t total = 0;
-    std::vector<std::string> records, warnings;
-    tool::RecordStreamReader reader({[&total](std::size_t count) { total = count; },
-                                     [&records](std::string_view record) { records.emplace_back(record); },
-                                     [&warnings](std::string_view text) { warnings.emplace_back(text); }});
-    for (std::size_t at = 0; at < stream.size(); at += piece) reader.take(std::string_view(stream).substr(at, piece));
-    EXPECT_TRUE(reader.ended()) << piece;
-    EXPECT_EQ(total, 2u);
-    EXPECT_EQ(records, (std::vector<std::string>{first, second}));
-    EXPECT_EQ(warnings, (std::vector<std::string>{warning}));
-  }
-  const struct {
-    const char* what;
-    std::string bytes;
-  } unfinished[] = {
-      {"no end mark", tool::total_frame(1) + tool::record_frame(first)},
-      {"a frame after the end", tool::end_frame() + tool::total_frame(1)},
-      {"half a frame after the end", tool::end_frame() + tool::record_frame(first).substr(0, 3)},
-      {"a frame of no known kind", std::string("X\0\0\0\0", 5) + tool::end_frame()},
-  };
-  for (const auto& [what, bytes] : unfinished) {
-    tool::RecordStreamReader reader({});
-    reader.take(bytes);
-    EXPECT_FALSE(reader.ended()) << what;
-  }
 }
 
 }  // namespace

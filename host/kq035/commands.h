@@ -22,7 +22,7 @@ struct CommonOptions {
 
 enum class ExplainFormat { text, json };
 enum class CheckFormat { text, json };
-enum class MonthFormat { table, csv, json, xlsx, html, record_stream };
+enum class MonthFormat { table, csv, json, xlsx, html, row_stream };
 
 struct MonthOptions {
   int jobs = 0;  // 0: the number of cores

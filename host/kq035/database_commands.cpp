@@ -16,7 +16,7 @@
 #include "host/kq035/database_checks.h"
 #include "host/kq035/demo_database.h"
 #include "host/kq035/demo_server.h"
-#include "host/kq035/month_record_stream.h"
+#include "host/kq035/month_row_stream.h"
 #include "host/kq035/month_report.h"
 #include "host/kq035/month_workers.h"
 #include "host/kq035/month_verify.h"
@@ -55,7 +55,7 @@ std::size_t write_formatted(const report::MonthSheet& month, const MonthOptions&
     case MonthFormat::json: report::write_month_json(month, out); break;
     case MonthFormat::xlsx: break;
     case MonthFormat::html: write_month_page(month, out); break;
-    case MonthFormat::record_stream: out(end_frame()); break;
+    case MonthFormat::row_stream: break;
   }
   return 0;
 }
@@ -205,11 +205,46 @@ int workers_for(const Connection& connection, int jobs) {
   return capped;
 }
 
-// For kq035 serve: each frame written as soon as it is known.
-MonthListener record_stream_listener() {
-  return {[](std::size_t total) { print(total_frame(total)); },
-          [](std::string_view record) { print(record_frame(record)); }, report::KeptRecords::counts_only};
-}
+// For kq035 serve: each employee's JSON and CSV lines as MonthLines writes them, in frames
+// written out in pieces of 64 KiB and as soon as a worker's answer has been taken.
+class MonthRows {
+ public:
+  explicit MonthRows(const Period& period)
+      : period_{period.start, period.end}, csv_({}, [this](std::string_view text) { csv_line_ += text; }) {}
+  MonthRows(const MonthRows&) = delete;
+  MonthRows& operator=(const MonthRows&) = delete;
+
+  MonthListener listener() {
+    return {[this](std::size_t total) { frames_ += total_frame(total); }, [this](std::string_view bytes) { add(bytes); },
+            report::KeptRecords::counts_only, [this] { flush(); }};
+  }
+
+  void close() {
+    frames_ += end_frame();
+    flush();
+  }
+
+ private:
+  void add(std::string_view bytes) {
+    const std::optional<report::EmployeeRecord> record = report::take_kept_record(bytes);
+    if (!record) return;
+    const report::EmployeeSheet sheet = report::sheet_of(*record, period_);
+    csv_line_.clear();
+    csv_.add(sheet);
+    append_row_frame(frames_, report::employee_json_line(sheet), csv_line_);
+    if (frames_.size() >= 1 << 16) flush();
+  }
+
+  void flush() {
+    if (!frames_.empty()) print(frames_);
+    frames_.clear();
+  }
+
+  report::SheetPeriod period_;
+  std::string csv_line_;  // the server writes the CSV's header line itself
+  report::MonthCsvWriter csv_;
+  std::string frames_;
+};
 
 MonthRequest month_request(const ConnectionTarget& target, const CommonOptions& options, const Period& period,
                            const MonthOptions& month, int workers) {
@@ -225,12 +260,14 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
   const Connection checks(target);
   if (const auto warning = no_punches_warning(checks, period)) {
     warn(*warning);
-    if (month.format == MonthFormat::record_stream) print(warning_frame(*warning));
+    if (month.format == MonthFormat::row_stream) print(warning_frame(*warning));
   }
   for (const std::string& employee : month.employees) hint_unknown_employee(checks, employee);
   const MonthRequest request = month_request(target, options, period, month, workers_for(checks, month.jobs));
   std::optional<MonthLines> lines;
-  MonthListener listener = month.format == MonthFormat::record_stream ? record_stream_listener() : MonthListener();
+  std::optional<MonthRows> rows;
+  MonthListener listener;
+  if (month.format == MonthFormat::row_stream) listener = rows.emplace(period).listener();
   if (MonthLines::writes(month.format)) {
     lines.emplace(month, period);
     listener.employee_done = [&lines](std::string_view record) { lines->add(record); };
@@ -239,6 +276,8 @@ int month_command(const CommonOptions& options, const Period& period, const Mont
   const report::MonthSheet sheet = score_every_employee(request, listener);
   if (lines) {
     lines->close();
+  } else if (rows) {
+    rows->close();
   } else {
     write_report(sheet, month);
   }

@@ -74,12 +74,23 @@ ssize_t read_stream(void* cls, uint64_t, char* buffer, size_t room) {
   return static_cast<ssize_t>(count);
 }
 
+// The reply's body, sent without a copy: the response holds a share of it until it goes.
+MHD_Response* whole_body_response(HttpReply& reply) {
+  using Body = std::shared_ptr<const std::string>;
+  auto* body = new Body(reply.shared_body ? std::move(reply.shared_body) : std::make_shared<const std::string>(std::move(reply.body)));
+  // The library only reads the buffer.
+  MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
+      (*body)->size(), const_cast<char*>((*body)->data()), [](void* cls) { delete static_cast<Body*>(cls); }, body);
+  if (response == nullptr) delete body;
+  return response;
+}
+
 MHD_Response* response_of(HttpReply& reply) {
   MHD_Response* response =
       reply.stream ? MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, read_stream,
                                                        new Stream{std::move(reply.stream), {}, 0},
                                                        [](void* cls) { delete static_cast<Stream*>(cls); })
-                   : MHD_create_response_from_buffer(reply.body.size(), reply.body.data(), MHD_RESPMEM_MUST_COPY);
+                   : whole_body_response(reply);
   if (response == nullptr) return nullptr;
   if (!reply.content_type.empty()) MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.content_type.c_str());
   for (const auto& [name, value] : reply.headers) MHD_add_response_header(response, name.c_str(), value.c_str());

@@ -41,6 +41,8 @@ struct HttpReply {
   std::vector<std::pair<std::string, std::string>> headers;
   // A body sent piece by piece: each call may wait and answers the next piece, nothing at the end.
   std::function<std::optional<std::string>()> stream;
+  // A body kept elsewhere too (a month's document), sent from where it lies in place of `body`.
+  std::shared_ptr<const std::string> shared_body = nullptr;
 };
 
 using HttpHandler = std::function<HttpReply(const HttpRequest&)>;

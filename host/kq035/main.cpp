@@ -172,7 +172,7 @@ struct Cli {
   RulesTryOptions rules_try;
   std::string full_score;
   CLI::Option* full_score_option = nullptr;
-  bool record_stream = false;
+  bool row_stream = false;
   bool demo_replace = false;
   std::vector<std::pair<CLI::App*, Runner>> commands;
 
@@ -218,7 +218,7 @@ struct Cli {
 
   void add_database_commands() {
     CLI::App* month = command("month", "every employee's score over the period, in parallel", [this] {
-      month_options.format = record_stream ? MonthFormat::record_stream : chosen_month_format();
+      month_options.format = row_stream ? MonthFormat::row_stream : chosen_month_format();
       if (jobs_option->count() != 0 && month_options.jobs < 1) throw ToolError(kq::report::tr("--jobs must be at least 1"));
       options.engine = *kq::report::engine_named(engine);
       if (verify) return verify_command(options, period.period(), month_options);
@@ -238,8 +238,8 @@ struct Cli {
     month->add_flag("--verify", verify,
                     "score with both engines and list every employee whose answer or explanation differs (exit 1 if any)");
     month->footer("Exit codes: 0 every employee scored, 1 an error, or employees that could not be scored.");
-    // How kq035 serve reads a month from its child run: each employee's record as it is done.
-    month->add_flag("--record-stream", record_stream)->group("");
+    // How kq035 serve reads a month from its child run: each employee's rows as they are done.
+    month->add_flag("--row-stream", row_stream)->group("");
     CLI::App* year = command("year", "every employee's answer for each month of a year, with the year's totals", [this] {
       year_options.format = chosen_format(*year_format_option, year_options.format, year_options.output);
       options.engine = *kq::report::engine_named(engine);

@@ -10,17 +10,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include <fmt/format.h>
 
-#include "host/kq035/month_record_stream.h"
-#include "host/kq035/period.h"
+#include "host/kq035/month_row_stream.h"
 #include "host/kq035/tool_error.h"
 #include "host/kq035/tool_process.h"
-#include "report/employee_record.h"
-#include "report/month_sheet.h"
-#include "report/sheet_builder.h"
-#include "report/sheet_json.h"
 #include "report/sheet_text.h"
 
 namespace kq::tool {
@@ -89,6 +85,8 @@ MonthJob::MonthJob(const ComputationSettings& settings, PeriodDates period, std:
     : period_(std::move(period)),
       data_version_(std::move(data_version)),
       started_at_(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count()) {
+  // The CSV's header line, written first as kq035 month writes it.
+  report::MonthCsvWriter({}, [this](std::string_view text) { *csv_ += text; });
   thread_ = std::thread([this, settings] { compute(settings); });
 }
 
@@ -103,22 +101,16 @@ void MonthJob::cancel() {
   if (process_ != nullptr) process_->cancel();
 }
 
-// The documents are written as the records come, while the child still scores the rest, so that
-// the month is ready as soon as its last record is in.
+// The documents are put together as the rows come, while the child still scores the rest, so
+// that the month is ready as soon as its last row is in.
 void MonthJob::compute(const ComputationSettings& settings) {
   std::string error;
   try {
-    const Period dates = date_period(period_.from, period_.to);
-    std::string json, csv;
-    MonthDocuments documents{{dates.start, dates.end},
-                             report::MonthJsonWriter([&json](std::string_view text) { json += text; }),
-                             report::MonthCsvWriter({}, [&csv](std::string_view text) { csv += text; }),
-                             {}};
-    RecordStreamReader stream({[this](std::size_t total) { take_total(total); },
-                               [this, &documents](std::string_view record) { take_record(documents, record); },
-                               [this](std::string_view warning) { take_warning(warning); }});
+    RowStreamReader stream({[this](std::size_t total) { total_ = total; },
+                            [this](std::string_view json_line, std::string_view csv_line) { take_row(json_line, csv_line); },
+                            [this](std::string_view warning) { warnings_.emplace_back(warning); }});
     std::vector<std::string> command{"month",    "--from", period_.from,    "--to", period_.to,
-                                     "--engine", settings.engine, "--record-stream"};
+                                     "--engine", settings.engine, "--row-stream"};
     if (settings.month_jobs > 0) command.insert(command.end(), {"--jobs", std::to_string(settings.month_jobs)});
     ToolProcess process(with_command(settings, command), settings.environment);
     const ChildRuns::Entry known(*settings.children, process);
@@ -127,23 +119,20 @@ void MonthJob::compute(const ComputationSettings& settings) {
       if (cancelled_) process.cancel();
       process_ = &process;
     }
+    // Each piece of the child's output at once: those waiting are woken once for all its rows.
     const ToolRunEnd end = process.run(
-        [this, &stream, &documents](std::string_view bytes) {
+        [this, &stream](std::string_view bytes) {
+          const std::lock_guard lock(mutex_);
           stream.take(bytes);
-          publish_rows(documents);
+          changed_.notify_all();
         },
         std::chrono::steady_clock::now() + settings.month_limit);
-    {
-      const std::lock_guard lock(mutex_);
-      process_ = nullptr;
-    }
+    const std::lock_guard lock(mutex_);
+    process_ = nullptr;
     if (!stream.ended() || end.timed_out || end.cancelled) {
       error = ending_message(end, settings.month_limit, "the month");
     } else {
-      documents.json.finish();
-      const std::lock_guard lock(mutex_);
-      json_ = std::move(json);
-      csv_ = std::move(csv);
+      json_writer_.finish();
     }
   } catch (const std::exception& failure) {
     error = failure.what();
@@ -154,51 +143,27 @@ void MonthJob::compute(const ComputationSettings& settings) {
   changed_.notify_all();
 }
 
-void MonthJob::take_warning(std::string_view warning) {
-  const std::lock_guard lock(mutex_);
-  warnings_.emplace_back(warning);
-  changed_.notify_all();
-}
-
-void MonthJob::take_total(std::size_t total) {
-  const std::lock_guard lock(mutex_);
-  total_ = total;
-  changed_.notify_all();
-}
-
-void MonthJob::take_record(MonthDocuments& documents, std::string_view bytes) {
-  const std::optional<report::EmployeeRecord> record = report::take_record(bytes);
-  if (!record || !bytes.empty()) throw std::runtime_error("the month's computation sent a record that could not be read");
-  const report::EmployeeSheet sheet = report::sheet_of(*record, documents.period);
-  std::string row = report::employee_json_line(sheet);
-  documents.json.add(row);
-  documents.csv.add(sheet);
-  documents.new_rows.push_back(std::move(row));
-}
-
-// The rows of one piece of the child's output at once: those waiting are woken once for them all.
-void MonthJob::publish_rows(MonthDocuments& documents) {
-  if (documents.new_rows.empty()) return;
-  const std::lock_guard lock(mutex_);
-  rows_.insert(rows_.end(), std::make_move_iterator(documents.new_rows.begin()),
-               std::make_move_iterator(documents.new_rows.end()));
-  documents.new_rows.clear();
-  changed_.notify_all();
+// With the lock held.
+void MonthJob::take_row(std::string_view json_line, std::string_view csv_line) {
+  json_writer_.add(json_line);
+  rows_.push_back({json_->size() - json_line.size(), json_line.size()});
+  *csv_ += csv_line;
 }
 
 MonthJob::Progress MonthJob::rows_after(std::size_t known, std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
   changed_.wait_until(lock, deadline, [&] { return finished_ || rows_.size() > known; });
   Progress progress{total_, warnings_, {}, finished_, error_};
-  if (rows_.size() > known) progress.rows.assign(rows_.begin() + static_cast<std::ptrdiff_t>(known), rows_.end());
+  for (std::size_t row = known; row < rows_.size(); ++row) progress.rows.emplace_back(*json_, rows_[row].at, rows_[row].size);
   return progress;
 }
 
 MonthJob::Documents MonthJob::documents(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
   changed_.wait_until(lock, deadline, [&] { return finished_; });
-  if (!finished_) return {false, "", "", ""};
-  return {true, error_, json_, csv_};
+  if (!finished_) return {false, "", nullptr, nullptr};
+  if (!error_.empty()) return {true, error_, nullptr, nullptr};
+  return {true, "", json_, csv_};
 }
 
 bool MonthJob::finished() const {
@@ -227,12 +192,15 @@ std::shared_ptr<MonthJob> MonthJobs::month(const PeriodDates& period, const std:
   if (static_cast<std::size_t>(running) >= settings_.months_at_once) {
     throw ServerBusy(fmt::format("already computing {} months at once: try again when one is done", running));
   }
-  if (found != jobs_.end()) {
-    jobs_.erase(found);
-    order_.erase(std::find(order_.begin(), order_.end(), period));
-  }
+  // The new computation starts before the one it replaces and its documents are let go.
   auto job = std::make_shared<MonthJob>(settings_, period, data_version);
-  jobs_.emplace(period, job);
+  std::shared_ptr<MonthJob> replaced;
+  if (found != jobs_.end()) {
+    replaced = std::exchange(found->second, job);
+    order_.erase(std::find(order_.begin(), order_.end(), period));
+  } else {
+    jobs_.emplace(period, job);
+  }
   order_.push_back(period);
   forget_old_months();
   return job;

@@ -1,7 +1,8 @@
 // The web server's computations: each month (or free period) is scored once by a child run of
-// this tool, which hands each employee's record over as it is done (the server builds the rows
-// and the documents from them); several requests share one
-// computation, a few finished months are kept, and only a few are computed at once.
+// this tool, which hands over each employee's JSON and CSV lines as they are done (the server
+// puts them together into the month's documents, the rows being the JSON's lines); several
+// requests share one computation, a few finished months are kept, and only a few are computed
+// at once.
 #pragma once
 
 #include <chrono>
@@ -20,7 +21,6 @@
 #include "host/kq035/child_runs.h"
 
 #include "report/sheet_json.h"
-#include "report/sheet_text.h"
 
 namespace kq::tool {
 
@@ -57,7 +57,9 @@ class MonthJob {
   };
   struct Documents {
     bool finished = false;
-    std::string error, json, csv;      // json and csv: what kq035 month prints
+    std::string error;
+    // What kq035 month prints, once the month is whole: shared, never changed again.
+    std::shared_ptr<const std::string> json, csv;
   };
 
   // `data_version`: the version of the data as the computation starts.
@@ -80,17 +82,12 @@ class MonthJob {
 
  private:
   void compute(const ComputationSettings& settings);
-  void take_total(std::size_t total);
-  void take_warning(std::string_view warning);
-  // What the month's documents are written with, record by record.
-  struct MonthDocuments {
-    report::SheetPeriod period;
-    report::MonthJsonWriter json;
-    report::MonthCsvWriter csv;
-    std::vector<std::string> new_rows;  // not yet handed to the requests
+  void take_row(std::string_view json_line, std::string_view csv_line);
+
+  // Where a row lies in the month's JSON.
+  struct RowPlace {
+    std::size_t at, size;
   };
-  void take_record(MonthDocuments& documents, std::string_view record);
-  void publish_rows(MonthDocuments& documents);
 
   PeriodDates period_;
   std::string data_version_;
@@ -98,8 +95,12 @@ class MonthJob {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<std::size_t> total_;
-  std::vector<std::string> warnings_, rows_;
-  std::string json_, csv_, error_;
+  std::vector<std::string> warnings_;
+  // The documents as far as the rows have come, written with the lock held.
+  std::shared_ptr<std::string> json_ = std::make_shared<std::string>(), csv_ = std::make_shared<std::string>();
+  report::MonthJsonWriter json_writer_{[this](std::string_view text) { *json_ += text; }};
+  std::vector<RowPlace> rows_;
+  std::string error_;
   bool finished_ = false, cancelled_ = false;
   class ToolProcess* process_ = nullptr;  // while the child runs
   std::thread thread_;

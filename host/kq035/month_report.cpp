@@ -261,6 +261,7 @@ report::MonthSheet score_every_employee(const MonthRequest& request, const Month
   run_in_workers(feed, request.jobs, recording_worker(request), [](std::size_t) {},
                  [&](std::size_t task, TaskResult&& result) {
                    plan.take(task, std::move(result));
+                   if (listener.answer_taken) listener.answer_taken();
                    if (bar) bar->update(plan.placed());
                  });
   plan.check_listed();

@@ -33,6 +33,8 @@ struct MonthListener {
   std::function<void(std::string_view record)> employee_done;
   // counts_only when employee_done writes every record and nothing reads the month back.
   report::KeptRecords kept = report::KeptRecords::every_record;
+  // After each worker's answer has been taken: what it handed on may be written out now.
+  std::function<void()> answer_taken;
 };
 
 // The employees with an assignment, a punch in the period or an exemption (or those asked

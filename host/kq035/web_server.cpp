@@ -253,12 +253,18 @@ class Routes {
     if (!documents.error.empty()) throw RequestError(502, without_tool_prefix(documents.error));
     const std::pair<std::string, std::string> modified{"Last-Modified", http_date(job->started_at())};
     if (csv) {
+      HttpReply reply{200, "text/csv; charset=utf-8", "", {{"Content-Disposition", download_name(period, "csv")}, modified}, {}};
       // ?bom=1: the UTF-8 byte-order mark first, as kq035 month --bom writes it for Excel.
-      const bool byte_order_mark = request.query("bom") == "1";
-      return {200, "text/csv; charset=utf-8", (byte_order_mark ? "\xEF\xBB\xBF" : "") + documents.csv,
-              {{"Content-Disposition", download_name(period, "csv")}, modified}, {}};
+      if (request.query("bom") == "1") {
+        reply.body = "\xEF\xBB\xBF" + *documents.csv;
+      } else {
+        reply.shared_body = std::move(documents.csv);
+      }
+      return reply;
     }
-    return {200, json_type, std::move(documents.json), {modified}, {}};
+    HttpReply reply{200, json_type, "", {modified}, {}};
+    reply.shared_body = std::move(documents.json);
+    return reply;
   }
 
   HttpReply workbook(const HttpRequest& request) {

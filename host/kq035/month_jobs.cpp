@@ -81,10 +81,12 @@ class TemporaryWorkbook {
 
 }  // namespace
 
-MonthJob::MonthJob(const ComputationSettings& settings, PeriodDates period, std::string data_version)
+MonthJob::MonthJob(const ComputationSettings& settings, PeriodDates period, std::string data_version,
+                   std::vector<std::shared_ptr<MonthJob>> released)
     : period_(std::move(period)),
       data_version_(std::move(data_version)),
-      started_at_(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count()) {
+      started_at_(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count()),
+      released_(std::move(released)) {
   // The CSV's header line, written first as kq035 month writes it.
   report::MonthCsvWriter({}, [this](std::string_view text) { *csv_ += text; });
   thread_ = std::thread([this, settings] { compute(settings); });
@@ -113,6 +115,7 @@ void MonthJob::compute(const ComputationSettings& settings) {
                                      "--engine", settings.engine, "--row-stream"};
     if (settings.month_jobs > 0) command.insert(command.end(), {"--jobs", std::to_string(settings.month_jobs)});
     ToolProcess process(with_command(settings, command), settings.environment);
+    released_.clear();
     const ChildRuns::Entry known(*settings.children, process);
     {
       const std::lock_guard lock(mutex_);
@@ -137,6 +140,7 @@ void MonthJob::compute(const ComputationSettings& settings) {
   } catch (const std::exception& failure) {
     error = failure.what();
   }
+  released_.clear();
   const std::lock_guard lock(mutex_);
   error_ = error;
   finished_ = true;
@@ -192,25 +196,25 @@ std::shared_ptr<MonthJob> MonthJobs::month(const PeriodDates& period, const std:
   if (static_cast<std::size_t>(running) >= settings_.months_at_once) {
     throw ServerBusy(fmt::format("already computing {} months at once: try again when one is done", running));
   }
-  // The new computation starts before the one it replaces and its documents are let go.
-  auto job = std::make_shared<MonthJob>(settings_, period, data_version);
-  std::shared_ptr<MonthJob> replaced;
+  std::vector<std::shared_ptr<MonthJob>> released;
   if (found != jobs_.end()) {
-    replaced = std::exchange(found->second, job);
+    released.push_back(std::move(found->second));
+    jobs_.erase(found);
     order_.erase(std::find(order_.begin(), order_.end(), period));
-  } else {
-    jobs_.emplace(period, job);
   }
+  forget_old_months(released);
+  auto job = std::make_shared<MonthJob>(settings_, period, data_version, std::move(released));
+  jobs_.emplace(period, job);
   order_.push_back(period);
-  forget_old_months();
   return job;
 }
 
 // Beyond the number kept, the oldest finished months go (a request still reading one keeps it).
-void MonthJobs::forget_old_months() {
-  for (auto at = order_.begin(); jobs_.size() > settings_.months_kept && at != order_.end();) {
+void MonthJobs::forget_old_months(std::vector<std::shared_ptr<MonthJob>>& forgotten) {
+  for (auto at = order_.begin(); jobs_.size() >= settings_.months_kept && at != order_.end();) {
     const auto job = jobs_.find(*at);
     if (job->second->finished()) {
+      forgotten.push_back(std::move(job->second));
       jobs_.erase(job);
       at = order_.erase(at);
     } else {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <utility>
 
 #include <fmt/format.h>
@@ -108,7 +109,10 @@ void MonthJob::cancel() {
 void MonthJob::compute(const ComputationSettings& settings) {
   std::string error;
   try {
-    RowStreamReader stream({[this](std::size_t total) { total_ = total; },
+    RowStreamReader stream({[this](std::size_t total) {
+                              total_ = total;
+                              rows_.reserve(total);
+                            },
                             [this](std::string_view json_line, std::string_view csv_line) { take_row(json_line, csv_line); },
                             [this](std::string_view warning) { warnings_.emplace_back(warning); }});
     std::vector<std::string> command{"month",    "--from", period_.from,    "--to", period_.to,
@@ -149,9 +153,22 @@ void MonthJob::compute(const ComputationSettings& settings) {
 
 // With the lock held.
 void MonthJob::take_row(std::string_view json_line, std::string_view csv_line) {
+  if (rows_.empty()) make_room(json_line.size());
   json_writer_.add(json_line);
   rows_.push_back({json_->size() - json_line.size(), json_line.size()});
   *csv_ += csv_line;
+}
+
+// Room for the whole month's JSON from its first row: that row's size for every employee, twice
+// over (what is not written takes no memory), so that the JSON is not copied as it grows. Without
+// the room it grows as it goes.
+void MonthJob::make_room(std::size_t first_row_size) {
+  constexpr std::size_t most = std::size_t{1} << 32;
+  if (!total_) return;
+  try {
+    json_->reserve(std::min(most, *total_ * (first_row_size + 2) * 2));
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 MonthJob::Progress MonthJob::rows_after(std::size_t known, std::chrono::steady_clock::time_point deadline) {

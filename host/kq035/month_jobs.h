@@ -86,6 +86,7 @@ class MonthJob {
  private:
   void compute(const ComputationSettings& settings);
   void take_row(std::string_view json_line, std::string_view csv_line);
+  void make_room(std::size_t first_row_size);
 
   // Where a row lies in the month's JSON.
   struct RowPlace {

@@ -138,6 +138,13 @@ int run_server_shapes(const Options& options) {
   std::vector<std::pair<const Shape*, ShapeFigures>> measured;
   if (!options.statement_shapes) measured = measure_settings(options, admin, socket, server_pid, all, server != nullptr);
   measure_statement_shapes(options, admin, socket, server_pid, shapes_database);
+  // The statement shapes leave the punches written again day by day: the report on that table.
+  const Shape by_day{"punches written by day", {}, {}, false};
+  if (!options.statement_shapes) {
+    report("\n== the month report at one job against the bare read, the punches written again day by day\n");
+    measured.emplace_back(&by_day, measure_shape(options, admin, socket, server_pid));
+    print_shape(by_day, measured.back().second);
+  }
   if (options.json) print_json(measured);
   return 0;
 }

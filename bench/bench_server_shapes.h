@@ -1,7 +1,9 @@
 // The server's CPU for the month report against the bare read of its rows, measured in one run
 // for each way the server may be set to read the report's punches: as it stands, with
 // multi-range reads in row-id order, with InnoDB's adaptive hash index, and with an index that
-// holds every column the report reads of the punches.
+// holds every column the report reads of the punches; then the punches alone by each shape of
+// statement (bench/bench_statement_shapes.h), and the report once more on the punches written
+// again day by day.
 #pragma once
 
 namespace kq::bench {

@@ -12,6 +12,7 @@ namespace {
 using namespace schema;
 
 constexpr char covering_index_name[] = "kq_bench_covering";
+constexpr char by_day_table[] = "kq_bench_punches_by_day";
 // Stands for the in-list in the report's statement, to find what follows it.
 constexpr char placeholder_id[] = "'kq-bench-placeholder'";
 
@@ -35,6 +36,17 @@ std::string create_covering_index() {
 }
 
 std::string drop_covering_index() { return join({"DROP INDEX ", covering_index_name, " ON ", punches}); }
+
+std::vector<std::string> punches_by_day() {
+  const std::string columns = join({"`", punch_employee, "`, `", punch_time, "`, `", punch_shift, "`, `", punch_category, "`"});
+  return {join({"DROP TABLE IF EXISTS ", by_day_table}),
+          join({"CREATE TABLE ", by_day_table, " LIKE ", punches}),
+          join({"INSERT INTO ", by_day_table, " (", columns, ") SELECT ", columns, " FROM ", punches, " ORDER BY `",
+                punch_time, "`, `id`"}),
+          join({"DROP TABLE ", punches}),
+          join({"RENAME TABLE ", by_day_table, " TO ", punches}),
+          join({"ANALYZE TABLE ", punches})};
+}
 
 std::string month_punch_employees(const std::string& first_day, const std::string& last_day) {
   return join({"select `", punch_employee, "` from ", punches, " where ", in_month(first_day, last_day), " group by `",

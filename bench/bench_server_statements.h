@@ -11,6 +11,10 @@ namespace kq::bench {
 std::string create_covering_index();
 std::string drop_covering_index();
 
+// Statements that write kqgl_sxb again in the order of its punch times (then of its keys), as a
+// host's table fills day by day, under new keys.
+std::vector<std::string> punches_by_day();
+
 // The month's employees with punches, in the server's order of their ids, one row each.
 std::string month_punch_employees(const std::string& first_day, const std::string& last_day);
 // The punch categories' ids.

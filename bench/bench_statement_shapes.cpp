@@ -300,9 +300,10 @@ void print_explain(const Connection& database, const std::string& statement) {
 }
 
 void print_shapes(const Connection& connection, const Month& month, const std::vector<StatementShape>& shapes,
-                  const std::vector<ShapeFigures>& figures, int repeats) {
-  report("\n== the month's punches by shape of statement, %zu employees with punches, %zu chunks of %zu\n",
-         month.employee_literals.size(), chunks_of(month.employee_literals).size(), chunk_size);
+                  const std::vector<ShapeFigures>& figures, int repeats, const char* layout) {
+  report("\n== the month's punches by shape of statement, %zu employees with punches, %zu chunks of %zu,\n"
+         "   the table's rows %s\n",
+         month.employee_literals.size(), chunks_of(month.employee_literals).size(), chunk_size, layout);
   report("  (medians of %d, and the least server CPU; server CPU and wall over the whole month, scaled where only\n"
          "  some chunks were read)\n",
          repeats);
@@ -321,13 +322,11 @@ void print_shapes(const Connection& connection, const Month& month, const std::v
   }
 }
 
-}  // namespace
-
-void measure_statement_shapes(const Options& options, const Connection& admin, const std::string& socket,
-                              int server_pid, const std::string& database) {
+// Every shape on the table as it is, `repeats` times interleaved.
+void measure_layout(const Connection& admin, const std::string& socket, int server_pid, const std::string& database,
+                    int repeats, const char* layout) {
   const Connection connection(socket, database);
   const Month month = month_of(connection);
-  const int repeats = std::max(least_repeats, options.month_repeats);
   const std::vector<StatementShape> shapes = statement_shapes();
   std::vector<ShapeFigures> figures(shapes.size());
   for (const StatementShape& shape : shapes) shape.read(socket, database, month);  // a warm buffer pool for each
@@ -343,7 +342,20 @@ void measure_statement_shapes(const Options& options, const Connection& admin, c
       figures[s].counters = read_counters_since(before, admin);
     }
   }
-  print_shapes(connection, month, shapes, figures, repeats);
+  print_shapes(connection, month, shapes, figures, repeats, layout);
+}
+
+}  // namespace
+
+void measure_statement_shapes(const Options& options, const Connection& admin, const std::string& socket,
+                              int server_pid, const std::string& database) {
+  const int repeats = std::max(least_repeats, options.month_repeats);
+  measure_layout(admin, socket, server_pid, database, repeats, "as the demo writes them, employee by employee");
+  {
+    const Connection connection(socket, database);
+    for (const std::string& statement : punches_by_day()) connection.execute(statement);
+  }
+  measure_layout(admin, socket, server_pid, database, repeats, "written again day by day, as a host's table fills");
 }
 
 }  // namespace kq::bench

@@ -2,7 +2,8 @@
 // reads of them (each employee's rows together, in the (employee, time, key) order of the host's
 // index, with the server's condition bits), beside the bare read's one scan of the month: the
 // server's CPU, the wall time, the rows and the pages of each, and whether each gives the report's
-// rows in the report's order.
+// rows in the report's order: on the table as the demo writes it (each employee's rows together),
+// then on the same rows written again in the order of their times, which the table keeps after.
 #pragma once
 
 #include <string>

@@ -4,7 +4,7 @@ set(KQ_CLIENT_SOURCES data/client_api.cpp data/stored_result.cpp data/shared_lib
 set(KQ_CLIENT_WIN32_SOURCES data/client_api_win32.cpp)
 set(KQ_DATA_SOURCES
   data/text.cpp data/number.cpp data/datetime.cpp data/date_key.cpp data/query.cpp data/server_version.cpp
-  data/host_services.cpp data/steady_clock.cpp)
+  data/host_services.cpp data/steady_clock.cpp data/text_hash.cpp)
 set(KQ_SCORING_SOURCES
   scoring/scoring_run.cpp scoring/module_reads.cpp scoring/statements.cpp scoring/holiday_calendar.cpp
   scoring/exemption_check.cpp scoring/daily_walk.cpp scoring/late_early_counts.cpp scoring/score_rules.cpp

@@ -193,6 +193,27 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" in ASCII digits, the shapes of date keys and of nearly every
+// punch time, read digit by digit; parse_dashed reads such a text into the same fields.
+bool parse_plain(std::string_view text, CivilTime& f) noexcept {
+  constexpr std::string_view shape = "0000-00-00 00:00:00";
+  if (text.size() != shape.size() && text.size() != 10) return false;
+  int32_t fields[6] = {0, 0, 0, 0, 0, 0};
+  std::size_t field = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (shape[i] != '0') {
+      if (text[i] != shape[i]) return false;
+      ++field;
+    } else if (text[i] >= '0' && text[i] <= '9') {
+      fields[field] = fields[field] * 10 + (text[i] - '0');
+    } else {
+      return false;
+    }
+  }
+  f = CivilTime{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+  return true;
+}
+
 bool parse_dashed(std::string_view text, CivilTime& f) noexcept {
   Reader in(text);
   const std::string_view separator = text.find('/') != std::string_view::npos ? "/" : "-";
@@ -230,6 +251,7 @@ bool parse_chinese(std::string_view text, CivilTime& f) noexcept {
 
 std::optional<Datetime> parse_datetime(std::string_view text) noexcept {
   CivilTime fields{0, 0, 0, 0, 0, 0};
+  if (parse_plain(text, fields)) return from_civil(fields);
   if (!parse_dashed(text, fields)) {
     fields = CivilTime{0, 0, 0, 0, 0, 0};
     if (!parse_chinese(text, fields)) return std::nullopt;
@@ -238,7 +260,10 @@ std::optional<Datetime> parse_datetime(std::string_view text) noexcept {
 }
 
 std::optional<Datetime> at_chinese_time(Datetime day, std::string_view time) noexcept {
-  const CivilTime date = to_civil(day);
+  return at_chinese_time(to_civil(day), time);
+}
+
+std::optional<Datetime> at_chinese_time(const CivilTime& date, std::string_view time) noexcept {
   CivilTime fields{date.year, date.month, date.day, 0, 0, 0};
   Reader in(time);
   if (!read_chinese_time(in, fields)) return std::nullopt;

@@ -55,6 +55,8 @@ std::optional<Datetime> parse_datetime(std::string_view text) noexcept;
 // The date of `day` at a time written as parse_datetime reads it after "Y年M月D日" ("8时30分", "",
 // "17时5秒"): parse_datetime of the day's Chinese date followed by `time`, without writing it.
 std::optional<Datetime> at_chinese_time(Datetime day, std::string_view time) noexcept;
+// The same on the date of `date`'s fields (its time ignored), for a caller that has them already.
+std::optional<Datetime> at_chinese_time(const CivilTime& date, std::string_view time) noexcept;
 
 // parse_datetime, with 0.0 (1899-12-30 00:00:00) for an unreadable text.
 Datetime text_to_datetime(std::string_view text) noexcept;

@@ -13,6 +13,7 @@
 #include "data/number.h"
 #include "data/schema.h"
 #include "data/text.h"
+#include "data/text_hash.h"
 #include "report/listed_ids.h"
 #include "report/snapshot_statements.h"
 
@@ -55,12 +56,16 @@ std::vector<std::string> picked(const std::vector<std::string>& texts, const std
   return chosen;
 }
 
+struct TextHash {
+  std::size_t operator()(std::string_view text) const noexcept { return static_cast<std::size_t>(text_hash(text)); }
+};
+
 // Tells each row of an in-list statement to the employee whose id its first column is, byte for
 // byte; false when a row's id is none of the listed ids: then the listed employees' months are
 // put back as they were, for their rows to be read one branch each.
 bool visit_owners(const ResultSet& result, const std::vector<std::string>& employees,
                   const std::vector<std::size_t>& listed, const RowVisit& visit, const EmployeeReset& reset) {
-  std::unordered_map<std::string_view, std::size_t> number_of;
+  std::unordered_map<std::string_view, std::size_t, TextHash> number_of;
   number_of.reserve(listed.size());
   for (const std::size_t number : listed) number_of.emplace(employees[number], number);
   for (const ResultRow& row : result) {
@@ -308,31 +313,60 @@ class RowFlags {
   std::vector<std::uint64_t> words_;
 };
 
+// The category lists of the listed employees' months, found once for all of their rows.
+class CategoryLists {
+ public:
+  CategoryLists(std::vector<std::vector<EmployeeMonth>>& months, const std::vector<std::size_t>& listed,
+                const PunchSpan& span)
+      : categories_(span.categories.size()), first_(months.size()) {
+    for (const std::size_t employee : listed) {
+      first_[employee] = lists_.size();
+      for (EmployeeMonth& month : months.at(employee)) {
+        for (const std::string& category : span.categories) lists_.push_back(&month.category_punches[category]);
+      }
+    }
+  }
+
+  std::vector<PunchRow>& of(std::size_t employee, std::size_t period, std::size_t category) const {
+    return *lists_[first_[employee] + period * categories_ + category];
+  }
+
+ private:
+  std::size_t categories_;
+  std::vector<std::size_t> first_;             // by employee: its first list
+  std::vector<std::vector<PunchRow>*> lists_;  // by employee, then period, then category
+};
+
 // The in-list statement's rows, all told to their employees; false, with nothing noted, when
 // they cannot be told apart.
 bool read_listed_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
                          const std::vector<std::string>& literals, const std::vector<std::size_t>& listed,
-                         const PunchSpan& span, std::vector<std::vector<EmployeeMonth>>& months) {
-  const ResultSet result = company.connection().fetch_result(
+                         const PunchSpan& span, ChunkMonths& chunk) {
+  std::vector<std::vector<EmployeeMonth>>& months = chunk.months;
+  ResultSet result = company.connection().fetch_result(
       listed_punches(picked(literals, listed), span.patterns, span.category_literals, span.windows, span.whole,
                      span.windows_apart));
   const PunchFlags layout{span.windows.size(), span.categories.size()};
   RowFlags flags(layout, 4);
+  const CategoryLists lists(months, listed, span);
   const auto note = [&](std::size_t employee, const ResultRow& row) {
     std::vector<EmployeeMonth>& periods = months.at(employee);
     flags.read(row);
-    if (flags.has(PunchFlags::walked_bit())) note_walked_punch(periods, span, text_in(row, 1), text_in(row, 2));
+    const std::string_view time = text_in(row, 1), shift = text_in(row, 2), category = text_in(row, 3);
+    if (flags.has(PunchFlags::walked_bit())) note_walked_punch(periods, span, time, shift);
     for (std::size_t c = 0; c < span.categories.size(); ++c) {
       if (!flags.has(layout.category_bit(c))) continue;
       for (std::size_t p = 0; p < periods.size(); ++p) {
         if (!flags.has(layout.window_bit(p))) continue;
-        periods[p].category_punches[span.categories[c]].push_back(
-            {std::string(text_in(row, 2)), std::string(text_in(row, 3)), std::string(text_in(row, 1))});
+        lists.of(employee, p, c).push_back({shift, category, time});
       }
     }
   };
-  return visit_owners(result, employees, listed, note,
-                      [&](std::size_t employee) { clear_punches(months.at(employee), span); });
+  if (!visit_owners(result, employees, listed, note, [&](std::size_t employee) { clear_punches(months.at(employee), span); })) {
+    return false;
+  }
+  chunk.rows.push_back(std::move(result));
+  return true;
 }
 
 void read_branched_days(CompanySnapshot& company, const std::vector<std::string>& literals,
@@ -361,13 +395,12 @@ std::vector<std::string> branched_category_statements(const std::vector<std::str
 
 // The module's category statements, period by period.
 void read_branched_categories(CompanySnapshot& company, const std::vector<std::string>& literals,
-                              const std::vector<std::size_t>& branched, const PunchSpan& span,
-                              std::vector<std::vector<EmployeeMonth>>& months) {
+                              const std::vector<std::size_t>& branched, const PunchSpan& span, ChunkMonths& chunk) {
   const std::size_t step = employees_per_statement(span.categories.size());
   for (std::size_t p = 0; p < span.windows.size(); ++p) {
     std::size_t first = 0;
     for (const std::string& statement : branched_category_statements(picked(literals, branched), span, span.windows[p])) {
-      const ResultSet result = company.connection().fetch_result(statement);
+      ResultSet result = company.connection().fetch_result(statement);
       const std::vector<std::string> columns = result.column_names();
       const auto index = [&columns](std::string_view name) -> long {
         const auto found = std::find(columns.begin(), columns.end(), name);
@@ -376,10 +409,11 @@ void read_branched_categories(CompanySnapshot& company, const std::vector<std::s
       const long shift = index(schema::punch_shift), category = index(schema::punch_category);
       const long time = index(schema::punch_time);
       for (const ResultRow& row : result) {
-        EmployeeMonth& month = months.at(branched.at(first + number_in(row, 0))).at(p);
+        EmployeeMonth& month = chunk.months.at(branched.at(first + number_in(row, 0))).at(p);
         month.category_punches[span.categories.at(number_in(row, 1))].push_back(
-            {std::string(text_in(row, shift)), std::string(text_in(row, category)), std::string(text_in(row, time))});
+            {text_in(row, shift), text_in(row, category), text_in(row, time)});
       }
+      chunk.rows.push_back(std::move(result));
       first += step;
     }
   }
@@ -388,17 +422,16 @@ void read_branched_categories(CompanySnapshot& company, const std::vector<std::s
 // Both punch reads, the walked days' and the categories': one in-list statement where it may
 // read, the module's conditions employee by employee for the rest.
 void read_punches(CompanySnapshot& company, const std::vector<std::string>& employees,
-                  const std::vector<std::string>& literals, const std::vector<ChunkPeriod>& periods,
-                  std::vector<std::vector<EmployeeMonth>>& months) {
+                  const std::vector<std::string>& literals, const std::vector<ChunkPeriod>& periods, ChunkMonths& chunk) {
   const PunchSpan span = punch_span(company, periods);
-  for (std::vector<EmployeeMonth>& employee_periods : months) clear_punches(employee_periods, span);
+  for (std::vector<EmployeeMonth>& employee_periods : chunk.months) clear_punches(employee_periods, span);
   ListSplit split = split_by_listing(company.listable_columns().punches, employees);
-  if (!split.listed.empty() && !read_listed_punches(company, employees, literals, split.listed, span, months)) {
+  if (!split.listed.empty() && !read_listed_punches(company, employees, literals, split.listed, span, chunk)) {
     split.fall_back();
   }
   if (split.branched.empty()) return;
-  read_branched_days(company, literals, split.branched, span, months);
-  read_branched_categories(company, literals, split.branched, span, months);
+  read_branched_days(company, literals, split.branched, span, chunk.months);
+  read_branched_categories(company, literals, split.branched, span, chunk);
 }
 
 }  // namespace
@@ -422,7 +455,9 @@ std::vector<PunchRow> punch_rows(const Rows& rows) {
   const long shift = column_index(rows, schema::punch_shift), category = column_index(rows, schema::punch_category);
   const long time = column_index(rows, schema::punch_time);
   const auto text = [](const Row& row, long column) {
-    return column < 0 ? std::string{} : row[static_cast<std::size_t>(column)].value_or("");
+    if (column < 0) return std::string_view{};
+    const Field& field = row[static_cast<std::size_t>(column)];
+    return field ? std::string_view(*field) : std::string_view{};
   };
   std::vector<PunchRow> punches;
   punches.reserve(rows.rows.size());
@@ -468,19 +503,19 @@ std::optional<int32_t> consecutive_plain_days(const std::vector<std::string>& ke
   return first;
 }
 
-std::vector<std::vector<EmployeeMonth>> read_chunk(CompanySnapshot& company, const std::vector<std::string>& employees,
-                                                   const std::vector<ChunkPeriod>& periods) {
+ChunkMonths read_chunk(CompanySnapshot& company, const std::vector<std::string>& employees,
+                       const std::vector<ChunkPeriod>& periods) {
   if (employees.empty()) return {};
   const std::vector<std::string> literals = literals_of(company, employees);
   // The exemption and the standing assignments hold for every period.
   std::vector<EmployeeMonth> standing(employees.size());
   read_exemptions(company, employees, literals, standing);
   read_assignments(company, employees, literals, standing);
-  std::vector<std::vector<EmployeeMonth>> months;
-  months.reserve(employees.size());
-  for (const EmployeeMonth& month : standing) months.emplace_back(periods.size(), month);
-  read_punches(company, employees, literals, periods, months);
-  return months;
+  ChunkMonths chunk;
+  chunk.months.reserve(employees.size());
+  for (const EmployeeMonth& month : standing) chunk.months.emplace_back(periods.size(), month);
+  read_punches(company, employees, literals, periods, chunk);
+  return chunk;
 }
 
 }  // namespace kq::report

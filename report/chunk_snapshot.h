@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/query.h"
 #include "report/company_snapshot.h"
 
 namespace kq::report {
@@ -35,8 +36,16 @@ struct EmployeeMonth {
   // By walked day (ChunkPeriod::date_keys); only when every punch time of the walked months is
   // plainly shaped.
   std::optional<std::vector<DayPunches>> days;
-  // By category id: the module's punch statement's rows, in server order.
+  // By category id: the module's punch statement's rows, in server order (their texts in the
+  // chunk's rows).
   std::map<std::string, std::vector<PunchRow>> category_punches;
+};
+
+// The months of a chunk's employees, by employee, then by period, and the stored rows of the
+// statements that their punches' texts are in.
+struct ChunkMonths {
+  std::vector<std::vector<EmployeeMonth>> months;
+  std::vector<ResultSet> rows;
 };
 
 // Looks date keys up by their text.
@@ -76,15 +85,16 @@ struct ChunkPeriod {
 // Reads the months of `employees` (GBK ids) in each of `periods` with one set of statements for
 // all periods (a year's rows read once for its twelve months): by employee, then by period. A
 // statement that fails throws SnapshotFailure.
-std::vector<std::vector<EmployeeMonth>> read_chunk(CompanySnapshot& company, const std::vector<std::string>& employees,
-                                                   const std::vector<ChunkPeriod>& periods);
+ChunkMonths read_chunk(CompanySnapshot& company, const std::vector<std::string>& employees,
+                       const std::vector<ChunkPeriod>& periods);
 
 // The first statement that read_chunk sends to read the punches of `employees`, the costliest
 // of its reads, so that it may be sent ahead; "" when there is none.
 std::string first_punch_statement(CompanySnapshot& company, const std::vector<std::string>& employees,
                                   const std::vector<ChunkPeriod>& periods);
 
-// The shift, category and time of punch rows read with their column names (NULL as "").
+// The shift, category and time of punch rows read with their column names (NULL as ""), their
+// texts in `rows`.
 std::vector<PunchRow> punch_rows(const Rows& rows);
 
 // True when a punch time is "YYYY-MM-DD HH:MM:SS" in ASCII digits, so that its day is the

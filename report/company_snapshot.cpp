@@ -1,7 +1,9 @@
 #include "report/company_snapshot.h"
 
+#include <bit>
 #include <cctype>
 
+#include "data/date_key.h"
 #include "data/number.h"
 #include "data/query.h"
 #include "data/schema.h"
@@ -17,6 +19,10 @@ namespace {
 
 // Expressions evaluated in one statement at most.
 constexpr std::size_t batch_size = 200;
+
+// Date keys kept at most: a month's days and a few years of holidays; a holiday period of
+// centuries is written day by day as the module writes it, and not kept.
+constexpr std::size_t kept_date_keys = 4096;
 
 std::string field_text(const Row& row, long index) {
   return index < 0 ? std::string{} : row[static_cast<std::size_t>(index)].value_or("");
@@ -156,9 +162,30 @@ const std::optional<std::string>& CompanySnapshot::remark(const std::string& cat
   return found->second;
 }
 
+HolidayLookup& CompanySnapshot::holiday_lookup(std::string_view dates) {
+  if (!holiday_lookup_ || dates != holiday_dates_) {
+    holiday_dates_.assign(dates);
+    holiday_lookup_.emplace(holiday_dates_);
+  }
+  return *holiday_lookup_;
+}
+
+const std::string& CompanySnapshot::date_key(Datetime day) {
+  const auto bits = std::bit_cast<uint64_t>(day);
+  if (const auto found = date_keys_.find(bits); found != date_keys_.end()) return found->second;
+  if (date_keys_.size() < kept_date_keys) return date_keys_.emplace(bits, format_date_key(day)).first->second;
+  unkept_key_ = format_date_key(day);
+  return unkept_key_;
+}
+
 std::optional<int32_t> CompanySnapshot::expression_value(const Expression& expression) {
   if (!knows(expression)) evaluate_alone(expression);
   return values_.at(expression);
+}
+
+const std::optional<int32_t>* CompanySnapshot::known_value(std::string_view expression, std::string_view alias) const {
+  const auto found = values_.find(ExpressionOrder::Views{expression, alias});
+  return found == values_.end() ? nullptr : &found->second;
 }
 
 std::optional<int32_t> CompanySnapshot::value_now(const Expression& expression) {

@@ -6,13 +6,16 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "report/snapshot_query.h"
+#include "scoring/holiday_calendar.h"
 #include "scoring/run_reads.h"
 
 namespace kq::report {
@@ -28,6 +31,18 @@ struct ListableColumns {
 
 // A rule expression (its count put in) read under an alias.
 using Expression = std::pair<std::string, std::string>;
+
+// Expressions in their order, also looked up by views of their texts.
+struct ExpressionOrder {
+  using is_transparent = void;
+  using Views = std::pair<std::string_view, std::string_view>;
+  static Views views(const Expression& expression) { return {expression.first, expression.second}; }
+  static const Views& views(const Views& expression) { return expression; }
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    return views(a) < views(b);
+  }
+};
 
 class CompanySnapshot {
  public:
@@ -45,6 +60,11 @@ class CompanySnapshot {
   const ListableColumns& listable_columns();
   const std::optional<ShiftDefinition>& shift(const std::string& shift_id);
   const std::optional<std::string>& remark(const std::string& category);
+  // The lookup of a holiday date list, indexed once for every run that lists the same dates.
+  HolidayLookup& holiday_lookup(std::string_view dates);
+  // The date key of a day, valid until the next call: every run of the chunk walks the same days
+  // and holidays, so each key is written once.
+  const std::string& date_key(Datetime day);
 
   // Rules and a full score read in place of the tables' (see SnapshotEngine::use_rules).
   void use_rules(const std::map<std::string, std::vector<RuleRow>>& rules, const std::optional<std::string>& full_score);
@@ -61,6 +81,8 @@ class CompanySnapshot {
   void clear_user_variables();
   // True when the value is known without a statement.
   bool knows(const Expression& expression) const { return values_.count(expression) != 0; }
+  // The value when known, else null; only an expression evaluable_together is ever known.
+  const std::optional<int32_t>* known_value(std::string_view expression, std::string_view alias) const;
   // Evaluates those of the expressions not yet known that can be evaluated together, several in
   // one statement; the others wait until a run asks for them.
   void prefetch(const std::set<Expression>& expressions);
@@ -80,7 +102,11 @@ class CompanySnapshot {
   std::optional<ListableColumns> listable_columns_;
   std::map<std::string, std::optional<ShiftDefinition>> shifts_;
   std::map<std::string, std::optional<std::string>> remarks_;
-  std::map<Expression, std::optional<int32_t>> values_;
+  std::string holiday_dates_;
+  std::optional<HolidayLookup> holiday_lookup_;  // of holiday_dates_
+  std::unordered_map<uint64_t, std::string> date_keys_;  // by the day's bits
+  std::string unkept_key_;  // a key written once the table is full
+  std::map<Expression, std::optional<int32_t>, ExpressionOrder> values_;
 };
 
 // True when an expression can be evaluated inside parentheses beside others with the same value:

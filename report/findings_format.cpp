@@ -1,6 +1,6 @@
 #include "report/findings_format.h"
 
-#include <functional>
+#include "data/text_hash.h"
 
 namespace kq::report {
 namespace {
@@ -225,7 +225,7 @@ FindingsWriter::Slot FindingsWriter::text(std::string_view value) {
     slots_.resize(first_slots);
     out_.reserve(first_bytes);
   }
-  const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(value));
+  const auto hash = static_cast<uint32_t>(text_hash(value));
   Slot& slot = slot_of(value, hash);
   if (slot.number != 0) {
     varint(((slot.number - 1) << 1) | 1);

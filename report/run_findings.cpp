@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
-#include <tuple>
 
 namespace kq::report {
 namespace {
 
 // The order of a category's punches: by time, then shift, category, remark, expected moment and
 // verdict.
-auto punch_key(const PunchTexts& p) {
-  return std::tie(p.texts[3], p.texts[1], p.texts[2], p.texts[4], p.texts[5], p.verdict);
-}
+constexpr std::size_t ordered_fields[] = {time_field, 1, 2, 4, 5};
 
 // Each event on a line of its fields, tab after each.
 class Describer : public RunObserver {
@@ -73,7 +70,7 @@ void RunFindings::unscheduled_day(const std::string& date_key) {
 void RunFindings::checked_punch(const CheckedPunch& punch) {
   if (!held_.empty()) {
     const HeldPunch& first = held_.front();
-    if (std::string_view(punch_texts_).substr(first.offsets[0], first.sizes[0]) != punch.walked_category) write_held();
+    if (text_of(first, 0) != punch.walked_category) write_held();
   }
   HeldPunch held;
   const std::string* fields[] = {&punch.walked_category, &punch.shift_id, &punch.punch_category,
@@ -99,20 +96,30 @@ void RunFindings::rule_block(const RuleBlock& block) {
   writer_.rule_block(block);
 }
 
+std::string_view RunFindings::text_of(const HeldPunch& punch, std::size_t field) const {
+  return std::string_view(punch_texts_).substr(punch.offsets[field], punch.sizes[field]);
+}
+
 PunchTexts RunFindings::texts_of(const HeldPunch& punch) const {
   PunchTexts texts;
-  for (std::size_t i = 0; i < texts.texts.size(); ++i) {
-    texts.texts[i] = std::string_view(punch_texts_).substr(punch.offsets[i], punch.sizes[i]);
-  }
+  for (std::size_t i = 0; i < texts.texts.size(); ++i) texts.texts[i] = text_of(punch, i);
   texts.verdict = punch.verdict;
   return texts;
+}
+
+bool RunFindings::held_before(const HeldPunch& a, const HeldPunch& b) const {
+  for (const std::size_t field : ordered_fields) {
+    const int order = text_of(a, field).compare(text_of(b, field));
+    if (order != 0) return order < 0;
+  }
+  return a.verdict < b.verdict;
 }
 
 void RunFindings::write_held() const {
   if (held_.empty()) return;
   order_.resize(held_.size());
   std::iota(order_.begin(), order_.end(), uint32_t{0});
-  const auto before = [this](uint32_t a, uint32_t b) { return punch_key(texts_of(held_[a])) < punch_key(texts_of(held_[b])); };
+  const auto before = [this](uint32_t a, uint32_t b) { return held_before(held_[a], held_[b]); };
   if (!std::is_sorted(order_.begin(), order_.end(), before)) std::stable_sort(order_.begin(), order_.end(), before);
   for (const uint32_t at : order_) writer_.checked_punch(texts_of(held_[at]));
   held_.clear();

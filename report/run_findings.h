@@ -46,7 +46,10 @@ class RunFindings : public RunObserver {
     std::array<uint32_t, 6> offsets{}, sizes{};
     uint8_t verdict = 0;
   };
+  std::string_view text_of(const HeldPunch& punch, std::size_t field) const;
   PunchTexts texts_of(const HeldPunch& punch) const;
+  // The order in which a category's punches are written.
+  bool held_before(const HeldPunch& a, const HeldPunch& b) const;
   // Writes the punches held, in their order.
   void write_held() const;
 

@@ -122,9 +122,10 @@ SnapshotEngine::Attempt SnapshotEngine::attempt(const EmployeeMonth& month, cons
 void SnapshotEngine::score_chunk(const std::vector<std::string>& employees, std::size_t first,
                                  const std::vector<std::string>& next, const PeriodChoice& wanted,
                                  const PeriodScored& scored) {
-  std::vector<std::vector<EmployeeMonth>> months;
+  ChunkMonths chunk;
+  std::vector<std::vector<EmployeeMonth>>& months = chunk.months;
   try {
-    months = read_chunk(company_, employees, chunk_periods_);
+    chunk = read_chunk(company_, employees, chunk_periods_);
     // The server reads the next chunk's costliest rows while this chunk is scored.
     if (const std::string ahead = first_punch_statement(company_, next, chunk_periods_); !ahead.empty()) {
       connection_.send_ahead(ahead);

@@ -1,6 +1,5 @@
 #include "report/snapshot_reads.h"
 
-#include "data/date_key.h"
 #include "data/schema.h"
 #include "data/text.h"
 #include "scoring/statements.h"
@@ -12,15 +11,27 @@ SnapshotReads::SnapshotReads(CompanySnapshot& company, const EmployeeMonth& mont
     : company_(company), month_(month), employee_(employee), period_(period),
       collect_(collect) {}
 
+namespace {
+
+// The company's answer where it has one; null where the server refused the statement.
+template <typename T>
+const T* pointer_to(const std::optional<T>& answer) {
+  return answer ? &*answer : nullptr;
+}
+
+}  // namespace
+
 template <typename T>
 const std::optional<T>& SnapshotReads::kept(const std::optional<T>& answer) {
   if (!answer && failure_ == PhaseEnd::completed) failure_ = PhaseEnd::refused;
   return answer;
 }
 
-std::string SnapshotReads::date_key(Datetime day) { return format_date_key(day); }
+std::string SnapshotReads::date_key(Datetime day) { return company_.date_key(day); }
 
-std::optional<std::vector<HolidayRow>> SnapshotReads::holidays() { return kept(company_.holidays()); }
+const std::vector<HolidayRow>* SnapshotReads::holidays() { return pointer_to(kept(company_.holidays())); }
+
+HolidayLookup* SnapshotReads::shared_holiday_lookup(std::string_view dates) { return &company_.holiday_lookup(dates); }
 
 bool SnapshotReads::exempt() {
   if (!month_.read) return !module_rows(statements::exemption(company_.literal(employee_))).rows.empty();
@@ -73,18 +84,26 @@ std::string SnapshotReads::assigned_shift() {
   return first_value(module_rows(statements::assignment(company_.literal(employee_))), schema::assignment_shift);
 }
 
+const std::optional<ShiftDefinition>& SnapshotReads::shift(const std::string& shift_id) {
+  if (shift_ == nullptr || shift_id != shift_id_) {
+    shift_ = &company_.shift(shift_id);
+    shift_id_ = shift_id;
+  }
+  return kept(*shift_);
+}
+
 std::string SnapshotReads::shift_workdays(const std::string& shift_id) {
-  const std::optional<ShiftDefinition>& shift = kept(company_.shift(shift_id));
-  return shift ? shift->workdays : std::string();
+  const std::optional<ShiftDefinition>& definition = shift(shift_id);
+  return definition ? definition->workdays : std::string();
 }
 
 const std::string& SnapshotReads::shift_content(const std::string& shift_id) {
   static const std::string none;
-  const std::optional<ShiftDefinition>& shift = kept(company_.shift(shift_id));
-  return shift ? shift->content : none;
+  const std::optional<ShiftDefinition>& definition = shift(shift_id);
+  return definition ? definition->content : none;
 }
 
-std::optional<TextList> SnapshotReads::punch_categories() { return kept(company_.categories()); }
+const TextList* SnapshotReads::punch_categories() { return pointer_to(kept(company_.categories())); }
 
 const std::vector<PunchRow>* SnapshotReads::category_punches(const std::string& category,
                                                              const std::string& start_key,
@@ -100,14 +119,19 @@ const std::vector<PunchRow>* SnapshotReads::category_punches(const std::string& 
 }
 
 std::string SnapshotReads::category_remark(const std::string& category) {
-  return kept(company_.remark(category)).value_or("");
+  if (remark_ == nullptr || category != remark_category_) {
+    remark_ = &company_.remark(category);
+    remark_category_ = category;
+  }
+  return kept(*remark_).value_or("");
 }
 
 std::string SnapshotReads::full_score() { return kept(company_.full_score()).value_or(""); }
 
-std::optional<std::vector<RuleRow>> SnapshotReads::rules(const char* kind) { return kept(company_.rules(kind)); }
+const std::vector<RuleRow>* SnapshotReads::rules(const char* kind) { return pointer_to(kept(company_.rules(kind))); }
 
 std::optional<int32_t> SnapshotReads::expression_value(const std::string& expression, const char* alias) {
+  if (const std::optional<int32_t>* known = company_.known_value(expression, alias)) return kept(*known);
   const Expression asked{expression, alias};
   if (collect_ && !company_.knows(asked)) {
     waiting_ = true;

@@ -23,7 +23,8 @@ class SnapshotReads : public RunReads {
   bool waiting() const noexcept { return waiting_; }
 
   std::string date_key(Datetime day) override;
-  std::optional<std::vector<HolidayRow>> holidays() override;
+  const std::vector<HolidayRow>* holidays() override;
+  HolidayLookup* shared_holiday_lookup(std::string_view dates) override;
   bool exempt() override;
   int32_t day_punch_count(const std::string& date_key) override;
   std::string first_punch_shift(const std::string& date_key) override;
@@ -31,12 +32,12 @@ class SnapshotReads : public RunReads {
   std::string assigned_shift() override;
   std::string shift_workdays(const std::string& shift_id) override;
   const std::string& shift_content(const std::string& shift_id) override;
-  std::optional<TextList> punch_categories() override;
+  const TextList* punch_categories() override;
   const std::vector<PunchRow>* category_punches(const std::string& category, const std::string& start_key,
                                                 const std::string& end_key) override;
   std::string category_remark(const std::string& category) override;
   std::string full_score() override;
-  std::optional<std::vector<RuleRow>> rules(const char* kind) override;
+  const std::vector<RuleRow>* rules(const char* kind) override;
   std::optional<int32_t> expression_value(const std::string& expression, const char* alias) override;
   PhaseEnd failure() override { return failure_; }
 
@@ -46,6 +47,9 @@ class SnapshotReads : public RunReads {
   std::string day_statement(const std::string& date_key) const;
   // The walk asks for one day several times in a row: the last day found is kept.
   const DayPunches* planned_day(const std::string& date_key);
+  // The company's answers for the shift and the category asked last: the walk asks for a day's
+  // shift twice, the punch checks for each punch's shift and category.
+  const std::optional<ShiftDefinition>& shift(const std::string& shift_id);
   // Keeps a refusal of a module's statement, so that the run ends as the module's run would.
   template <typename T>
   const std::optional<T>& kept(const std::optional<T>& answer);
@@ -60,6 +64,9 @@ class SnapshotReads : public RunReads {
   PhaseEnd failure_ = PhaseEnd::completed;
   std::map<std::string, Rows> module_rows_;
   std::vector<PunchRow> punches_;  // of the last category read with the module's statement
+  std::string shift_id_, remark_category_;
+  const std::optional<ShiftDefinition>* shift_ = nullptr;  // of shift_id_
+  const std::optional<std::string>* remark_ = nullptr;     // of remark_category_
   std::string planned_key_;
   const DayPunches* planned_ = nullptr;  // of planned_key_
 };

@@ -42,6 +42,15 @@ int32_t count_missed(RunContext& run, WalkedDay& day) {
   return static_cast<int32_t>(std::clamp<int64_t>(missed, 0, std::numeric_limits<int32_t>::max()));
 }
 
+// The day's counts and flags before the walk fills them in.
+void start_day(WalkedDay& day) {
+  day.working_day = false;
+  day.holiday = false;
+  day.expected = 0;
+  day.actual = 0;
+  day.missed_added = 0;
+}
+
 int32_t saturating_add(int32_t a, int32_t b) {
   const int64_t sum = int64_t{a} + b;
   return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
@@ -53,10 +62,14 @@ PhaseEnd walk_daily_schedule(RunContext& run) {
   const Datetime period_end = text_to_datetime(run.values.period_end_text);
   const int32_t day_count = calendar_dates_between(run.in.period_start, period_end);
   std::string shift_id;
-  HolidayLookup holidays(run.values.holiday_dates);
+  HolidayLookup own_holidays(run.values.holiday_dates);
+  HolidayLookup* shared_holidays = run.reads.shared_holiday_lookup(run.values.holiday_dates);
+  HolidayLookup& holidays = shared_holidays != nullptr ? *shared_holidays : own_holidays;
   Datetime current = run.in.period_start;
+  // One day's findings, refilled for each day, so that their texts' buffers are made once.
+  WalkedDay day;
   for (int32_t k = 1; k <= day_count; ++k, current = add_days(current, 1)) {
-    WalkedDay day;
+    start_day(day);
     day.date_key = run.date_key(current);
     shift_id = find_shift(run, day.date_key, shift_id);
     if (run.failed()) return run.failure();

@@ -4,18 +4,13 @@
 
 #include "data/number.h"
 #include "data/text.h"
+#include "data/text_hash.h"
 
 namespace kq {
 namespace {
 
 // Longer lists are searched as they stand: the table would cost more memory than it saves time.
 constexpr std::size_t longest_indexed_list = std::size_t{1} << 16;
-
-std::size_t piece_hash(std::string_view piece) noexcept {
-  uint64_t hash = 14695981039346656037u;
-  for (const char c : piece) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-  return static_cast<std::size_t>(hash ^ (hash >> 32));
-}
 
 // Days of a period: the whole part of (end - start in days) + 1; a fraction is dropped.
 int32_t holiday_day_count(const std::string& start_text, const std::string& end_text) {
@@ -24,17 +19,16 @@ int32_t holiday_day_count(const std::string& start_text, const std::string& end_
 
 void list_period(RunContext& run, const std::string& start_text, const std::string& end_text) {
   const int32_t days = holiday_day_count(start_text, end_text);
-  for (int32_t j = 1; j <= days; ++j) {
-    run.values.holiday_dates += run.date_key(add_days(text_to_datetime(start_text), j - 1));
-  }
+  const Datetime start = text_to_datetime(start_text);
+  for (int32_t j = 1; j <= days; ++j) run.values.holiday_dates += run.date_key(add_days(start, j - 1));
   run.tell(&RunObserver::holiday_period, HolidayPeriod{start_text, end_text, days});
 }
 
 }  // namespace
 
 PhaseEnd read_holiday_calendar(RunContext& run) {
-  const std::optional<std::vector<HolidayRow>> periods = run.reads.holidays();
-  if (!periods) return run.refusal();
+  const std::vector<HolidayRow>* periods = run.reads.holidays();
+  if (periods == nullptr) return run.refusal();
   for (const HolidayRow& period : *periods) list_period(run, period.start_text, period.end_text);
   return PhaseEnd::completed;
 }
@@ -44,7 +38,7 @@ bool HolidayLookup::contains(std::string_view date_key) {
   if (dates_.size() > longest_indexed_list) return find_text(dates_, date_key) != -1;
   if (date_key.size() != indexed_length_) index_pieces(date_key.size());
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = piece_hash(date_key) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+  for (std::size_t slot = static_cast<std::size_t>(text_hash(date_key)) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
     if (dates_.substr(slots_[slot] - 1, date_key.size()) == date_key) return true;
   }
   return false;
@@ -58,7 +52,7 @@ void HolidayLookup::index_pieces(std::size_t length) {
   slots_.assign(slot_count, 0);
   const std::size_t mask = slot_count - 1;
   for (std::size_t start = 0; start + length <= dates_.size(); start += gbk_char_length(dates_, start)) {
-    std::size_t slot = piece_hash(dates_.substr(start, length)) & mask;
+    std::size_t slot = static_cast<std::size_t>(text_hash(dates_.substr(start, length))) & mask;
     while (slots_[slot] != 0) slot = (slot + 1) & mask;
     slots_[slot] = start + 1;
   }

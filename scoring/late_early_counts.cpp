@@ -1,9 +1,10 @@
 #include "scoring/late_early_counts.h"
 
+#include <charconv>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
-#include "data/number.h"
 #include "data/text.h"
 
 namespace kq {
@@ -46,15 +47,36 @@ class ExpectedTimes {
   std::optional<std::string> time_;
 };
 
+// A day written as 2007年1月5日: each number's decimal digits as integer_to_text writes them,
+// each followed by its mark.
+class ChineseDate {
+ public:
+  explicit ChineseDate(const CivilTime& day) {
+    number(day.year, "年");
+    number(day.month, "月");
+    number(day.day, "日");
+  }
+  std::string_view text() const noexcept { return {bytes_, size_}; }
+
+ private:
+  void number(int32_t value, std::string_view mark) {
+    size_ = static_cast<std::size_t>(std::to_chars(bytes_ + size_, bytes_ + sizeof bytes_, value).ptr - bytes_);
+    std::memcpy(bytes_ + size_, mark.data(), mark.size());
+    size_ += mark.size();
+  }
+
+  char bytes_[48];  // three numbers of 11 characters at most and their marks
+  std::size_t size_ = 0;
+};
+
 // The punch day at the expected time; nothing when unusable. `text` gets it written as
 // 2007年1月5日8时30分.
 std::optional<Datetime> expected_moment(Datetime punch, const std::optional<std::string>& time, std::string& text) {
   if (!time || time->empty()) return std::nullopt;
-  const std::optional<Datetime> moment = at_chinese_time(punch, *time);
-  if (!moment) return std::nullopt;
   const CivilTime day = to_civil(punch);
-  text.assign(integer_to_text(day.year)).append("年").append(integer_to_text(day.month)).append("月");
-  text.append(integer_to_text(day.day)).append("日").append(*time);
+  const std::optional<Datetime> moment = at_chinese_time(day, *time);
+  if (!moment) return std::nullopt;
+  text.assign(ChineseDate(day).text()).append(*time);
   return moment;
 }
 
@@ -103,8 +125,8 @@ PhaseEnd check_category(RunContext& run, ExpectedTimes& times, const std::string
 }  // namespace
 
 PhaseEnd count_late_and_early(RunContext& run) {
-  const std::optional<TextList> categories = run.reads.punch_categories();
-  if (!categories) return run.refusal();
+  const TextList* categories = run.reads.punch_categories();
+  if (categories == nullptr) return run.refusal();
   ExpectedTimes times;
   for (const std::string& category : *categories) {
     if (const PhaseEnd end = check_category(run, times, category); end != PhaseEnd::completed) return end;

@@ -22,12 +22,15 @@ ModuleReads::ModuleReads(int32_t handle, std::string employee, std::string opera
 
 std::string ModuleReads::date_key(Datetime day) { return kq::date_key(day, operator_id_.c_str()); }
 
-std::optional<std::vector<HolidayRow>> ModuleReads::holidays() {
+const std::vector<HolidayRow>* ModuleReads::holidays() {
   const std::optional<ResultSet> rows = query(connection_, statements::holidays());
-  if (!rows) return refused<std::vector<HolidayRow>>();
-  std::vector<HolidayRow> periods;
-  for (const ResultRow& row : *rows) periods.push_back({row.text(schema::holiday_start), row.text(schema::holiday_end)});
-  return periods;
+  if (!rows) {
+    refused<std::vector<HolidayRow>>();
+    return nullptr;
+  }
+  holidays_.clear();
+  for (const ResultRow& row : *rows) holidays_.push_back({row.text(schema::holiday_start), row.text(schema::holiday_end)});
+  return &holidays_;
 }
 
 bool ModuleReads::exempt() {
@@ -60,29 +63,32 @@ const std::string& ModuleReads::shift_content(const std::string& shift_id) {
   return shift_content_;
 }
 
-std::optional<TextList> ModuleReads::punch_categories() {
+const TextList* ModuleReads::punch_categories() {
   const std::string statement = statements::categories();
   kq::report_log(handle_, operator_id_.c_str(), join({schema::categories, "|", statement}));
   report();
   const std::optional<ResultSet> rows = query(connection_, statement);
-  if (!rows) return refused<TextList>();
-  TextList categories;
-  for (const ResultRow& row : *rows) categories.push_back(row.text(schema::category_id));
-  return categories;
+  if (!rows) {
+    refused<TextList>();
+    return nullptr;
+  }
+  categories_.clear();
+  for (const ResultRow& row : *rows) categories_.push_back(row.text(schema::category_id));
+  return &categories_;
 }
 
 const std::vector<PunchRow>* ModuleReads::category_punches(const std::string& category, const std::string& start_key,
                                                            const std::string& end_key) {
-  const std::optional<ResultSet> rows =
-      query(connection_, statements::category_punches(literal(category), literal(employee_), literal(start_key),
-                                                      literal(join({end_key, " 23:59:59"}))));
-  if (!rows) {
+  punches_.clear();
+  punch_rows_ = query(connection_, statements::category_punches(literal(category), literal(employee_), literal(start_key),
+                                                                literal(join({end_key, " 23:59:59"}))));
+  if (!punch_rows_) {
     refused<std::vector<PunchRow>>();
     return nullptr;
   }
-  punches_.clear();
-  for (const ResultRow& row : *rows) {
-    punches_.push_back({row.text(schema::punch_shift), row.text(schema::punch_category), row.text(schema::punch_time)});
+  const auto text = [](const ResultRow& row, std::string_view column) { return row.field(column).value_or(""); };
+  for (const ResultRow& row : *punch_rows_) {
+    punches_.push_back({text(row, schema::punch_shift), text(row, schema::punch_category), text(row, schema::punch_time)});
   }
   return &punches_;
 }
@@ -94,14 +100,17 @@ std::string ModuleReads::category_remark(const std::string& category) {
 
 std::string ModuleReads::full_score() { return single_value(statements::full_score(), schema::full_score_value); }
 
-std::optional<std::vector<RuleRow>> ModuleReads::rules(const char* kind) {
+const std::vector<RuleRow>* ModuleReads::rules(const char* kind) {
   const std::optional<ResultSet> rows = query(connection_, statements::rules(kind));
-  if (!rows) return refused<std::vector<RuleRow>>();
-  std::vector<RuleRow> rules;
-  for (const ResultRow& row : *rows) {
-    rules.push_back({row.text(schema::rule_condition), row.text(schema::rule_sign), row.text(schema::rule_amount)});
+  if (!rows) {
+    refused<std::vector<RuleRow>>();
+    return nullptr;
   }
-  return rules;
+  rules_.clear();
+  for (const ResultRow& row : *rows) {
+    rules_.push_back({row.text(schema::rule_condition), row.text(schema::rule_sign), row.text(schema::rule_amount)});
+  }
+  return &rules_;
 }
 
 std::optional<int32_t> ModuleReads::expression_value(const std::string& expression, const char* alias) {

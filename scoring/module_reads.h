@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/client_api.h"
+#include "data/query.h"
 #include "scoring/run_reads.h"
 
 namespace kq {
@@ -20,7 +22,7 @@ class ModuleReads : public RunReads {
   ModuleReads(int32_t handle, std::string employee, std::string operator_id);
 
   std::string date_key(Datetime day) override;
-  std::optional<std::vector<HolidayRow>> holidays() override;
+  const std::vector<HolidayRow>* holidays() override;
   bool exempt() override;
   int32_t day_punch_count(const std::string& date_key) override;
   std::string first_punch_shift(const std::string& date_key) override;
@@ -28,12 +30,12 @@ class ModuleReads : public RunReads {
   std::string assigned_shift() override;
   std::string shift_workdays(const std::string& shift_id) override;
   const std::string& shift_content(const std::string& shift_id) override;
-  std::optional<TextList> punch_categories() override;
+  const TextList* punch_categories() override;
   const std::vector<PunchRow>* category_punches(const std::string& category, const std::string& start_key,
                                                 const std::string& end_key) override;
   std::string category_remark(const std::string& category) override;
   std::string full_score() override;
-  std::optional<std::vector<RuleRow>> rules(const char* kind) override;
+  const std::vector<RuleRow>* rules(const char* kind) override;
   std::optional<int32_t> expression_value(const std::string& expression, const char* alias) override;
   PhaseEnd failure() override;
 
@@ -55,7 +57,11 @@ class ModuleReads : public RunReads {
   std::string employee_, operator_id_;
   PhaseEnd failure_ = PhaseEnd::completed;
   std::string shift_content_;          // the last shift content read
-  std::vector<PunchRow> punches_;      // the last category's punches read
+  std::optional<ResultSet> punch_rows_;  // the last category's punches read, and their texts
+  std::vector<PunchRow> punches_;
+  std::vector<HolidayRow> holidays_;   // the last holidays read
+  TextList categories_;                // the last categories read
+  std::vector<RuleRow> rules_;         // the last rules read
 };
 
 }  // namespace kq

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/datetime.h"
@@ -17,12 +18,15 @@ namespace kq {
 // How a phase ended.
 enum class PhaseEnd { completed, refused, connection_lost, exempt, unscheduled };
 
+class HolidayLookup;
+
 struct HolidayRow {
   std::string start_text, end_text;
 };
 
+// A punch's texts, in the rows that the reads keep for as long as the list of punches is valid.
 struct PunchRow {
-  std::string shift_id, category, time;
+  std::string_view shift_id, category, time;
 };
 
 struct RuleRow {
@@ -38,8 +42,12 @@ class RunReads {
   // The date key of a day of the run.
   virtual std::string date_key(Datetime day) = 0;
 
-  // Every holiday period in server order; nothing when refused.
-  virtual std::optional<std::vector<HolidayRow>> holidays() = 0;
+  // Every holiday period in server order, valid until the next read of the holidays; null when
+  // refused.
+  virtual const std::vector<HolidayRow>* holidays() = 0;
+  // A lookup of the holiday date list that other runs with the same list have indexed already;
+  // null where the run indexes its own.
+  virtual HolidayLookup* shared_holiday_lookup(std::string_view) { return nullptr; }
   // Whether kqgl_mqry lists the employee.
   virtual bool exempt() = 0;
 
@@ -54,8 +62,9 @@ class RunReads {
   virtual std::string shift_workdays(const std::string& shift_id) = 0;
   virtual const std::string& shift_content(const std::string& shift_id) = 0;
 
-  // The punch categories in server order; nothing when refused.
-  virtual std::optional<TextList> punch_categories() = 0;
+  // The punch categories in server order, valid until the next read of the categories; null when
+  // refused.
+  virtual const TextList* punch_categories() = 0;
   // The employee's punches of a category from the first second of the start day to the last of
   // the end day, in server order, valid until the next read of a category's punches; null when
   // refused.
@@ -66,8 +75,8 @@ class RunReads {
 
   // The full-attendance score text.
   virtual std::string full_score() = 0;
-  // The rules of a kind in server order; nothing when refused.
-  virtual std::optional<std::vector<RuleRow>> rules(const char* kind) = 0;
+  // The rules of a kind in server order, valid until the next read of rules; null when refused.
+  virtual const std::vector<RuleRow>* rules(const char* kind) = 0;
   // The server's value of a rule expression (its count put in), read as an integer from the
   // column `alias`; nothing when refused.
   virtual std::optional<int32_t> expression_value(const std::string& expression, const char* alias) = 0;

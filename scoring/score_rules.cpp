@@ -17,8 +17,8 @@ struct BlockKind {
 };
 
 PhaseEnd apply_block(RunContext& run, const BlockKind& block) {
-  const std::optional<std::vector<RuleRow>> rules = run.reads.rules(block.kind);
-  if (!rules) return run.refusal();
+  const std::vector<RuleRow>* rules = run.reads.rules(block.kind);
+  if (rules == nullptr) return run.refusal();
   RuleBlock explained{
       .kind = block.kind, .count = block.count, .score_before = run.values.score, .score_after = run.values.score};
   for (const RuleRow& rule : *rules) {

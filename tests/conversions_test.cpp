@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "data/date_key.h"
 #include "data/datetime.h"
@@ -75,6 +77,29 @@ TEST(Datetime, UnreadableTextsAreToldApart) {
                            "2007-01-01x", "2007年1月1日8时30", "2007年1月1日8:30", "99999-01-01"}) {
     EXPECT_FALSE(parse_datetime(text).has_value()) << text;
     EXPECT_EQ(text_to_datetime(text), 0.0) << text;
+  }
+}
+
+TEST(Datetime, DigitShapedTextsReadAsTheirSlashedForms) {
+  // The dashed shapes of date keys and punch times against the same digits with slashes, which
+  // take the general reading; random digits make invalid fields as often as valid ones.
+  std::vector<std::string> texts = {"2007-01-05 08:30:00", "2008-02-29 23:59:59", "2007-02-29 00:00:00",
+                                    "0099-12-31 00:00:00", "0100-01-01 00:00:00", "9999-12-31 23:59:59",
+                                    "2007-00-10",          "2007-12-32",          "2007-01-01 23:60:00",
+                                    "2007-01-01 00:00:60", "1899-12-29 06:00:00", "2007-01-05"};
+  std::mt19937 random(35);
+  for (int i = 0; i < 2000; ++i) {
+    std::string text = i % 2 == 0 ? "0000-00-00 00:00:00" : "0000-00-00";
+    for (char& c : text) {
+      if (c == '0') c = static_cast<char>('0' + std::uniform_int_distribution<int>(0, 9)(random));
+    }
+    if (i % 4 < 2) text.replace(0, 2, i % 4 == 0 ? "20" : "19");
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    std::string slashed = text;
+    slashed[4] = slashed[7] = '/';
+    EXPECT_EQ(parse_datetime(text), parse_datetime(slashed)) << text;
   }
 }
 

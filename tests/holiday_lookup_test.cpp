@@ -41,7 +41,13 @@ TEST(HolidayLookup, AgreesWithFindingForKeysOfEveryLength) {
     const std::string dates = text(0, 40);
     HolidayLookup lookup(dates);
     for (int asked = 0; asked < 40; ++asked) {
-      const std::string key = text(0, 4);
+      // Short random keys, and pieces of the list up to a date key's length and beyond, cut
+      // anywhere (inside a character too).
+      std::string key = text(0, 4);
+      if (asked % 2 == 1 && !dates.empty()) {
+        const std::size_t start = std::uniform_int_distribution<std::size_t>(0, dates.size() - 1)(random);
+        key = dates.substr(start, std::uniform_int_distribution<std::size_t>(1, 12)(random));
+      }
       ASSERT_EQ(lookup.contains(key), find_text(dates, key) != -1) << list << " / " << asked;
     }
   }

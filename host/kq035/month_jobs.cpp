@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <utility>
 
 #include <fmt/format.h>
@@ -81,10 +82,12 @@ class TemporaryWorkbook {
 
 }  // namespace
 
-MonthJob::MonthJob(const ComputationSettings& settings, PeriodDates period, std::string data_version)
+MonthJob::MonthJob(const ComputationSettings& settings, PeriodDates period, std::string data_version,
+                   std::vector<std::shared_ptr<MonthJob>> released)
     : period_(std::move(period)),
       data_version_(std::move(data_version)),
-      started_at_(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count()) {
+      started_at_(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count()),
+      released_(std::move(released)) {
   // The CSV's header line, written first as kq035 month writes it.
   report::MonthCsvWriter({}, [this](std::string_view text) { *csv_ += text; });
   thread_ = std::thread([this, settings] { compute(settings); });
@@ -106,13 +109,17 @@ void MonthJob::cancel() {
 void MonthJob::compute(const ComputationSettings& settings) {
   std::string error;
   try {
-    RowStreamReader stream({[this](std::size_t total) { total_ = total; },
+    RowStreamReader stream({[this](std::size_t total) {
+                              total_ = total;
+                              rows_.reserve(total);
+                            },
                             [this](std::string_view json_line, std::string_view csv_line) { take_row(json_line, csv_line); },
                             [this](std::string_view warning) { warnings_.emplace_back(warning); }});
     std::vector<std::string> command{"month",    "--from", period_.from,    "--to", period_.to,
                                      "--engine", settings.engine, "--row-stream"};
     if (settings.month_jobs > 0) command.insert(command.end(), {"--jobs", std::to_string(settings.month_jobs)});
     ToolProcess process(with_command(settings, command), settings.environment);
+    released_.clear();
     const ChildRuns::Entry known(*settings.children, process);
     {
       const std::lock_guard lock(mutex_);
@@ -137,6 +144,7 @@ void MonthJob::compute(const ComputationSettings& settings) {
   } catch (const std::exception& failure) {
     error = failure.what();
   }
+  released_.clear();
   const std::lock_guard lock(mutex_);
   error_ = error;
   finished_ = true;
@@ -145,9 +153,22 @@ void MonthJob::compute(const ComputationSettings& settings) {
 
 // With the lock held.
 void MonthJob::take_row(std::string_view json_line, std::string_view csv_line) {
+  if (rows_.empty()) make_room(json_line.size());
   json_writer_.add(json_line);
   rows_.push_back({json_->size() - json_line.size(), json_line.size()});
   *csv_ += csv_line;
+}
+
+// Room for the whole month's JSON from its first row: that row's size for every employee, twice
+// over (what is not written takes no memory), so that the JSON is not copied as it grows. Without
+// the room it grows as it goes.
+void MonthJob::make_room(std::size_t first_row_size) {
+  constexpr std::size_t most = std::size_t{1} << 32;
+  if (!total_) return;
+  try {
+    json_->reserve(std::min(most, *total_ * (first_row_size + 2) * 2));
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 MonthJob::Progress MonthJob::rows_after(std::size_t known, std::chrono::steady_clock::time_point deadline) {
@@ -192,25 +213,25 @@ std::shared_ptr<MonthJob> MonthJobs::month(const PeriodDates& period, const std:
   if (static_cast<std::size_t>(running) >= settings_.months_at_once) {
     throw ServerBusy(fmt::format("already computing {} months at once: try again when one is done", running));
   }
-  // The new computation starts before the one it replaces and its documents are let go.
-  auto job = std::make_shared<MonthJob>(settings_, period, data_version);
-  std::shared_ptr<MonthJob> replaced;
+  std::vector<std::shared_ptr<MonthJob>> released;
   if (found != jobs_.end()) {
-    replaced = std::exchange(found->second, job);
+    released.push_back(std::move(found->second));
+    jobs_.erase(found);
     order_.erase(std::find(order_.begin(), order_.end(), period));
-  } else {
-    jobs_.emplace(period, job);
   }
+  forget_old_months(released);
+  auto job = std::make_shared<MonthJob>(settings_, period, data_version, std::move(released));
+  jobs_.emplace(period, job);
   order_.push_back(period);
-  forget_old_months();
   return job;
 }
 
 // Beyond the number kept, the oldest finished months go (a request still reading one keeps it).
-void MonthJobs::forget_old_months() {
-  for (auto at = order_.begin(); jobs_.size() > settings_.months_kept && at != order_.end();) {
+void MonthJobs::forget_old_months(std::vector<std::shared_ptr<MonthJob>>& forgotten) {
+  for (auto at = order_.begin(); jobs_.size() >= settings_.months_kept && at != order_.end();) {
     const auto job = jobs_.find(*at);
     if (job->second->finished()) {
+      forgotten.push_back(std::move(job->second));
       jobs_.erase(job);
       at = order_.erase(at);
     } else {

@@ -62,8 +62,11 @@ class MonthJob {
     std::shared_ptr<const std::string> json, csv;
   };
 
-  // `data_version`: the version of the data as the computation starts.
-  MonthJob(const ComputationSettings& settings, PeriodDates period, std::string data_version);
+  // `data_version`: the version of the data as the computation starts. `released`: months that
+  // this one replaces, let go once its child has started (freeing a month's documents holds the
+  // process's memory map for milliseconds, which starting a child would wait for).
+  MonthJob(const ComputationSettings& settings, PeriodDates period, std::string data_version,
+           std::vector<std::shared_ptr<MonthJob>> released = {});
   ~MonthJob();
   MonthJob(const MonthJob&) = delete;
   MonthJob& operator=(const MonthJob&) = delete;
@@ -83,6 +86,7 @@ class MonthJob {
  private:
   void compute(const ComputationSettings& settings);
   void take_row(std::string_view json_line, std::string_view csv_line);
+  void make_room(std::size_t first_row_size);
 
   // Where a row lies in the month's JSON.
   struct RowPlace {
@@ -103,6 +107,7 @@ class MonthJob {
   std::string error_;
   bool finished_ = false, cancelled_ = false;
   class ToolProcess* process_ = nullptr;  // while the child runs
+  std::vector<std::shared_ptr<MonthJob>> released_;  // the computation's own thread lets them go
   std::thread thread_;
 };
 
@@ -120,7 +125,8 @@ class MonthJobs {
   const ComputationSettings& settings() const noexcept { return settings_; }
 
  private:
-  void forget_old_months();
+  // The oldest finished months beyond the number kept, with room for one more.
+  void forget_old_months(std::vector<std::shared_ptr<MonthJob>>& forgotten);
 
   ComputationSettings settings_;
   std::mutex mutex_;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "host/kq035/tool_error.h"
 #include "report/translation.h"
@@ -30,8 +31,9 @@ std::string last_line_of(std::string text) {
   return start == std::string::npos ? text : text.substr(start + 1);
 }
 
-// A child writes a month's records in bursts, one chunk of employees at a time: a pipe that
-// holds a whole burst keeps it from waiting on our reading (where the system allows that size).
+// A child writes a month's rows in bursts, one chunk of employees at a time: a pipe that
+// holds a whole burst keeps it from waiting on our reading (where the system allows that size),
+// and a read as large takes all that came while this thread waited for a core.
 constexpr int output_pipe_bytes = 1 << 20;
 
 int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
@@ -65,7 +67,7 @@ ToolRunEnd ToolProcess::run(const std::function<void(std::string_view)>& on_outp
                             std::chrono::steady_clock::time_point deadline) {
   ToolRunEnd end;
   std::string error_text;
-  char buffer[65536];
+  std::vector<char> buffer(output_pipe_bytes);
   while (output_.open() || errors_.open()) {
     if (cancelled_ || std::chrono::steady_clock::now() >= deadline) {
       end.timed_out = !cancelled_;
@@ -75,19 +77,19 @@ ToolRunEnd ToolProcess::run(const std::function<void(std::string_view)>& on_outp
     pollfd polled[2] = {{output_.get(), POLLIN, 0}, {errors_.get(), POLLIN, 0}};
     if (poll(polled, 2, milliseconds_until(deadline)) < 0 && errno != EINTR) break;
     if (polled[0].revents != 0) {
-      const ssize_t got = read(output_.get(), buffer, sizeof buffer);
+      const ssize_t got = read(output_.get(), buffer.data(), buffer.size());
       if (got <= 0) {
         output_.reset();
       } else {
-        on_output(std::string_view(buffer, static_cast<std::size_t>(got)));
+        on_output(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
       }
     }
     if (polled[1].revents != 0) {
-      const ssize_t got = read(errors_.get(), buffer, sizeof buffer);
+      const ssize_t got = read(errors_.get(), buffer.data(), max_error_text);
       if (got <= 0) {
         errors_.reset();
       } else if (error_text.size() < max_error_text) {
-        error_text.append(buffer, static_cast<std::size_t>(got));
+        error_text.append(buffer.data(), static_cast<std::size_t>(got));
       }
     }
   }

@@ -1,9 +1,10 @@
 // Numbered tasks answered in forked worker processes, handed out one at a time over pipes so
 // that fast workers take more. Each worker is told with its task the one it will be handed next,
-// so that it can start to read for it; a worker left without work takes another's next task. Tasks may be added while the pool runs, from a result's listener
-// (work found by an earlier task): each goes over the pipe with its input. A worker that dies fails only its current task; another takes
-// its place. A worker that retires (its setup failed, or a task found its connection gone)
-// hands its task back to the others.
+// so that it can start to read for it; a worker left without work takes another's next task.
+// Tasks may be added while the pool runs, from a result's listener (work found by an earlier
+// task): each goes over the pipe with its input. A worker that dies fails only its current task;
+// another takes its place. A worker that retires (its setup failed, or a task found its
+// connection gone) hands its task back to the others.
 #pragma once
 
 #include <cstddef>
